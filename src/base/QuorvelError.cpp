@@ -1,0 +1,54 @@
+#include "base/QuorvelError.h"
+
+#include <system_error>
+
+namespace quorvel {
+
+const char* QuorvelError::what() const noexcept
+{
+    try {
+        whatText_ = description().toUtf8();
+    } catch (...) {
+        return "Quorvel error";
+    }
+    return whatText_.constData();
+}
+
+QString CancellationError::description() const
+{
+    return QStringLiteral("The operation was cancelled.");
+}
+
+QString describeError(const std::exception_ptr& error)
+{
+    if (!error) {
+        return QStringLiteral("Unknown error");
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const QuorvelError& quorvelError) {
+        return quorvelError.description();
+    } catch (const std::system_error& systemError) {
+        return QString::fromStdString(systemError.code().message());
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace quorvel

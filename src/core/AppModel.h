@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/AppPersistence.h"
+#include "core/FileUploading.h"
+#include "core/JobFile.h"
+#include "core/MachineConnecting.h"
+#include "core/MachineDiscovering.h"
+#include "core/TaskHandle.h"
+#include "discovery/Machine.h"
+#include "transfer/TransferProgress.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+// The one observable object behind the main window and the confirmation sheet. Lives on the UI
+// thread; every service callback reaches it there. When it goes away its tasks stop.
+class AppModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<quorvel::Machine> machines READ machines NOTIFY machinesChanged)
+    Q_PROPERTY(std::optional<quorvel::Machine> selectedMachine READ selectedMachine NOTIFY selectedMachineChanged)
+    Q_PROPERTY(std::optional<quorvel::JobFile> selectedFile READ selectedFile NOTIFY selectedFileChanged)
+    Q_PROPERTY(QList<quorvel::JobFile> recentFiles READ recentFiles NOTIFY recentFilesChanged)
+    Q_PROPERTY(std::optional<quorvel::TransferProgress> progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool isDiscovering READ isDiscovering NOTIFY isDiscoveringChanged)
+    Q_PROPERTY(bool isCheckingConnection READ isCheckingConnection NOTIFY isCheckingConnectionChanged)
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool showConfirmation READ showConfirmation WRITE setShowConfirmation NOTIFY showConfirmationChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int recentFileLimit = 8;
+    static constexpr int uploadRecordLimit = 50;
+    static constexpr qint64 duplicateWindowSeconds = 86400;
+
+    AppModel(std::unique_ptr<MachineDiscovering> discoverer, std::unique_ptr<MachineConnecting> connector,
+             UploaderFactory makeUploader, std::unique_ptr<AppPersistence> persistence,
+             Clock clock = &QDateTime::currentDateTimeUtc, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    [[nodiscard]] const QList<Machine>& machines() const { return machines_; }
+    [[nodiscard]] const std::optional<Machine>& selectedMachine() const { return selectedMachine_; }
+    [[nodiscard]] const std::optional<JobFile>& selectedFile() const { return selectedFile_; }
+    [[nodiscard]] const QList<JobFile>& recentFiles() const { return recentFiles_; }
+    [[nodiscard]] const std::optional<TransferProgress>& progress() const { return progress_; }
+    [[nodiscard]] bool isDiscovering() const { return isDiscovering_; }
+    [[nodiscard]] bool isCheckingConnection() const { return isCheckingConnection_; }
+    [[nodiscard]] bool isUploading() const { return isUploading_; }
+    [[nodiscard]] const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    [[nodiscard]] bool showConfirmation() const { return showConfirmation_; }
+
+    // The windows write these two directly (their own failures; the sheet closing).
+    void setErrorMessage(const std::optional<QString>& message);
+    void setShowConfirmation(bool show);
+
+    // Machines.
+    void discover();
+    // Throws DiscoveryPacketError (invalidAddress) for a bad address or port 0.
+    void addManualMachine(const QString& ipAddress, quint16 port);
+    void selectMachine(const std::optional<Machine>& machine);
+
+    // Files and uploads.
+    void chooseFile(const JobFile& file);
+    [[nodiscard]] std::optional<QString> remotePath() const;
+    void prepareUpload();
+    [[nodiscard]] bool isRecentDuplicate() const;
+    void upload(bool duplicateConfirmed);
+    void cancelUpload();
+
+    [[nodiscard]] AppPersistence& persistence() { return *persistence_; }
+
+signals:
+    void machinesChanged();
+    void selectedMachineChanged();
+    void selectedFileChanged();
+    void recentFilesChanged();
+    void progressChanged();
+    void isDiscoveringChanged();
+    void isCheckingConnectionChanged();
+    void isUploadingChanged();
+    void errorMessageChanged();
+    void showConfirmationChanged();
+
+private:
+    void checkConnection();
+    void updateStatus(ConnectionStatus status, const QString& machineID);
+    // Private setters that emit the change signals; implementation detail of AppModel.cpp.
+
+    std::unique_ptr<MachineDiscovering> discoverer_;
+    std::unique_ptr<MachineConnecting> connector_;
+    UploaderFactory makeUploader_;
+    std::unique_ptr<AppPersistence> persistence_;
+    Clock clock_;
+
+    QList<Machine> machines_;
+    std::optional<Machine> selectedMachine_;
+    std::optional<JobFile> selectedFile_;
+    QList<JobFile> recentFiles_;
+    std::optional<TransferProgress> progress_;
+    bool isDiscovering_ = false;
+    bool isCheckingConnection_ = false;
+    bool isUploading_ = false;
+    std::optional<QString> errorMessage_;
+    bool showConfirmation_ = false;
+
+    TaskHandlePtr discoveryTask_;
+    TaskHandlePtr uploadTask_;
+    std::shared_ptr<FileUploading> uploader_;
+};
+
+} // namespace quorvel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/JobFile.h"
+#include "core/TaskHandle.h"
+#include "discovery/Machine.h"
+#include "transfer/TransferProgress.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+// Copies one job file to one machine. Callbacks run on the UI thread: onProgress for each value,
+// then onEnd once (nullptr when the machine has the whole file). Neither runs after the handle
+// was cancelled or destroyed; cancelling the handle stops the upload.
+class FileUploading {
+public:
+    virtual ~FileUploading() = default;
+    [[nodiscard]] virtual TaskHandlePtr upload(const JobFile& file, const Machine& machine,
+                                               std::function<void(const TransferProgress&)> onProgress,
+                                               std::function<void(std::exception_ptr)> onEnd) = 0;
+    // Asks the running upload to stop; its onEnd then gets UploadError::cancelled().
+    // Returns at once; safe from any thread, before, during or after an upload.
+    virtual void cancel() = 0;
+};
+
+// Makes a fresh uploader for every upload; may be called from any thread.
+using UploaderFactory = std::function<std::shared_ptr<FileUploading>()>;
+
+} // namespace quorvel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quorvel {
+
+// A validated G-code job file: where it lies, and its size and time when it was chosen.
+struct JobFile {
+    QUrl url;
+    qint64 size = 0;
+    std::optional<QDateTime> modifiedAt;
+
+    // Validates a location: regular file first, then the extension (any letter case).
+    // Throws JobFileError, or FileSystemError when the attributes cannot be read.
+    [[nodiscard]] static JobFile fromLocation(const QUrl& location);
+
+    // "nc", "cnc", "gcode".
+    [[nodiscard]] static const QSet<QString>& acceptedExtensions();
+
+    // The decoded file-system path of url.
+    [[nodiscard]] QString id() const;
+    // The last path component of url.
+    [[nodiscard]] QString fileName() const;
+
+    // "url" (file:///percent-encoded/path), "size", and "modifiedAt" only when present.
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static std::optional<JobFile> fromJson(const QJsonValue& value);
+
+    bool operator==(const JobFile&) const = default;
+};
+
+[[nodiscard]] size_t qHash(const JobFile& file, size_t seed = 0) noexcept;
+
+} // namespace quorvel

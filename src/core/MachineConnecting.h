@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/TaskHandle.h"
+#include "discovery/Machine.h"
+
+#include <exception>
+#include <functional>
+
+namespace quorvel {
+
+// Checks that a machine accepts a TCP connection. onEnd runs once on the UI thread:
+// nullptr when it answered, else the error. It does not run after the handle was cancelled.
+class MachineConnecting {
+public:
+    virtual ~MachineConnecting() = default;
+    [[nodiscard]] virtual TaskHandlePtr checkConnection(const Machine& machine,
+                                                        std::function<void(std::exception_ptr)> onEnd) = 0;
+};
+
+} // namespace quorvel

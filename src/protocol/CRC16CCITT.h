@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+namespace quorvel::CRC16CCITT {
+
+// CRC-16/XMODEM: polynomial 0x1021, initial 0, no reflection, no final xor. Empty gives 0.
+[[nodiscard]] quint16 checksum(QByteArrayView bytes);
+
+} // namespace quorvel::CRC16CCITT

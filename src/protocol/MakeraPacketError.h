@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/QuorvelError.h"
+
+#include <QtGlobal>
+
+namespace quorvel {
+
+// A frame that cannot be decoded, a packet that cannot be encoded, or a short buffer.
+class MakeraPacketError final : public QuorvelError {
+public:
+    enum class Kind { invalidHeader, invalidFooter, invalidLength, oversized, unknownType, checksum, truncated };
+
+    [[nodiscard]] static MakeraPacketError invalidHeader(quint16 header);
+    [[nodiscard]] static MakeraPacketError invalidFooter(quint16 footer);
+    [[nodiscard]] static MakeraPacketError invalidLength(int length);
+    [[nodiscard]] static MakeraPacketError oversized(int length);
+    [[nodiscard]] static MakeraPacketError unknownType(quint8 type);
+    [[nodiscard]] static MakeraPacketError checksum(quint16 expected, quint16 actual);
+    [[nodiscard]] static MakeraPacketError truncated();
+
+    [[nodiscard]] Kind kind() const { return kind_; }
+    // The payload of the case: header, footer, length or type; 0 for checksum and truncated.
+    [[nodiscard]] qint64 value() const { return value_; }
+    [[nodiscard]] quint16 expected() const { return expected_; }
+    [[nodiscard]] quint16 actual() const { return actual_; }
+
+    [[nodiscard]] QString description() const override;
+
+    bool operator==(const MakeraPacketError&) const = default;
+
+private:
+    MakeraPacketError(Kind kind, qint64 value, quint16 expected = 0, quint16 actual = 0)
+        : kind_(kind), value_(value), expected_(expected), actual_(actual)
+    {
+    }
+
+    Kind kind_;
+    qint64 value_;
+    quint16 expected_;
+    quint16 actual_;
+};
+
+} // namespace quorvel
