@@ -11,9 +11,11 @@
 
 namespace quorvel {
 
-// Copies one job file to one machine. Callbacks run on the UI thread: onProgress for each value,
-// then onEnd once (nullptr when the machine has the whole file). Neither runs after the handle
-// was cancelled or destroyed; cancelling the handle stops the upload.
+// Copies one job file to one machine: onProgress for each value, then onEnd once (nullptr when
+// the machine has the whole file). Neither runs after the handle was cancelled or destroyed;
+// cancelling the handle stops the upload (the consumer went away).
+// The engine's implementation calls back on the network thread; the model is given the adapter
+// that re-delivers every callback on the UI thread.
 class FileUploading {
 public:
     virtual ~FileUploading() = default;

@@ -8,8 +8,10 @@
 
 namespace quorvel {
 
-// Checks that a machine accepts a TCP connection. onEnd runs once on the UI thread:
-// nullptr when it answered, else the error. It does not run after the handle was cancelled.
+// Checks that a machine accepts a TCP connection. onEnd runs once: nullptr when it answered,
+// else the error. It does not run after the handle was cancelled or destroyed.
+// The engine's implementation calls back on the network thread; the model is given the adapter
+// that re-delivers every callback on the UI thread.
 class MachineConnecting {
 public:
     virtual ~MachineConnecting() = default;

@@ -9,8 +9,10 @@
 
 namespace quorvel {
 
-// Finds machines on the network. Callbacks run on the UI thread; onEnd(nullptr) is a normal end
-// after the duration, onEnd(error) a failure. Neither runs after the handle was cancelled.
+// Finds machines on the network. onEnd(nullptr) is a normal end after the duration, onEnd(error) a
+// failure. Neither callback runs after the handle was cancelled or destroyed.
+// The engine's implementation calls back on the network thread; the model is given the adapter
+// that re-delivers every callback on the UI thread.
 class MachineDiscovering {
 public:
     virtual ~MachineDiscovering() = default;
