@@ -43,8 +43,8 @@ public:
     static constexpr qint64 duplicateWindowSeconds = 86400;
 
     AppModel(std::unique_ptr<MachineDiscovering> discoverer, std::unique_ptr<MachineConnecting> connector,
-             UploaderFactory makeUploader, std::unique_ptr<AppPersistence> persistence,
-             Clock clock = &QDateTime::currentDateTimeUtc, QObject* parent = nullptr);
+        UploaderFactory makeUploader, std::unique_ptr<AppPersistence> persistence,
+        Clock clock = &QDateTime::currentDateTimeUtc, QObject* parent = nullptr);
     ~AppModel() override;
 
     [[nodiscard]] const QList<Machine>& machines() const { return machines_; }

@@ -20,8 +20,8 @@ class FileUploading {
 public:
     virtual ~FileUploading() = default;
     [[nodiscard]] virtual TaskHandlePtr upload(const JobFile& file, const Machine& machine,
-                                               std::function<void(const TransferProgress&)> onProgress,
-                                               std::function<void(std::exception_ptr)> onEnd) = 0;
+        std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
+        = 0;
     // Asks the running upload to stop; its onEnd then gets UploadError::cancelled().
     // Returns at once; safe from any thread, before, during or after an upload.
     virtual void cancel() = 0;

@@ -21,13 +21,10 @@ public:
     [[nodiscard]] QString errorDescription() const;
     [[nodiscard]] QString description() const override { return errorDescription(); }
 
-    bool operator==(const JobFileError& other) const
-    {
-        return kind_ == other.kind_ && extension_ == other.extension_;
-    }
+    bool operator==(const JobFileError& other) const { return kind_ == other.kind_ && extension_ == other.extension_; }
 
 private:
-    JobFileError(Kind kind, QString extension) : kind_(kind), extension_(std::move(extension)) {}
+    JobFileError(Kind kind, QString extension) : kind_(kind), extension_(std::move(extension)) { }
 
     Kind kind_;
     QString extension_;
@@ -37,7 +34,7 @@ private:
 // The text is the platform's own.
 class FileSystemError final : public QuorvelError {
 public:
-    explicit FileSystemError(QString text) : text_(std::move(text)) {}
+    explicit FileSystemError(QString text) : text_(std::move(text)) { }
     [[nodiscard]] QString description() const override { return text_; }
 
 private:

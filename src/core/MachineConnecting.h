@@ -15,8 +15,9 @@ namespace quorvel {
 class MachineConnecting {
 public:
     virtual ~MachineConnecting() = default;
-    [[nodiscard]] virtual TaskHandlePtr checkConnection(const Machine& machine,
-                                                        std::function<void(std::exception_ptr)> onEnd) = 0;
+    [[nodiscard]] virtual TaskHandlePtr checkConnection(
+        const Machine& machine, std::function<void(std::exception_ptr)> onEnd)
+        = 0;
 };
 
 } // namespace quorvel

@@ -17,8 +17,8 @@ class MachineDiscovering {
 public:
     virtual ~MachineDiscovering() = default;
     [[nodiscard]] virtual TaskHandlePtr discover(std::chrono::milliseconds duration,
-                                                 std::function<void(const Machine&)> onMachine,
-                                                 std::function<void(std::exception_ptr)> onEnd) = 0;
+        std::function<void(const Machine&)> onMachine, std::function<void(std::exception_ptr)> onEnd)
+        = 0;
 };
 
 } // namespace quorvel

@@ -9,7 +9,7 @@ class DiscoveryPacketError final : public QuorvelError {
 public:
     enum class Kind { invalidUTF8, insufficientFields, invalidAddress, invalidPort };
 
-    explicit DiscoveryPacketError(Kind kind) : kind_(kind) {}
+    explicit DiscoveryPacketError(Kind kind) : kind_(kind) { }
 
     [[nodiscard]] Kind kind() const { return kind_; }
     [[nodiscard]] QString description() const override;

@@ -35,7 +35,6 @@ struct Machine {
 
 } // namespace quorvel
 
-template <>
-struct std::hash<quorvel::Machine> {
+template <> struct std::hash<quorvel::Machine> {
     size_t operator()(const quorvel::Machine& machine) const noexcept { return quorvel::qHash(machine); }
 };

@@ -2,9 +2,7 @@
 
 namespace quorvel {
 
-NetworkThread::NetworkThread() : workGuard_(asio::make_work_guard(context_)), thread_([this] { context_.run(); })
-{
-}
+NetworkThread::NetworkThread() : workGuard_(asio::make_work_guard(context_)), thread_([this] { context_.run(); }) { }
 
 NetworkThread::~NetworkThread()
 {

@@ -32,8 +32,7 @@ public:
 private:
     MakeraPacketError(Kind kind, qint64 value, quint16 expected = 0, quint16 actual = 0)
         : kind_(kind), value_(value), expected_(expected), actual_(actual)
-    {
-    }
+    { }
 
     Kind kind_;
     qint64 value_;

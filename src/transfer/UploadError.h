@@ -24,13 +24,10 @@ public:
     [[nodiscard]] QString errorDescription() const;
     [[nodiscard]] QString description() const override { return errorDescription(); }
 
-    bool operator==(const UploadError& other) const
-    {
-        return kind_ == other.kind_ && message_ == other.message_;
-    }
+    bool operator==(const UploadError& other) const { return kind_ == other.kind_ && message_ == other.message_; }
 
 private:
-    UploadError(Kind kind, QString message) : kind_(kind), message_(std::move(message)) {}
+    UploadError(Kind kind, QString message) : kind_(kind), message_(std::move(message)) { }
 
     Kind kind_;
     QString message_;

@@ -17,8 +17,8 @@ struct UpdateFeed {
 
     // JSON {"version": "...", "url": "..."} or a document holding only a version text.
     // Only http and https download addresses are taken; anything else falls back.
-    [[nodiscard]] static std::optional<UpdateFeed> read(const QByteArray& document,
-                                                        const QUrl& fallback = fallbackDownloadURL());
+    [[nodiscard]] static std::optional<UpdateFeed> read(
+        const QByteArray& document, const QUrl& fallback = fallbackDownloadURL());
 
     // https://<update host>/vantoll/version.json
     [[nodiscard]] static const QUrl& feedURL();
@@ -26,8 +26,8 @@ struct UpdateFeed {
     [[nodiscard]] static const QUrl& fallbackDownloadURL();
 
     // feed with the query items "uuid" and, when the version is known, "v".
-    [[nodiscard]] static QUrl requestURL(const QUrl& feed, const QString& installID,
-                                         const std::optional<AppVersion>& currentVersion);
+    [[nodiscard]] static QUrl requestURL(
+        const QUrl& feed, const QString& installID, const std::optional<AppVersion>& currentVersion);
 
     bool operator==(const UpdateFeed&) const = default;
 };
