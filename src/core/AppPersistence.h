@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/JobFile.h"
+#include "core/PreferencesStore.h"
+#include "core/UploadRecord.h"
+#include "discovery/Machine.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorvel {
+
+// What the application remembers between launches, each as one compact UTF-8 JSON blob under a
+// fixed key. Content that does not read counts as absent; the next write replaces it. The lists
+// are stored whole, exactly as given: the model applies their limits.
+class AppPersistence {
+public:
+    static constexpr const char* selectedMachineKey = "selectedMachine";
+    static constexpr const char* recentFilesKey = "recentFiles";
+    static constexpr const char* uploadsKey = "uploads";
+
+    // The store must outlive this object.
+    explicit AppPersistence(PreferencesStore& defaults);
+    AppPersistence(const AppPersistence&) = delete;
+    AppPersistence& operator=(const AppPersistence&) = delete;
+
+    [[nodiscard]] std::optional<Machine> selectedMachine() const;
+    // Nothing removes the key.
+    void setSelectedMachine(const std::optional<Machine>& machine);
+
+    // Newest first. One unreadable entry makes the whole list read as absent.
+    [[nodiscard]] std::optional<QList<JobFile>> recentFiles() const;
+    void setRecentFiles(const std::optional<QList<JobFile>>& files);
+
+    // Newest first. One unreadable entry makes the whole list read as absent.
+    [[nodiscard]] std::optional<QList<UploadRecord>> uploads() const;
+    void setUploads(const std::optional<QList<UploadRecord>>& records);
+
+    [[nodiscard]] PreferencesStore& defaults() const { return defaults_; }
+
+private:
+    // Stores the JSON document under the key; nothing, or a document that cannot be written as
+    // JSON (a number that is not finite), removes the key instead.
+    void encode(const std::optional<QJsonValue>& json, const QString& key);
+    // The JSON document stored under the key, or nothing when it is absent or not JSON.
+    [[nodiscard]] std::optional<QJsonValue> decode(const QString& key) const;
+
+    PreferencesStore& defaults_;
+};
+
+} // namespace quorvel

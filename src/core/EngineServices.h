@@ -1,0 +1,26 @@
+#pragma once
+
+#include "base/Logger.h"
+#include "core/FileUploading.h"
+#include "core/MachineConnecting.h"
+#include "core/MachineDiscovering.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace quorvel {
+
+// The real services of the desktop program for the AppModel: the LAN discoverer, the connector
+// and a factory of MakeraFileUploader, all on one network thread of their own and all delivering
+// their callbacks on the UI thread. The network thread stops when the last of the three is gone.
+struct EngineServices {
+    std::unique_ptr<MachineDiscovering> discoverer;
+    std::unique_ptr<MachineConnecting> connector;
+    UploaderFactory makeUploader;
+
+    // Call on the UI thread (the thread of the QCoreApplication), which gets every callback.
+    [[nodiscard]] static EngineServices make(std::shared_ptr<Logger> logger, quint16 discoveryPort = 3333);
+};
+
+} // namespace quorvel
