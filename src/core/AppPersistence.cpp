@@ -1,0 +1,139 @@
+#include "core/AppPersistence.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+// Qt's writer would silently turn such a number into null.
+bool writableAsJson(const QJsonValue& value)
+{
+    if (value.isDouble()) {
+        return std::isfinite(value.toDouble());
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(
+            array.begin(), array.end(), [](const QJsonValue& element) { return writableAsJson(element); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(
+            object.begin(), object.end(), [](const QJsonValue& member) { return writableAsJson(member); });
+    }
+    return true;
+}
+
+template <typename T> QJsonArray arrayOf(const QList<T>& values)
+{
+    QJsonArray array;
+    for (const T& value : values) {
+        array.append(value.toJson());
+    }
+    return array;
+}
+
+// The whole list, or nothing when the value is no array or one element does not read.
+template <typename T> std::optional<QList<T>> listFrom(const std::optional<QJsonValue>& json)
+{
+    if (!json || !json->isArray()) {
+        return std::nullopt;
+    }
+    const QJsonArray array = json->toArray();
+    QList<T> values;
+    values.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        std::optional<T> value = T::fromJson(element);
+        if (!value) {
+            return std::nullopt;
+        }
+        values.append(std::move(*value));
+    }
+    return values;
+}
+
+template <typename T> std::optional<QJsonValue> arrayOrNothing(const std::optional<QList<T>>& values)
+{
+    if (!values) {
+        return std::nullopt;
+    }
+    return QJsonValue(arrayOf(*values));
+}
+
+} // namespace
+
+AppPersistence::AppPersistence(PreferencesStore& defaults) : defaults_(defaults) { }
+
+std::optional<Machine> AppPersistence::selectedMachine() const
+{
+    const std::optional<QJsonValue> json = decode(QString::fromLatin1(selectedMachineKey));
+    if (!json) {
+        return std::nullopt;
+    }
+    return Machine::fromJson(*json);
+}
+
+void AppPersistence::setSelectedMachine(const std::optional<Machine>& machine)
+{
+    encode(
+        machine ? std::optional<QJsonValue>(machine->toJson()) : std::nullopt, QString::fromLatin1(selectedMachineKey));
+}
+
+std::optional<QList<JobFile>> AppPersistence::recentFiles() const
+{
+    return listFrom<JobFile>(decode(QString::fromLatin1(recentFilesKey)));
+}
+
+void AppPersistence::setRecentFiles(const std::optional<QList<JobFile>>& files)
+{
+    encode(arrayOrNothing(files), QString::fromLatin1(recentFilesKey));
+}
+
+std::optional<QList<UploadRecord>> AppPersistence::uploads() const
+{
+    return listFrom<UploadRecord>(decode(QString::fromLatin1(uploadsKey)));
+}
+
+void AppPersistence::setUploads(const std::optional<QList<UploadRecord>>& records)
+{
+    encode(arrayOrNothing(records), QString::fromLatin1(uploadsKey));
+}
+
+void AppPersistence::encode(const std::optional<QJsonValue>& json, const QString& key)
+{
+    if (!json || !writableAsJson(*json) || !(json->isObject() || json->isArray())) {
+        defaults_.remove(key);
+        return;
+    }
+    const QJsonDocument document = json->isObject() ? QJsonDocument(json->toObject()) : QJsonDocument(json->toArray());
+    defaults_.setData(key, document.toJson(QJsonDocument::Compact));
+}
+
+std::optional<QJsonValue> AppPersistence::decode(const QString& key) const
+{
+    const std::optional<QByteArray> bytes = defaults_.data(key);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        return std::nullopt;
+    }
+    if (document.isObject()) {
+        return QJsonValue(document.object());
+    }
+    if (document.isArray()) {
+        return QJsonValue(document.array());
+    }
+    return std::nullopt;
+}
+
+} // namespace quorvel

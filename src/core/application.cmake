@@ -1,0 +1,3 @@
+target_sources(quorvel_application PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PreferencesStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppPersistence.cpp)
