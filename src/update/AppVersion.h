@@ -20,7 +20,7 @@ struct AppVersion {
     [[nodiscard]] QString description() const;
 
     [[nodiscard]] std::strong_ordering operator<=>(const AppVersion& other) const;
-    [[nodiscard]] bool operator==(const AppVersion& other) const { return (*this <=> other) == 0; }
+    [[nodiscard]] bool operator==(const AppVersion& other) const { return std::is_eq(*this <=> other); }
 };
 
 } // namespace quorvel

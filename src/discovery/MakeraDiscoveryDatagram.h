@@ -1,0 +1,17 @@
+#pragma once
+
+#include "discovery/Machine.h"
+
+#include <QByteArrayView>
+
+namespace quorvel {
+
+// The machine announcement on UDP port 3333: UTF-8 text "name,address,port,busy[,...]".
+class MakeraDiscoveryDatagram {
+public:
+    // Throws DiscoveryPacketError; the first failing check (text, fields, address, port) decides
+    // which case.
+    [[nodiscard]] static Machine decode(QByteArrayView datagram);
+};
+
+} // namespace quorvel

@@ -1,0 +1,1 @@
+target_sources(quorvel_values PRIVATE TransferProgress.cpp UploadError.cpp)
