@@ -4,24 +4,34 @@
 #include "protocol/MakeraPacketDecoder.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
 namespace quorvel {
 
 // Cuts packets off the front of a TCP byte stream, skipping and counting what is no frame.
+// Holds at most one incomplete frame plus the bytes of the last append. Not thread-safe.
 class MakeraFrameParser {
 public:
     // The owner appends every received chunk, then calls next() until it returns nothing.
     void append(QByteArrayView bytes);
     [[nodiscard]] std::optional<MakeraPacket> next();
 
-    [[nodiscard]] const QByteArray& buffer() const { return buffer_; }
+    // Exactly the bytes received and not yet consumed.
+    [[nodiscard]] const QByteArray& buffer() const;
     [[nodiscard]] qint64 resynchronisedBytes() const { return resynchronisedBytes_; }
     [[nodiscard]] qint64 ignoredFrames() const { return ignoredFrames_; }
 
 private:
-    QByteArray buffer_;
+    [[nodiscard]] QByteArrayView unconsumed() const;
+    void consume(qsizetype count) { readOffset_ += count; }
+    void drop(qsizetype count);
+    // Consumed frames are skipped by an offset and removed in one go, not one memmove per frame.
+    void compact() const;
+
+    mutable QByteArray buffer_;
+    mutable qsizetype readOffset_ = 0;
     MakeraPacketDecoder decoder_;
     qint64 resynchronisedBytes_ = 0;
     qint64 ignoredFrames_ = 0;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "protocol/MakeraPacket.h"
+#include "protocol/MakeraPacketError.h"
 
 #include <QByteArrayView>
+
+#include <variant>
 
 namespace quorvel {
 
@@ -10,6 +13,8 @@ namespace quorvel {
 struct MakeraPacketDecoder {
     // Throws MakeraPacketError; the checks run in a fixed order, the first failing one decides.
     [[nodiscard]] MakeraPacket decode(QByteArrayView frame) const;
+    // The same checks, the failure returned instead of thrown (the frame parser meets many).
+    [[nodiscard]] std::variant<MakeraPacket, MakeraPacketError> tryDecode(QByteArrayView frame) const;
 };
 
 } // namespace quorvel

@@ -27,7 +27,12 @@ public:
 
     [[nodiscard]] QString description() const override;
 
-    bool operator==(const MakeraPacketError&) const = default;
+    // The base class has no equality, so a defaulted one would be deleted.
+    bool operator==(const MakeraPacketError& other) const
+    {
+        return kind_ == other.kind_ && value_ == other.value_ && expected_ == other.expected_
+            && actual_ == other.actual_;
+    }
 
 private:
     MakeraPacketError(Kind kind, qint64 value, quint16 expected = 0, quint16 actual = 0)

@@ -1,0 +1,34 @@
+#include "protocol/ByteReaders.h"
+
+#include "protocol/MakeraPacketError.h"
+
+namespace quorvel {
+
+namespace {
+
+template <typename Number> Number readBigEndian(QByteArrayView bytes, qsizetype at)
+{
+    constexpr qsizetype width = sizeof(Number);
+    if (at < 0 || bytes.size() - at < width) {
+        throw MakeraPacketError::truncated();
+    }
+    Number value = 0;
+    for (qsizetype index = at; index < at + width; ++index) {
+        value = static_cast<Number>((value << 8) | static_cast<quint8>(bytes[index]));
+    }
+    return value;
+}
+
+} // namespace
+
+quint16 readUInt16(QByteArrayView bytes, qsizetype at)
+{
+    return readBigEndian<quint16>(bytes, at);
+}
+
+quint32 readUInt32(QByteArrayView bytes, qsizetype at)
+{
+    return readBigEndian<quint32>(bytes, at);
+}
+
+} // namespace quorvel
