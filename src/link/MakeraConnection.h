@@ -1,0 +1,121 @@
+#pragma once
+
+#include "discovery/Machine.h"
+#include "link/OneShotContinuation.h"
+#include "protocol/MakeraFrameParser.h"
+#include "protocol/MakeraPacket.h"
+
+#include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+
+#include <QByteArray>
+
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace quorvel {
+
+// One TCP connection to one machine's file-transfer port, carrying framed packets. From the
+// moment it is connected a receive loop feeds every byte to a frame parser and queues the
+// packets until somebody waits for one. The first failure (a transport error, the machine
+// closing its side, fail() or close()) is latched: later waits return the packets already
+// queued first, then that failure.
+//
+// Calling order: make, connect, any sequence of send and nextPacket (one nextPacket at a
+// time), close. fail() and close() may be called from any thread at any time. The awaitables
+// may be awaited from any executor; the socket itself only ever runs on the connection's
+// strand. Transport errors are std::system_error.
+//
+// Cancelling the awaiting task (asio per-operation cancellation, e.g. the cancellation slot
+// bound to co_spawn) ends nextPacket and send with CancellationError and a pending connect with
+// CancellationError after close(). A nextPacket begun by an already-cancelled task ends with
+// CancellationError too, provided the caller turned off asio::this_coro::throw_if_cancelled
+// (otherwise asio itself refuses the co_await with operation_aborted).
+class MakeraConnection : public std::enable_shared_from_this<MakeraConnection> {
+public:
+    using Duration = std::chrono::steady_clock::duration;
+
+    // Throws UploadError::rejected("<port> is not a usable TCP port.") for port 0. Nothing goes
+    // on the wire yet; only ipAddress and port of the machine are used.
+    [[nodiscard]] static std::shared_ptr<MakeraConnection> make(asio::io_context& context, const Machine& machine);
+
+    MakeraConnection(const MakeraConnection&) = delete;
+    MakeraConnection& operator=(const MakeraConnection&) = delete;
+    ~MakeraConnection();
+
+    // Completes once the TCP connection is established and starts the receive loop. Throws the
+    // transport's error (also latched), UploadError::cancelled() when the transport is cancelled,
+    // UploadError::timedOut() after `timeout`; a time-out leaves the transport untouched.
+    asio::awaitable<void> connect(Duration timeout);
+
+    // Hands the packet's frame to the transport in one write and completes when it is written.
+    // Throws MakeraPacketError::oversized (nothing sent) or the transport's error. It does not
+    // consult the latched failure. Writes go out whole, in the order they were begun.
+    asio::awaitable<void> send(const MakeraPacket& packet);
+
+    // The next packet of the machine. Throws UploadError::timedOut() when none arrives within
+    // `timeout` (nothing latched; a later packet is returned by the next call), the latched
+    // failure once the queue is empty (at once), or CancellationError.
+    asio::awaitable<MakeraPacket> nextPacket(Duration timeout);
+
+    // Latches `error` unless a failure is latched already, and fails the pending wait with it.
+    void fail(std::exception_ptr error);
+
+    // Ends the connection: stops reacting to the transport, closes the socket and fails with
+    // UploadError::cancelled(). Repeating it has no further effect.
+    void close();
+
+    // Diagnostics of the frame parser: bytes skipped while resynchronising, frames of unknown type.
+    [[nodiscard]] qint64 resynchronisedBytes() const;
+    [[nodiscard]] qint64 ignoredFrames() const;
+
+private:
+    struct PendingWrite {
+        QByteArray frame;
+        OneShotPtr<void> completion;
+    };
+
+    MakeraConnection(asio::io_context& context, const Machine& machine);
+
+    // Strand only.
+    void startConnecting(OneShotPtr<void> completion, Duration timeout);
+    void connected(const OneShotPtr<void>& completion, const std::error_code& error);
+    void receiveNext();
+    void received(const std::error_code& error, std::size_t size);
+    void startWrite();
+    void written(const std::error_code& error);
+    void closeTransport();
+
+    // Any thread.
+    void ingest(QByteArrayView bytes);
+    void waitForPacket(const OneShotPtr<MakeraPacket>& waiter);
+    void abandonWait(const OneShotPtr<MakeraPacket>& waiter, const std::exception_ptr& error);
+
+    asio::strand<asio::io_context::executor_type> strand_;
+    // Strand only.
+    asio::ip::tcp::endpoint endpoint_;
+    std::error_code addressError_;
+    std::vector<char> readBuffer_;
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer connectTimer_;
+    std::deque<PendingWrite> writes_;
+    bool observing_ = true;
+    bool closed_ = false;
+
+    mutable std::mutex lock_;
+    // Guarded by lock_.
+    MakeraFrameParser parser_;
+    std::deque<MakeraPacket> received_;
+    OneShotPtr<MakeraPacket> waiter_;
+    std::exception_ptr failure_;
+};
+
+} // namespace quorvel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "base/Logger.h"
+#include "core/FileUploading.h"
+#include "transfer/UploadTimings.h"
+
+#include <asio/io_context.hpp>
+
+#include <memory>
+
+namespace quorvel {
+
+// Copies one job file into "/sd/gcodes/" of one machine over the machine's framed TCP protocol:
+// reads the whole file, connects, asks for the file-type capability, sends the upload command and
+// the MD5 digest, then answers the machine's requests until it reports the end of the file.
+// Make a fresh uploader for every upload.
+//
+//   NetworkThread network;                 // link/NetworkThread.h
+//   auto uploader = std::make_shared<MakeraFileUploader>(network.context(), logger);
+//   TaskHandlePtr task = uploader->upload(file, machine, onProgress, onEnd);
+//
+// Callbacks run on the thread of `context` (the network thread): onProgress gets
+// (preparing, 0, size, 0) first, then uploading values at least progressSpacing apart (the one
+// that reaches the full size is never held back), then (completed, size, size, 0); onEnd(nullptr)
+// follows completed. On failure onEnd gets the error: UploadError (rejected, invalidResponse,
+// cancelled, timedOut), FileSystemError when the file cannot be read, MakeraPacketError
+// (a truncated chunk request) or std::system_error from the transport; describeError() gives
+// its text. Log lines go to `logger` (not null) with the category "upload".
+//
+// Two ways to stop:
+// - cancel() is the user's cancel: the machine is sent fileCancel and onEnd gets
+//   UploadError::cancelled(). Any thread, any time; cancel() before upload() has no effect.
+// - task->cancel() or destroying the handle means the consumer went away: the upload is
+//   stopped the same way, and no callback starts after task->cancel() has returned (a callback
+//   already running on the network thread finishes first; calling it from inside a callback is fine).
+// Either way the uploader may be destroyed at any time; a running upload keeps what it needs.
+class MakeraFileUploader final : public FileUploading {
+public:
+    static constexpr qsizetype chunkSize = 8192;
+
+    MakeraFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings = {});
+    MakeraFileUploader(const MakeraFileUploader&) = delete;
+    MakeraFileUploader& operator=(const MakeraFileUploader&) = delete;
+    ~MakeraFileUploader() override;
+
+    [[nodiscard]] TaskHandlePtr upload(const JobFile& file, const Machine& machine,
+        std::function<void(const TransferProgress&)> onProgress,
+        std::function<void(std::exception_ptr)> onEnd) override;
+    void cancel() override;
+
+    // The log category of every line.
+    static constexpr const char* logCategory = "upload";
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace quorvel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "protocol/MakeraPacket.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// Answers the machine's requests for one job file: its digest, the chunk layout, chunks by
+// number and repeats. Pure: it performs no I/O; its owner sends the replies.
+class MakeraUploadSession {
+public:
+    // Send this packet to the machine.
+    struct Reply {
+        MakeraPacket packet;
+        bool operator==(const Reply&) const = default;
+    };
+    // The machine has the whole file.
+    struct Finished {
+        bool operator==(const Finished&) const = default;
+    };
+    // The machine abandoned the transfer.
+    struct CancelledByMachine {
+        bool operator==(const CancelledByMachine&) const = default;
+    };
+    using Event = std::variant<Reply, Finished, CancelledByMachine>;
+
+    // chunkSize: 1 to 65535 (it travels as 16 bits).
+    MakeraUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize);
+
+    [[nodiscard]] const QByteArray& fileData() const { return fileData_; }
+    [[nodiscard]] const QString& filename() const { return filename_; }
+    [[nodiscard]] qsizetype chunkSize() const { return chunkSize_; }
+    [[nodiscard]] const std::optional<MakeraPacket>& lastPacket() const { return lastPacket_; }
+    // The owner stores the digest it sends unasked, so that an early retry repeats it.
+    void setLastPacket(MakeraPacket packet) { lastPacket_ = std::move(packet); }
+    // Highest chunk number answered since the last layout request.
+    [[nodiscard]] qint64 highestSequence() const { return highestSequence_; }
+
+    // 0 for an empty file.
+    [[nodiscard]] qint64 chunkCount() const;
+    // 32 lower-case hexadecimal digits of the MD5 digest of the whole file, computed afresh.
+    [[nodiscard]] QString md5() const;
+
+    // The answer to one packet of the machine; nothing when it needs none. Throws
+    // UploadError::invalidResponse for a chunk number outside 1...chunkCount or a retry before any
+    // answer, MakeraPacketError::truncated for a chunk request shorter than 4 bytes. A failed
+    // call changes nothing.
+    [[nodiscard]] std::optional<Event> receive(const MakeraPacket& packet);
+
+    bool operator==(const MakeraUploadSession&) const = default;
+
+private:
+    [[nodiscard]] MakeraPacket answered(MakeraPacket packet);
+    [[nodiscard]] MakeraPacket chunk(const MakeraPacket& request) const;
+
+    QByteArray fileData_;
+    QString filename_;
+    qsizetype chunkSize_;
+    std::optional<MakeraPacket> lastPacket_;
+    qint64 highestSequence_ = 0;
+};
+
+} // namespace quorvel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+
+namespace quorvel {
+
+// Every wait and pause of one upload. The defaults are the product's values; tests shrink them.
+struct UploadTimings {
+    using Duration = std::chrono::steady_clock::duration;
+
+    Duration connectTimeout = std::chrono::seconds(5);
+    // Counted from the moment the capability query has gone out.
+    Duration capabilityDeadline = std::chrono::seconds(2);
+    Duration capabilityPacketWait = std::chrono::milliseconds(400);
+    // Between the upload command and the digest.
+    Duration commandPause = std::chrono::milliseconds(200);
+    Duration packetWait = std::chrono::seconds(9);
+    // Least spacing of uploading values; the value that reaches the full size is never held back.
+    Duration progressSpacing = std::chrono::milliseconds(50);
+    // Floor of the elapsed time the rate is computed over.
+    Duration leastElapsed = std::chrono::milliseconds(1);
+
+    bool operator==(const UploadTimings&) const = default;
+};
+
+} // namespace quorvel
