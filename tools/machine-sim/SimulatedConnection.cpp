@@ -1,0 +1,368 @@
+#include "SimulatedConnection.h"
+
+#include "UploadCommandReader.h"
+#include "protocol/ByteReaders.h"
+#include "protocol/CRC16CCITT.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
+
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace quorvel::sim {
+
+namespace {
+
+// Larger layouts are refused rather than allocated.
+constexpr qint64 maximumFileSize = qint64(1) << 30;
+
+MakeraPacket request(MakeraPacketType type, QByteArray payload = {})
+{
+    return MakeraPacket{type, std::move(payload)};
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int index = 3; index >= 0; --index) {
+        bytes[index] = static_cast<char>(value & 0xFF);
+        value >>= 8;
+    }
+    return bytes;
+}
+
+MakeraPacket chunkRequest(quint32 chunk)
+{
+    return request(MakeraPacketType::fileData, bigEndian32(chunk));
+}
+
+} // namespace
+
+SimulatedConnection::SimulatedConnection(
+    asio::ip::tcp::socket socket, const SimulatorOptions& options, PacketLog& log, int id)
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      options_(options),
+      log_(log),
+      id_(id),
+      random_(options.seed + static_cast<quint32>(id))
+{ }
+
+void SimulatedConnection::report(const QString& text) const
+{
+    std::fprintf(stderr, "quorvel-sim: connection %d: %s\n", id_, text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+asio::awaitable<ConnectionOutcome> SimulatedConnection::serve()
+{
+    std::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    auto outcome = ConnectionOutcome::noUpload;
+    try {
+        while (true) {
+            const std::optional<MakeraPacket> packet = co_await receive();
+            if (!packet) {
+                break;
+            }
+            if (packet->type == MakeraPacketType::controlMulti && packet->payload == "ftype") {
+                if (options_.fileType) {
+                    co_await send(request(
+                        MakeraPacketType::controlMulti, QByteArrayLiteral("ftype = ") + options_.fileType->toUtf8()));
+                }
+            } else if (packet->type == MakeraPacketType::fileStart && outcome == ConnectionOutcome::noUpload) {
+                outcome = co_await transfer(packet->payload);
+            }
+        }
+    } catch (const std::system_error& error) {
+        report(QStringLiteral("connection lost: %1").arg(QString::fromStdString(error.code().message())));
+        if (outcome == ConnectionOutcome::noUpload) {
+            outcome = ConnectionOutcome::failed;
+        }
+    }
+    socket_.close(ignored);
+    co_return outcome;
+}
+
+asio::awaitable<void> SimulatedConnection::refuse(QString reason)
+{
+    report(reason);
+    co_await send(request(MakeraPacketType::fileCancel));
+}
+
+asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray command)
+{
+    const std::optional<QString> name = fileNameFromUploadCommand(command);
+    if (!name) {
+        co_await refuse(QStringLiteral("refused the upload command"));
+        co_return ConnectionOutcome::failed;
+    }
+    // The uploader sends its digest unasked right after the command.
+    const std::optional<MakeraPacket> digest = co_await awaitAnswer(MakeraPacketType::fileMD5, std::nullopt);
+    if (!digest) {
+        co_return ConnectionOutcome::failed;
+    }
+    if (options_.askDigest) {
+        co_await send(request(MakeraPacketType::fileMD5));
+        const std::optional<MakeraPacket> again = co_await awaitAnswer(MakeraPacketType::fileMD5, std::nullopt);
+        if (!again) {
+            co_return ConnectionOutcome::failed;
+        }
+        if (again->payload != digest->payload) {
+            co_await refuse(QStringLiteral("the digest changed when asked again"));
+            co_return ConnectionOutcome::failed;
+        }
+    }
+
+    co_await send(request(MakeraPacketType::fileView));
+    const std::optional<MakeraPacket> layout = co_await awaitAnswer(MakeraPacketType::fileView, std::nullopt);
+    if (!layout) {
+        co_return ConnectionOutcome::failed;
+    }
+    if (layout->payload.size() != 6) {
+        co_await refuse(QStringLiteral("the chunk layout is not 6 bytes long"));
+        co_return ConnectionOutcome::failed;
+    }
+    const quint32 chunkCount = readUInt32(layout->payload, 0);
+    const quint16 chunkSize = readUInt16(layout->payload, 4);
+    if (chunkSize == 0 || qint64(chunkCount) * chunkSize > maximumFileSize) {
+        co_await refuse(QStringLiteral("unusable chunk layout: %1 chunks of %2 bytes").arg(chunkCount).arg(chunkSize));
+        co_return ConnectionOutcome::failed;
+    }
+
+    QByteArray data(qsizetype(chunkCount) * chunkSize, Qt::Uninitialized);
+    qint64 fileSize = qint64(chunkCount) * chunkSize;
+    const std::vector<quint32> plan = requestPlan(chunkCount);
+    int received = 0;
+    for (std::size_t next = 0; next < plan.size();) {
+        if (options_.silentAfter && received >= *options_.silentAfter) {
+            report(QStringLiteral("falling silent after %1 chunks").arg(received));
+            co_return ConnectionOutcome::failed;
+        }
+        if (options_.cancelAfter && received >= *options_.cancelAfter) {
+            report(QStringLiteral("cancelling after %1 chunks").arg(received));
+            co_await send(request(MakeraPacketType::fileCancel));
+            co_return ConnectionOutcome::failed;
+        }
+        if (options_.closeAfter && received >= *options_.closeAfter) {
+            report(QStringLiteral("closing the connection after %1 chunks").arg(received));
+            std::error_code ignored;
+            socket_.close(ignored);
+            closed_ = true;
+            co_return ConnectionOutcome::failed;
+        }
+        if (options_.invalidChunkAfter && received >= *options_.invalidChunkAfter) {
+            report(QStringLiteral("asking for chunk %1 of %2").arg(quint64(chunkCount) + 1).arg(chunkCount));
+            co_await send(chunkRequest(chunkCount + 1));
+            co_return ConnectionOutcome::failed;
+        }
+
+        const std::size_t count = batchSize(received, plan.size() - next);
+        std::vector<MakeraPacket> requests;
+        requests.reserve(count);
+        for (std::size_t index = next; index < next + count; ++index) {
+            requests.push_back(chunkRequest(plan[index]));
+        }
+        co_await sendAll(std::move(requests));
+        for (std::size_t index = next; index < next + count; ++index) {
+            const quint32 chunk = plan[index];
+            const std::optional<MakeraPacket> answer = co_await awaitAnswer(MakeraPacketType::fileData, chunk);
+            if (!answer) {
+                co_return ConnectionOutcome::failed;
+            }
+            const qsizetype length = answer->payload.size() - 4;
+            const bool isLast = chunk == chunkCount;
+            if (isLast ? (length < 1 || length > chunkSize) : length != chunkSize) {
+                co_await refuse(QStringLiteral("chunk %1 holds %2 bytes").arg(chunk).arg(length));
+                co_return ConnectionOutcome::failed;
+            }
+            std::memcpy(data.data() + qsizetype(chunk - 1) * chunkSize, answer->payload.constData() + 4, length);
+            if (isLast) {
+                fileSize = qint64(chunk - 1) * chunkSize + length;
+            }
+            ++received;
+        }
+        const bool retryDue = options_.retryEvery > 0
+            && (received / options_.retryEvery) != ((received - static_cast<int>(count)) / options_.retryEvery);
+        if (retryDue) {
+            // A retry repeats the last answer, which belongs to the last request of the batch.
+            const quint32 chunk = plan[next + count - 1];
+            co_await send(request(MakeraPacketType::fileRetry));
+            const std::optional<MakeraPacket> again = co_await awaitAnswer(MakeraPacketType::fileData, chunk);
+            if (!again) {
+                co_return ConnectionOutcome::failed;
+            }
+            const qsizetype offset = qsizetype(chunk - 1) * chunkSize;
+            if (again->payload.size() - 4 > data.size() - offset
+                || std::memcmp(again->payload.constData() + 4, data.constData() + offset, again->payload.size() - 4)
+                    != 0) {
+                co_await refuse(QStringLiteral("the retried chunk %1 differs").arg(chunk));
+                co_return ConnectionOutcome::failed;
+            }
+        }
+        next += count;
+    }
+
+    data.truncate(fileSize);
+    const QByteArray md5 = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+    if (md5 != digest->payload) {
+        co_await refuse(QStringLiteral("MD5 mismatch: announced %1, received %2")
+                            .arg(QString::fromLatin1(digest->payload), QString::fromLatin1(md5)));
+        co_return ConnectionOutcome::failed;
+    }
+    QSaveFile file(QDir(options_.folder).filePath(*name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        co_await refuse(QStringLiteral("cannot store %1: %2").arg(*name, file.errorString()));
+        co_return ConnectionOutcome::failed;
+    }
+    report(QStringLiteral("stored %1 (%2 bytes)").arg(*name).arg(data.size()));
+    co_await send(request(MakeraPacketType::fileEnd));
+    co_return ConnectionOutcome::stored;
+}
+
+std::size_t SimulatedConnection::batchSize(int received, std::size_t remaining) const
+{
+    std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(options_.requestsPerWrite), remaining);
+    for (const std::optional<int>& fault :
+        {options_.silentAfter, options_.cancelAfter, options_.closeAfter, options_.invalidChunkAfter}) {
+        if (fault && *fault > received) {
+            count = std::min<std::size_t>(count, static_cast<std::size_t>(*fault - received));
+        }
+    }
+    return count;
+}
+
+std::vector<quint32> SimulatedConnection::requestPlan(quint32 chunkCount)
+{
+    std::vector<quint32> order(chunkCount);
+    for (quint32 index = 0; index < chunkCount; ++index) {
+        order[index] = index + 1;
+    }
+    if (options_.order == ChunkOrder::descending) {
+        std::reverse(order.begin(), order.end());
+    } else if (options_.order == ChunkOrder::shuffled) {
+        std::shuffle(order.begin(), order.end(), random_);
+    }
+    if (options_.repeatEvery == 0) {
+        return order;
+    }
+    std::vector<quint32> plan;
+    plan.reserve(order.size() + order.size() / static_cast<std::size_t>(options_.repeatEvery));
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        plan.push_back(order[index]);
+        if ((index + 1) % static_cast<std::size_t>(options_.repeatEvery) == 0) {
+            plan.push_back(order[index]);
+        }
+    }
+    return plan;
+}
+
+QByteArray SimulatedConnection::junk()
+{
+    // Never 0x86: a header inside the junk followed by a plausible length would make the peer
+    // wait for a frame that never comes, which no machine does on purpose.
+    std::uniform_int_distribution<int> byte(0, 254);
+    std::uniform_int_distribution<int> length(1, 12);
+    QByteArray bytes;
+    for (int count = length(random_); count > 0; --count) {
+        const int value = byte(random_);
+        bytes += static_cast<char>(value >= 0x86 ? value + 1 : value);
+    }
+    // A frame whose checksum is wrong.
+    QByteArray damaged = MakeraPacket{MakeraPacketType::statusResponse, QByteArrayLiteral("damaged")}.encoded();
+    damaged[damaged.size() - 3] = static_cast<char>(damaged[damaged.size() - 3] ^ 0x5A);
+    bytes += damaged;
+    // An intact frame of a type no machine sends.
+    QByteArray unknown = MakeraPacket{MakeraPacketType::statusResponse, QByteArrayLiteral("unknown")}.encoded();
+    unknown[4] = 0;
+    const quint16 checksum = CRC16CCITT::checksum(QByteArrayView(unknown).sliced(2, unknown.size() - 6));
+    unknown[unknown.size() - 4] = static_cast<char>(checksum >> 8);
+    unknown[unknown.size() - 3] = static_cast<char>(checksum & 0xFF);
+    bytes += unknown;
+    // A header with an impossible length.
+    bytes += QByteArrayLiteral("\x86\x68\x00\x02");
+    return bytes;
+}
+
+asio::awaitable<void> SimulatedConnection::send(MakeraPacket packet)
+{
+    std::vector<MakeraPacket> packets;
+    packets.push_back(std::move(packet));
+    co_await sendAll(std::move(packets));
+}
+
+asio::awaitable<void> SimulatedConnection::sendAll(std::vector<MakeraPacket> packets)
+{
+    if (closed_) {
+        co_return;
+    }
+    QByteArray bytes;
+    for (const MakeraPacket& packet : packets) {
+        if (options_.chatter) {
+            bytes += MakeraPacket{MakeraPacketType::statusResponse, QByteArrayLiteral("<Idle|MPos:0.000,0.000,0.000>")}
+                         .encoded();
+        }
+        if (options_.junk) {
+            bytes += junk();
+        }
+        bytes += packet.encoded();
+    }
+    if (options_.latency.count() > 0) {
+        timer_.expires_after(options_.latency);
+        co_await timer_.async_wait(asio::use_awaitable);
+    }
+    const qsizetype piece = options_.pieceSize > 0 ? options_.pieceSize : bytes.size();
+    for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
+        const auto length = static_cast<std::size_t>(std::min(piece, bytes.size() - offset));
+        co_await asio::async_write(socket_, asio::buffer(bytes.constData() + offset, length), asio::use_awaitable);
+    }
+}
+
+asio::awaitable<std::optional<MakeraPacket>> SimulatedConnection::receive()
+{
+    while (true) {
+        std::optional<MakeraPacket> packet = parser_.next();
+        if (packet) {
+            log_.record(id_, *packet);
+            co_return packet;
+        }
+        if (closed_) {
+            co_return std::nullopt;
+        }
+        std::error_code error;
+        const std::size_t count = co_await socket_.async_read_some(
+            asio::buffer(readBuffer_), asio::redirect_error(asio::use_awaitable, error));
+        if (error) {
+            closed_ = true;
+            co_return std::nullopt;
+        }
+        parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
+    }
+}
+
+asio::awaitable<std::optional<MakeraPacket>> SimulatedConnection::awaitAnswer(
+    MakeraPacketType type, std::optional<quint32> chunk)
+{
+    while (true) {
+        std::optional<MakeraPacket> packet = co_await receive();
+        if (!packet || packet->type == MakeraPacketType::fileCancel) {
+            co_return std::nullopt;
+        }
+        if (packet->type != type) {
+            continue;
+        }
+        if (chunk && (packet->payload.size() < 4 || readUInt32(packet->payload, 0) != *chunk)) {
+            continue;
+        }
+        co_return packet;
+    }
+}
+
+} // namespace quorvel::sim

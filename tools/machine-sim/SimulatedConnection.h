@@ -1,0 +1,60 @@
+#pragma once
+
+#include "PacketLog.h"
+#include "SimulatorOptions.h"
+#include "protocol/MakeraFrameParser.h"
+#include "protocol/MakeraPacket.h"
+
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <array>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace quorvel::sim {
+
+enum class ConnectionOutcome { noUpload, stored, failed };
+
+// One TCP connection to the simulated machine: answers the capability query and drives at most one
+// upload the way a machine does, with the faults the options ask for. The peer's packets go to the log.
+class SimulatedConnection {
+public:
+    SimulatedConnection(asio::ip::tcp::socket socket, const SimulatorOptions& options, PacketLog& log, int id);
+
+    // Runs until the peer closes the connection (or the machine does, as a fault).
+    asio::awaitable<ConnectionOutcome> serve();
+
+private:
+    asio::awaitable<ConnectionOutcome> transfer(QByteArray command);
+    // Tells the peer that the machine gives up on the transfer.
+    asio::awaitable<void> refuse(QString reason);
+    // The next packet of the peer; nothing once the connection is closed.
+    asio::awaitable<std::optional<MakeraPacket>> receive();
+    // The next packet of that type (and chunk number), skipping others; nothing when the
+    // connection closed or the peer cancelled.
+    asio::awaitable<std::optional<MakeraPacket>> awaitAnswer(MakeraPacketType type, std::optional<quint32> chunk);
+    asio::awaitable<void> send(MakeraPacket packet);
+    // One write, with the chatter and junk the options ask for in front of each packet.
+    asio::awaitable<void> sendAll(std::vector<MakeraPacket> packets);
+
+    [[nodiscard]] std::vector<quint32> requestPlan(quint32 chunkCount);
+    // How many requests may go out in one write before the next fault is due.
+    [[nodiscard]] std::size_t batchSize(int received, std::size_t remaining) const;
+    [[nodiscard]] QByteArray junk();
+    void report(const QString& text) const;
+
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer timer_;
+    const SimulatorOptions& options_;
+    PacketLog& log_;
+    int id_;
+    MakeraFrameParser parser_;
+    std::array<char, 65536> readBuffer_{};
+    bool closed_ = false;
+    std::mt19937 random_;
+};
+
+} // namespace quorvel::sim

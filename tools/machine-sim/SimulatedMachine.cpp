@@ -1,0 +1,40 @@
+#include "SimulatedMachine.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace quorvel::sim {
+
+SimulatedMachine::SimulatedMachine(asio::io_context& context, const SimulatorOptions& options, PacketLog& log)
+    : context_(context),
+      options_(options),
+      log_(log),
+      acceptor_(
+          context, asio::ip::tcp::endpoint(asio::ip::make_address(options.listenAddress.toStdString()), options.port))
+{ }
+
+void SimulatedMachine::start()
+{
+    asio::co_spawn(context_, accept(), asio::detached);
+}
+
+asio::awaitable<void> SimulatedMachine::accept()
+{
+    while (true) {
+        asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::use_awaitable);
+        auto connection = std::make_shared<SimulatedConnection>(std::move(socket), options_, log_, ++connections_);
+        asio::co_spawn(context_, run(this, std::move(connection)), asio::detached);
+    }
+}
+
+asio::awaitable<void> SimulatedMachine::run(SimulatedMachine* machine, std::shared_ptr<SimulatedConnection> connection)
+{
+    const ConnectionOutcome outcome = co_await connection->serve();
+    if (machine->options_.once && outcome != ConnectionOutcome::noUpload) {
+        machine->exitStatus_ = outcome == ConnectionOutcome::stored ? 0 : 1;
+        machine->context_.stop();
+    }
+}
+
+} // namespace quorvel::sim

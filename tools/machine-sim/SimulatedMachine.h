@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PacketLog.h"
+#include "SimulatedConnection.h"
+#include "SimulatorOptions.h"
+
+#include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include <memory>
+
+namespace quorvel::sim {
+
+// Accepts connections on one TCP port and serves each on its own coroutine.
+class SimulatedMachine {
+public:
+    // Binds at once; throws std::system_error when the address cannot be bound.
+    SimulatedMachine(asio::io_context& context, const SimulatorOptions& options, PacketLog& log);
+
+    [[nodiscard]] quint16 port() const { return acceptor_.local_endpoint().port(); }
+    void start();
+    // With --once: 0 when the first upload stored its file, else 1. Before that, 0.
+    [[nodiscard]] int exitStatus() const { return exitStatus_; }
+
+private:
+    asio::awaitable<void> accept();
+    static asio::awaitable<void> run(SimulatedMachine* machine, std::shared_ptr<SimulatedConnection> connection);
+
+    asio::io_context& context_;
+    const SimulatorOptions& options_;
+    PacketLog& log_;
+    asio::ip::tcp::acceptor acceptor_;
+    int connections_ = 0;
+    int exitStatus_ = 0;
+};
+
+} // namespace quorvel::sim
