@@ -14,7 +14,11 @@
 #include <QObject>
 #include <QString>
 
+#include <QCollator>
+
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -41,7 +45,11 @@ public:
     static constexpr int recentFileLimit = 8;
     static constexpr int uploadRecordLimit = 50;
     static constexpr qint64 duplicateWindowSeconds = 86400;
+    static constexpr std::chrono::milliseconds discoveryDuration{3000};
+    static constexpr const char* remoteFolder = "/sd/gcodes/";
 
+    // Reads the stored selection and recent files (dropping files that no longer exist); starts
+    // nothing. clock gives "now" for upload records and the duplicate window.
     AppModel(std::unique_ptr<MachineDiscovering> discoverer, std::unique_ptr<MachineConnecting> connector,
         UploaderFactory makeUploader, std::unique_ptr<AppPersistence> persistence,
         Clock clock = &QDateTime::currentDateTimeUtc, QObject* parent = nullptr);
@@ -63,17 +71,26 @@ public:
     void setShowConfirmation(bool show);
 
     // Machines.
+    // Starts a new discovery run of discoveryDuration, replacing a running one.
     void discover();
     // Throws DiscoveryPacketError (invalidAddress) for a bad address or port 0.
     void addManualMachine(const QString& ipAddress, quint16 port);
+    // Selects, stores and checks the machine; nothing is ignored.
     void selectMachine(const std::optional<Machine>& machine);
 
     // Files and uploads.
+    // Selects the file and makes it the newest recent file (stored).
     void chooseFile(const JobFile& file);
+    // "/sd/gcodes/" + the selected file's name.
     [[nodiscard]] std::optional<QString> remotePath() const;
+    // Opens the confirmation sheet when a machine and a file are selected and no upload runs.
     void prepareUpload();
+    // The selected file (path and size) went to the selected machine within the last 86400 s.
+    // Reads the store on every call.
     [[nodiscard]] bool isRecentDuplicate() const;
+    // Starts the upload through a fresh uploader; a recent duplicate needs duplicateConfirmed.
     void upload(bool duplicateConfirmed);
+    // Asks the running upload to stop; its end then reports the cancellation.
     void cancelUpload();
 
     [[nodiscard]] AppPersistence& persistence() { return *persistence_; }
@@ -92,14 +109,28 @@ signals:
 
 private:
     void checkConnection();
+    void finishConnectionCheck(quint64 checkID, const QString& machineID, const std::exception_ptr& error);
     void updateStatus(ConnectionStatus status, const QString& machineID);
-    // Private setters that emit the change signals; implementation detail of AppModel.cpp.
+    void merge(const Machine& machine);
+    void finishDiscovery(const std::exception_ptr& error);
+    void finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine);
+    [[nodiscard]] TransferProgress cancelledProgress(const JobFile& file) const;
+
+    void setMachines(const QList<Machine>& machines);
+    void setSelectedMachineValue(const std::optional<Machine>& machine);
+    void setSelectedFile(const std::optional<JobFile>& file);
+    void setRecentFiles(const QList<JobFile>& files);
+    void setProgress(const std::optional<TransferProgress>& progress);
+    void setDiscovering(bool discovering);
+    void setCheckingConnection(bool checking);
+    void setUploading(bool uploading);
 
     std::unique_ptr<MachineDiscovering> discoverer_;
     std::unique_ptr<MachineConnecting> connector_;
     UploaderFactory makeUploader_;
     std::unique_ptr<AppPersistence> persistence_;
     Clock clock_;
+    QCollator collator_;
 
     QList<Machine> machines_;
     std::optional<Machine> selectedMachine_;
@@ -115,6 +146,9 @@ private:
     TaskHandlePtr discoveryTask_;
     TaskHandlePtr uploadTask_;
     std::shared_ptr<FileUploading> uploader_;
+    // Every running connection check, kept until its end arrives; the user cannot cancel one.
+    std::map<quint64, TaskHandlePtr> connectionChecks_;
+    quint64 nextCheckID_ = 0;
 };
 
 } // namespace quorvel

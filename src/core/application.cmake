@@ -1,3 +1,4 @@
 target_sources(quorvel_application PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/PreferencesStore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AppPersistence.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/AppModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppPersistence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreferencesStore.cpp)

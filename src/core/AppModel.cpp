@@ -1,0 +1,368 @@
+#include "core/AppModel.h"
+
+#include "base/QuorvelError.h"
+#include "core/UploadRecord.h"
+#include "discovery/DiscoveryPacketError.h"
+#include "discovery/IPv4Address.h"
+#include "transfer/UploadError.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+template <typename T> bool assign(T& field, const T& value)
+{
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool isUploadCancelled(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UploadError& uploadError) {
+        return uploadError.kind() == UploadError::Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+AppModel::AppModel(std::unique_ptr<MachineDiscovering> discoverer, std::unique_ptr<MachineConnecting> connector,
+    UploaderFactory makeUploader, std::unique_ptr<AppPersistence> persistence, Clock clock, QObject* parent)
+    : QObject(parent),
+      discoverer_(std::move(discoverer)),
+      connector_(std::move(connector)),
+      makeUploader_(std::move(makeUploader)),
+      persistence_(std::move(persistence)),
+      clock_(std::move(clock)),
+      collator_(QLocale())
+{
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+
+    selectedMachine_ = persistence_->selectedMachine();
+    for (const JobFile& file : persistence_->recentFiles().value_or(QList<JobFile>{})) {
+        if (QFileInfo::exists(file.id())) {
+            recentFiles_.append(file);
+        }
+    }
+    if (selectedMachine_) {
+        machines_ = {*selectedMachine_};
+    }
+}
+
+AppModel::~AppModel()
+{
+    // Dropping the handles stops the tasks: no callback reaches this object afterwards.
+    discoveryTask_.reset();
+    uploadTask_.reset();
+    connectionChecks_.clear();
+}
+
+void AppModel::setErrorMessage(const std::optional<QString>& message)
+{
+    if (assign(errorMessage_, message)) {
+        emit errorMessageChanged();
+    }
+}
+
+void AppModel::setShowConfirmation(bool show)
+{
+    if (assign(showConfirmation_, show)) {
+        emit showConfirmationChanged();
+    }
+}
+
+void AppModel::setMachines(const QList<Machine>& machines)
+{
+    if (assign(machines_, machines)) {
+        emit machinesChanged();
+    }
+}
+
+void AppModel::setSelectedMachineValue(const std::optional<Machine>& machine)
+{
+    if (assign(selectedMachine_, machine)) {
+        emit selectedMachineChanged();
+    }
+}
+
+void AppModel::setSelectedFile(const std::optional<JobFile>& file)
+{
+    if (assign(selectedFile_, file)) {
+        emit selectedFileChanged();
+    }
+}
+
+void AppModel::setRecentFiles(const QList<JobFile>& files)
+{
+    if (assign(recentFiles_, files)) {
+        emit recentFilesChanged();
+    }
+}
+
+void AppModel::setProgress(const std::optional<TransferProgress>& progress)
+{
+    if (assign(progress_, progress)) {
+        emit progressChanged();
+    }
+}
+
+void AppModel::setDiscovering(bool discovering)
+{
+    if (assign(isDiscovering_, discovering)) {
+        emit isDiscoveringChanged();
+    }
+}
+
+void AppModel::setCheckingConnection(bool checking)
+{
+    if (assign(isCheckingConnection_, checking)) {
+        emit isCheckingConnectionChanged();
+    }
+}
+
+void AppModel::setUploading(bool uploading)
+{
+    if (assign(isUploading_, uploading)) {
+        emit isUploadingChanged();
+    }
+}
+
+// Machines
+
+void AppModel::discover()
+{
+    // A cancelled run calls back no more, so only the newest run ends the discovering state.
+    discoveryTask_.reset();
+    setDiscovering(true);
+    setErrorMessage(std::nullopt);
+    setMachines(selectedMachine_ ? QList<Machine>{*selectedMachine_} : QList<Machine>{});
+    discoveryTask_ = discoverer_->discover(
+        discoveryDuration, [this](const Machine& machine) { merge(machine); },
+        [this](const std::exception_ptr& error) { finishDiscovery(error); });
+}
+
+void AppModel::finishDiscovery(const std::exception_ptr& error)
+{
+    if (error && !isCancellation(error)) {
+        setErrorMessage(QStringLiteral("Discovery failed: ") + describeError(error));
+    }
+    setDiscovering(false);
+}
+
+void AppModel::merge(const Machine& machine)
+{
+    QList<Machine> merged = machines_;
+    const QString id = machine.id();
+    const auto listed = std::find_if(merged.begin(), merged.end(), [&](const Machine& m) { return m.id() == id; });
+    if (listed != merged.end()) {
+        *listed = machine;
+    } else {
+        merged.append(machine);
+        std::stable_sort(merged.begin(), merged.end(),
+            [this](const Machine& a, const Machine& b) { return collator_.compare(a.name, b.name) < 0; });
+    }
+    setMachines(merged);
+}
+
+void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
+{
+    if (!isDottedDecimalIPv4(ipAddress) || port == 0) {
+        throw DiscoveryPacketError(DiscoveryPacketError::Kind::invalidAddress);
+    }
+    const Machine machine{
+        QStringLiteral("Manual machine"), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
+    const QString id = machine.id();
+    if (std::none_of(machines_.begin(), machines_.end(), [&](const Machine& m) { return m.id() == id; })) {
+        setMachines(machines_ + QList<Machine>{machine});
+    }
+    setSelectedMachineValue(machine);
+    persistence_->setSelectedMachine(selectedMachine_);
+    checkConnection();
+}
+
+void AppModel::selectMachine(const std::optional<Machine>& machine)
+{
+    if (!machine) {
+        return;
+    }
+    setSelectedMachineValue(machine);
+    persistence_->setSelectedMachine(selectedMachine_);
+    checkConnection();
+}
+
+void AppModel::checkConnection()
+{
+    if (!selectedMachine_) {
+        return;
+    }
+    const Machine machine = *selectedMachine_;
+    const QString id = machine.id();
+    setCheckingConnection(true);
+    updateStatus(ConnectionStatus::connecting, id);
+
+    const quint64 checkID = nextCheckID_++;
+    // The slot exists before the call so that an end delivered during it is not followed by a
+    // handle kept for ever.
+    connectionChecks_.emplace(checkID, nullptr);
+    TaskHandlePtr handle = connector_->checkConnection(
+        machine, [this, checkID, id](const std::exception_ptr& error) { finishConnectionCheck(checkID, id, error); });
+    if (const auto slot = connectionChecks_.find(checkID); slot != connectionChecks_.end()) {
+        slot->second = std::move(handle);
+    }
+}
+
+void AppModel::finishConnectionCheck(quint64 checkID, const QString& machineID, const std::exception_ptr& error)
+{
+    if (const auto slot = connectionChecks_.find(checkID); slot != connectionChecks_.end()) {
+        // Released after this callback has returned, not from inside it.
+        std::shared_ptr<TaskHandle> finished(std::move(slot->second));
+        connectionChecks_.erase(slot);
+        if (finished) {
+            QMetaObject::invokeMethod(
+                this, [finished] {}, Qt::QueuedConnection);
+        }
+    }
+    if (!error) {
+        updateStatus(ConnectionStatus::connected, machineID);
+    } else {
+        updateStatus(ConnectionStatus::unavailable, machineID);
+        setErrorMessage(QStringLiteral("Connection check failed: ") + describeError(error));
+    }
+    setCheckingConnection(false);
+}
+
+void AppModel::updateStatus(ConnectionStatus status, const QString& machineID)
+{
+    const auto listed
+        = std::find_if(machines_.cbegin(), machines_.cend(), [&](const Machine& m) { return m.id() == machineID; });
+    if (listed == machines_.cend()) {
+        return;
+    }
+    QList<Machine> updated = machines_;
+    Machine& entry = updated[listed - machines_.cbegin()];
+    entry.status = status;
+    const Machine updatedEntry = entry;
+    setMachines(updated);
+    if (selectedMachine_ && selectedMachine_->id() == machineID) {
+        setSelectedMachineValue(updatedEntry);
+        persistence_->setSelectedMachine(selectedMachine_);
+    }
+}
+
+// Files and uploads
+
+void AppModel::chooseFile(const JobFile& file)
+{
+    setSelectedFile(file);
+    QList<JobFile> recent = recentFiles_;
+    recent.removeIf([&](const JobFile& entry) { return entry.url == file.url; });
+    recent.prepend(file);
+    if (recent.size() > recentFileLimit) {
+        recent.resize(recentFileLimit);
+    }
+    setRecentFiles(recent);
+    persistence_->setRecentFiles(recent);
+}
+
+std::optional<QString> AppModel::remotePath() const
+{
+    if (!selectedFile_) {
+        return std::nullopt;
+    }
+    return QString::fromLatin1(remoteFolder) + selectedFile_->fileName();
+}
+
+void AppModel::prepareUpload()
+{
+    if (!selectedMachine_ || !selectedFile_ || isUploading_) {
+        return;
+    }
+    setShowConfirmation(true);
+}
+
+bool AppModel::isRecentDuplicate() const
+{
+    if (!selectedMachine_ || !selectedFile_) {
+        return false;
+    }
+    const QDateTime cutOff = clock_().addSecs(-duplicateWindowSeconds);
+    const QString machineID = selectedMachine_->id();
+    const QString filePath = selectedFile_->id();
+    const qint64 fileSize = selectedFile_->size;
+    const QList<UploadRecord> records = persistence_->uploads().value_or(QList<UploadRecord>{});
+    return std::any_of(records.cbegin(), records.cend(), [&](const UploadRecord& record) {
+        return record.machineID == machineID && record.filePath == filePath && record.fileSize == fileSize
+            && record.uploadedAt >= cutOff;
+    });
+}
+
+void AppModel::upload(bool duplicateConfirmed)
+{
+    if (!selectedMachine_ || !selectedFile_) {
+        return;
+    }
+    const Machine machine = *selectedMachine_;
+    const JobFile file = *selectedFile_;
+    if (isRecentDuplicate() && !duplicateConfirmed) {
+        return;
+    }
+    setShowConfirmation(false);
+    setProgress(std::nullopt);
+    setErrorMessage(std::nullopt);
+    setUploading(true);
+
+    uploader_ = makeUploader_();
+    const std::shared_ptr<FileUploading> uploader = uploader_;
+    // Replacing the handle stops an earlier upload's callbacks (only reachable by calling upload
+    // twice; the sheet is not offered while one runs).
+    uploadTask_ = uploader->upload(
+        file, machine, [this](const TransferProgress& progress) { setProgress(progress); },
+        [this, file, machine](const std::exception_ptr& error) { finishUpload(error, file, machine); });
+}
+
+void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine)
+{
+    if (!error) {
+        QList<UploadRecord> records = persistence_->uploads().value_or(QList<UploadRecord>{});
+        records.prepend(UploadRecord{machine.id(), file.id(), file.size, clock_()});
+        if (records.size() > uploadRecordLimit) {
+            records.resize(uploadRecordLimit);
+        }
+        persistence_->setUploads(records);
+    } else if (isCancellation(error)) {
+        setProgress(cancelledProgress(file));
+    } else {
+        setErrorMessage(describeError(error));
+        if (isUploadCancelled(error)) {
+            setProgress(cancelledProgress(file));
+        }
+    }
+    setUploading(false);
+    uploader_.reset();
+}
+
+TransferProgress AppModel::cancelledProgress(const JobFile& file) const
+{
+    return TransferProgress{TransferProgress::Phase::cancelled, progress_ ? progress_->bytesSent : 0, file.size, 0.0};
+}
+
+void AppModel::cancelUpload()
+{
+    if (uploader_) {
+        uploader_->cancel();
+    }
+}
+
+} // namespace quorvel
