@@ -1,0 +1,29 @@
+#include "core/EngineServices.h"
+
+#include "core/UIThreadConnector.h"
+#include "core/UIThreadDiscoverer.h"
+#include "core/UIThreadUploader.h"
+#include "discovery/LANMachineDiscoverer.h"
+#include "link/NetworkMachineConnector.h"
+#include "link/NetworkThread.h"
+#include "transfer/MakeraFileUploader.h"
+
+namespace quorvel {
+
+EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 discoveryPort)
+{
+    auto network = std::make_shared<NetworkThread>();
+    asio::io_context& context = network->context();
+    EngineServices services;
+    services.discoverer
+        = std::make_unique<UIThreadDiscoverer>(std::make_unique<LANMachineDiscoverer>(context, discoveryPort), network);
+    services.connector
+        = std::make_unique<UIThreadConnector>(std::make_unique<NetworkMachineConnector>(context), network);
+    services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
+        return std::make_shared<UIThreadUploader>(
+            std::make_shared<MakeraFileUploader>(network->context(), logger), network);
+    };
+    return services;
+}
+
+} // namespace quorvel

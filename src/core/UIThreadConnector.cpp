@@ -1,0 +1,20 @@
+#include "core/UIThreadConnector.h"
+
+#include "core/UIThreadTaskHandle.h"
+
+namespace quorvel {
+
+UIThreadConnector::UIThreadConnector(std::unique_ptr<MachineConnecting> inner, std::shared_ptr<void> keepAlive)
+    : keepAlive_(std::move(keepAlive)), inner_(std::move(inner))
+{ }
+
+UIThreadConnector::~UIThreadConnector() = default;
+
+TaskHandlePtr UIThreadConnector::checkConnection(const Machine& machine, std::function<void(std::exception_ptr)> onEnd)
+{
+    UIThreadDelivery delivery;
+    TaskHandlePtr inner = inner_->checkConnection(machine, delivery.wrap<std::exception_ptr>(std::move(onEnd)));
+    return std::make_unique<UIThreadTaskHandle>(keepAlive_, delivery, std::move(inner));
+}
+
+} // namespace quorvel
