@@ -1,0 +1,171 @@
+#include "cli/CliArguments.h"
+
+#include "discovery/IPv4Address.h"
+
+#include <QCommandLineParser>
+
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+constexpr quint16 defaultMachinePort = 2222;
+
+// Digits only, no sign or blank, from 1 to 65535.
+std::optional<quint16> portFromText(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 5) {
+        return std::nullopt;
+    }
+    for (const QChar character : text) {
+        if (character < QLatin1Char('0') || character > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+    }
+    const int value = text.toInt();
+    if (value < 1 || value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<quint16>(value);
+}
+
+std::chrono::milliseconds durationFromSeconds(const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
+        throw UsageError(QStringLiteral("--seconds needs a number of seconds above 0, not \"%1\".").arg(text));
+    }
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+void refuseOptions(const QCommandLineParser& parser, const QString& command, const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (parser.isSet(name)) {
+            throw UsageError(QStringLiteral("--%1 does not apply to %2.").arg(name, command));
+        }
+    }
+}
+
+void expectArguments(const QStringList& positional, qsizetype count, const QString& missing)
+{
+    if (positional.size() < count + 1) {
+        throw UsageError(missing);
+    }
+    if (positional.size() > count + 1) {
+        throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(count + 1)));
+    }
+}
+
+} // namespace
+
+Machine machineFromAddress(const QString& text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString address = colon < 0 ? text : text.left(colon);
+    if (!isDottedDecimalIPv4(address)) {
+        throw UsageError(QStringLiteral("\"%1\" is not a dotted-decimal IPv4 address.").arg(address));
+    }
+    quint16 port = defaultMachinePort;
+    if (colon >= 0) {
+        const std::optional<quint16> given = portFromText(text.mid(colon + 1));
+        if (!given) {
+            throw UsageError(
+                QStringLiteral("\"%1\" is not a TCP port: give a number from 1 to 65535.").arg(text.mid(colon + 1)));
+        }
+        port = *given;
+    }
+    return Machine{address, std::nullopt, address, port, ConnectionStatus::discovered};
+}
+
+QString cliHelpText()
+{
+    return QStringLiteral("Usage:\n"
+                          "  quorvel-cli upload FILE --to ADDRESS[:PORT] [--to ADDRESS[:PORT] ...] [--quiet]\n"
+                          "  quorvel-cli discover [--seconds N] [--json]\n"
+                          "  quorvel-cli check ADDRESS[:PORT]\n"
+                          "  quorvel-cli --help | --version\n"
+                          "\n"
+                          "Sends CNC job files (.nc, .cnc, .gcode) into /sd/gcodes/ of Makera machines.\n"
+                          "\n"
+                          "  upload    Uploads FILE to every machine given, in parallel. PORT defaults to 2222.\n"
+                          "            --quiet shows no progress lines.\n"
+                          "  discover  Lists the machines that announce themselves on UDP port 3333 within N\n"
+                          "            seconds (default 3), one line each: NAME, ADDRESS:PORT and STATUS separated\n"
+                          "            by tabs, or with --json each machine as one JSON object.\n"
+                          "  check     Tells whether a machine accepts a connection.\n"
+                          "\n"
+                          "  --verbose shows the upload's log lines on stderr.\n"
+                          "\n"
+                          "Exit status: 0 success, 1 failure, 2 a usage error or an invalid file or address,\n"
+                          "130 interrupted.\n");
+}
+
+CliArguments CliArguments::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({
+        {QStringList{"h", "help"}, "Show the help."},
+        {"version", "Show the version."},
+        {"verbose", "Show log lines."},
+        {"to", "Machine address.", "ADDRESS[:PORT]"},
+        {"quiet", "No progress lines."},
+        {"seconds", "Listening time.", "N"},
+        {"json", "JSON lines."},
+    });
+    if (!parser.parse(arguments)) {
+        throw UsageError(parser.errorText());
+    }
+
+    CliArguments result;
+    result.verbose = parser.isSet("verbose");
+    if (parser.isSet("help")) {
+        result.command = HelpArguments{};
+        return result;
+    }
+    if (parser.isSet("version")) {
+        result.command = VersionArguments{};
+        return result;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        throw UsageError(QStringLiteral("Missing command: upload, discover or check."));
+    }
+    const QString& command = positional.first();
+    if (command == QLatin1String("upload")) {
+        refuseOptions(parser, command, {"seconds", "json"});
+        expectArguments(positional, 1, QStringLiteral("upload needs a FILE."));
+        UploadArguments upload;
+        upload.file = positional.at(1);
+        upload.quiet = parser.isSet("quiet");
+        const QStringList targets = parser.values("to");
+        if (targets.isEmpty()) {
+            throw UsageError(QStringLiteral("upload needs at least one --to ADDRESS[:PORT]."));
+        }
+        for (const QString& target : targets) {
+            upload.machines << machineFromAddress(target);
+        }
+        result.command = upload;
+    } else if (command == QLatin1String("discover")) {
+        refuseOptions(parser, command, {"to", "quiet"});
+        expectArguments(positional, 0, QString());
+        DiscoverArguments discover;
+        if (parser.isSet("seconds")) {
+            discover.duration = durationFromSeconds(parser.value("seconds"));
+        }
+        discover.json = parser.isSet("json");
+        result.command = discover;
+    } else if (command == QLatin1String("check")) {
+        refuseOptions(parser, command, {"to", "quiet", "seconds", "json"});
+        expectArguments(positional, 1, QStringLiteral("check needs an ADDRESS[:PORT]."));
+        result.command = CheckArguments{machineFromAddress(positional.at(1))};
+    } else {
+        throw UsageError(QStringLiteral("Unknown command \"%1\": use upload, discover or check.").arg(command));
+    }
+    return result;
+}
+
+} // namespace quorvel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/QuorvelError.h"
+#include "discovery/Machine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// A mistake on the command line; the text names it.
+class UsageError final : public QuorvelError {
+public:
+    explicit UsageError(QString text) : text_(std::move(text)) { }
+    [[nodiscard]] QString description() const override { return text_; }
+
+private:
+    QString text_;
+};
+
+struct UploadArguments {
+    QString file;
+    QList<Machine> machines;
+    bool quiet = false;
+
+    bool operator==(const UploadArguments&) const = default;
+};
+
+struct DiscoverArguments {
+    std::chrono::milliseconds duration{3000};
+    bool json = false;
+
+    bool operator==(const DiscoverArguments&) const = default;
+};
+
+struct CheckArguments {
+    Machine machine;
+
+    bool operator==(const CheckArguments&) const = default;
+};
+
+struct HelpArguments {
+    bool operator==(const HelpArguments&) const = default;
+};
+
+struct VersionArguments {
+    bool operator==(const VersionArguments&) const = default;
+};
+
+// What quorvel-cli was asked to do.
+struct CliArguments {
+    std::variant<UploadArguments, DiscoverArguments, CheckArguments, HelpArguments, VersionArguments> command;
+    // Echo the engine's log lines to stderr.
+    bool verbose = false;
+
+    bool operator==(const CliArguments&) const = default;
+
+    // arguments[0] is the program's name. Throws UsageError.
+    [[nodiscard]] static CliArguments parse(const QStringList& arguments);
+};
+
+// "ADDRESS[:PORT]", the address dotted-decimal IPv4 and the port 1...65535 (2222 when left out).
+// The machine is named after its address. Throws UsageError.
+[[nodiscard]] Machine machineFromAddress(const QString& text);
+
+[[nodiscard]] QString cliHelpText();
+
+} // namespace quorvel
