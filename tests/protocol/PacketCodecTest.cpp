@@ -1,0 +1,225 @@
+#include "FrameBytes.h"
+
+#include "protocol/ByteReaders.h"
+#include "protocol/CRC16CCITT.h"
+#include "protocol/MakeraPacket.h"
+#include "protocol/MakeraPacketDecoder.h"
+#include "protocol/MakeraPacketError.h"
+#include "protocol/MakeraPacketType.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using test::bytes;
+using test::rawFrame;
+using Kind = MakeraPacketError::Kind;
+
+const std::vector<MakeraPacketType> allTypes = {MakeraPacketType::statusResponse, MakeraPacketType::diagnosticResponse,
+    MakeraPacketType::loadInfo, MakeraPacketType::loadFinished, MakeraPacketType::loadError,
+    MakeraPacketType::normalInfo, MakeraPacketType::controlSingle, MakeraPacketType::controlMulti,
+    MakeraPacketType::fileStart, MakeraPacketType::fileMD5, MakeraPacketType::fileView, MakeraPacketType::fileData,
+    MakeraPacketType::fileEnd, MakeraPacketType::fileCancel, MakeraPacketType::fileRetry};
+
+template <typename Operation> MakeraPacketError errorOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const MakeraPacketError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no MakeraPacketError was thrown";
+    return MakeraPacketError::truncated();
+}
+
+TEST(PacketType, OnlyTheFifteenRawValuesNameATypeAndTheFirstNineAreInformational)
+{
+    int named = 0;
+    for (int raw = 0; raw < 256; ++raw) {
+        const std::optional<MakeraPacketType> type = makeraPacketTypeFromRaw(static_cast<quint8>(raw));
+        if (type) {
+            ++named;
+            EXPECT_EQ(static_cast<int>(*type), raw);
+        }
+    }
+    EXPECT_EQ(named, 15);
+    EXPECT_FALSE(makeraPacketTypeFromRaw(0xB7));
+    EXPECT_FALSE(makeraPacketTypeFromRaw(0x00));
+
+    for (std::size_t index = 0; index < allTypes.size(); ++index) {
+        EXPECT_EQ(isInformational(allTypes[index]), index < 9) << "raw 0x" << std::hex << int(allTypes[index]);
+    }
+}
+
+TEST(PacketEncoding, KnownFramesMatchTheMachineBytes)
+{
+    EXPECT_EQ(MakeraPacket({MakeraPacketType::controlMulti, "ftype"}).encoded(),
+        bytes({0x86, 0x68, 0x00, 0x08, 0xA2, 0x66, 0x74, 0x79, 0x70, 0x65, 0xD7, 0xDB, 0x55, 0xAA}));
+    EXPECT_EQ(MakeraPacket({MakeraPacketType::fileCancel, {}}).encoded(),
+        bytes({0x86, 0x68, 0x00, 0x03, 0xB5, 0xA2, 0x2D, 0x55, 0xAA}));
+}
+
+TEST(PacketEncoding, LengthLimitIsTheLargestPayload)
+{
+    const QByteArray frame = MakeraPacket({MakeraPacketType::fileData, QByteArray(8197, 'x')}).encoded();
+    EXPECT_EQ(frame.size(), 8206);
+    EXPECT_EQ(readUInt16(frame, 2), 8200);
+
+    EXPECT_EQ(errorOf([] {
+        (void)MakeraPacket({MakeraPacketType::fileData, QByteArray(8198, 'x')}).encoded();
+    }),
+        MakeraPacketError::oversized(8201));
+}
+
+TEST(PacketCodec, EveryTypeAndEveryPayloadSizeRoundTrips)
+{
+    const MakeraPacketDecoder decoder;
+    std::mt19937 random(7);
+    QByteArray payload;
+    for (int size = 0; size <= MakeraPacket::maximumPayloadSize; ++size) {
+        const MakeraPacket packet{allTypes[size % allTypes.size()], payload};
+        const QByteArray frame = packet.encoded();
+        ASSERT_EQ(frame.size(), size + 9);
+        ASSERT_EQ(decoder.decode(frame), packet) << "payload size " << size;
+        payload.append(static_cast<char>(random()));
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    QByteArray frame;
+    MakeraPacketError error;
+};
+
+void PrintTo(const DecodeCase& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
+QByteArray withByte(QByteArray frame, qsizetype at, int value)
+{
+    frame[at] = static_cast<char>(value);
+    return frame;
+}
+
+QByteArray withLength(int length)
+{
+    return bytes({0x86, 0x68, length >> 8, length & 0xFF, 0xB4, 0, 0, 0x55, 0xAA});
+}
+
+class PacketDecodingFailure : public testing::TestWithParam<DecodeCase> { };
+
+TEST_P(PacketDecodingFailure, FirstFailingCheckDecides)
+{
+    EXPECT_EQ(errorOf([this] { (void)MakeraPacketDecoder().decode(GetParam().frame); }), GetParam().error);
+}
+
+// "ftype" query: length 8, checksum at 10..11, footer at 12..13.
+const QByteArray query = rawFrame(0xA2, "ftype");
+
+INSTANTIATE_TEST_SUITE_P(Checks, PacketDecodingFailure,
+    testing::Values(DecodeCase{"eightBytesWithHeader", bytes({0x86, 0x68, 0, 3, 0xB5, 0xA2, 0x2D, 0x55}),
+                        MakeraPacketError::truncated()},
+        DecodeCase{
+            "swappedHeader", withByte(withByte(query, 0, 0x68), 1, 0x86), MakeraPacketError::invalidHeader(0x6886)},
+        DecodeCase{"lengthZero", withLength(0), MakeraPacketError::invalidLength(0)},
+        DecodeCase{"lengthTwo", withLength(2), MakeraPacketError::invalidLength(2)},
+        // 9 bytes are far fewer than this length needs: the length is judged first.
+        DecodeCase{"lengthAboveLimit", withLength(8201), MakeraPacketError::invalidLength(8201)},
+        DecodeCase{"lengthFFFF", withLength(0xFFFF), MakeraPacketError::invalidLength(0xFFFF)},
+        DecodeCase{"endsBeforeFooter", query.first(13), MakeraPacketError::truncated()},
+        DecodeCase{"badFooterAndBadChecksum", withByte(withByte(query, 13, 0xAB), 10, 0x00),
+            MakeraPacketError::invalidFooter(0x55AB)},
+        DecodeCase{"badChecksumAndUnknownType", withByte(query, 4, 0xB7), MakeraPacketError::checksum(0x8E5E, 0xD7DB)},
+        DecodeCase{"carriedChecksumWrong", withByte(query, 11, 0xDA), MakeraPacketError::checksum(0xD7DB, 0xD7DA)},
+        DecodeCase{"unknownTypeWithGoodChecksum", rawFrame(0xB7, "ftype"), MakeraPacketError::unknownType(0xB7)}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+TEST(PacketDecoding, BytesAfterTheFooterAreIgnored)
+{
+    const MakeraPacketDecoder decoder;
+    const MakeraPacket packet{MakeraPacketType::fileMD5, "abc"};
+    EXPECT_EQ(decoder.decode(packet.encoded() + bytes({0x86, 0x68, 0xFF})), packet);
+    EXPECT_EQ(decoder.decode(packet.encoded() + packet.encoded()), packet);
+}
+
+TEST(PacketDecoding, ThrowingAndReturningFormsAgree)
+{
+    const MakeraPacketDecoder decoder;
+    const QByteArray badFrame = withByte(query, 11, 0xDA);
+    const auto result = decoder.tryDecode(badFrame);
+    ASSERT_TRUE(std::holds_alternative<MakeraPacketError>(result));
+    EXPECT_EQ(std::get<MakeraPacketError>(result), errorOf([&] { (void)decoder.decode(badFrame); }));
+    EXPECT_EQ(
+        std::get<MakeraPacket>(decoder.tryDecode(query)), (MakeraPacket{MakeraPacketType::controlMulti, "ftype"}));
+}
+
+// Bit by bit, straight from the polynomial: the reference for the table-driven checksum.
+quint16 bitwiseChecksum(const QByteArray& data)
+{
+    quint16 crc = 0;
+    for (const char byte : data) {
+        crc ^= static_cast<quint16>(static_cast<quint8>(byte) << 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x8000) != 0 ? static_cast<quint16>((crc << 1) ^ 0x1021) : static_cast<quint16>(crc << 1);
+        }
+    }
+    return crc;
+}
+
+TEST(Checksum, MatchesTheCatalogueAndTheBitwiseDefinitionAtEveryLength)
+{
+    EXPECT_EQ(CRC16CCITT::checksum("123456789"), 0x31C3);
+    EXPECT_EQ(CRC16CCITT::checksum({}), 0);
+
+    std::mt19937 random(11);
+    QByteArray data;
+    for (int size = 0; size <= 100; ++size) {
+        EXPECT_EQ(CRC16CCITT::checksum(data), bitwiseChecksum(data)) << "size " << size;
+        data.append(static_cast<char>(random()));
+    }
+    data.resize(8200);
+    for (char& byte : data) {
+        byte = static_cast<char>(random());
+    }
+    EXPECT_EQ(CRC16CCITT::checksum(data), bitwiseChecksum(data));
+    // Unaligned start.
+    EXPECT_EQ(CRC16CCITT::checksum(QByteArrayView(data).sliced(3, 4001)), bitwiseChecksum(data.sliced(3, 4001)));
+}
+
+TEST(ByteReaders, ReadBigEndianAndRefuseOutOfRangeOffsets)
+{
+    const QByteArray data = bytes({0x12, 0x34, 0x56, 0x78, 0x9A});
+    EXPECT_EQ(readUInt16(data, 0), 0x1234);
+    EXPECT_EQ(readUInt16(data, 3), 0x789A);
+    EXPECT_EQ(readUInt32(data, 0), 0x12345678u);
+    EXPECT_EQ(readUInt32(data, 1), 0x3456789Au);
+
+    struct OutOfRange {
+        int width;
+        QByteArray data;
+        qsizetype at;
+    };
+    for (const auto& [width, buffer, at] : {OutOfRange{4, bytes({1, 2, 3}), 0}, OutOfRange{2, data, -1},
+             OutOfRange{4, data, -1}, OutOfRange{2, data, 4}, OutOfRange{4, data, 2}, OutOfRange{2, {}, 0}}) {
+        const MakeraPacketError error
+            = errorOf([&] { (void)(width == 2 ? readUInt16(buffer, at) : readUInt32(buffer, at)); });
+        EXPECT_EQ(error, MakeraPacketError::truncated()) << "width " << width << " at " << at;
+    }
+}
+
+TEST(PacketError, EqualityComparesEveryPayload)
+{
+    EXPECT_EQ(MakeraPacketError::checksum(1, 2), MakeraPacketError::checksum(1, 2));
+    EXPECT_NE(MakeraPacketError::checksum(1, 2), MakeraPacketError::checksum(2, 1));
+    EXPECT_NE(MakeraPacketError::invalidLength(2), MakeraPacketError::oversized(2));
+    EXPECT_NE(MakeraPacketError::invalidHeader(1), MakeraPacketError::invalidHeader(2));
+}
+
+} // namespace
+} // namespace quorvel
