@@ -1,0 +1,181 @@
+#include "core/AppPersistence.h"
+#include "core/TemporaryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace quorvel {
+namespace {
+
+using testing::TemporaryStore;
+
+QDateTime utc(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+}
+
+Machine mill()
+{
+    return Machine{QStringLiteral("Mill 1"), QStringLiteral("Carvera"), QStringLiteral("192.168.1.20"), 2222,
+        ConnectionStatus::connected};
+}
+
+JobFile jobFile(const char* path, qint64 size, std::optional<QDateTime> modifiedAt = std::nullopt)
+{
+    return JobFile{QUrl::fromLocalFile(QString::fromUtf8(path)), size, std::move(modifiedAt)};
+}
+
+UploadRecord record(const char* time)
+{
+    return UploadRecord{QStringLiteral("192.168.1.20:2222"), QStringLiteral("/jobs/Fräse 1.nc"), 123456, utc(time)};
+}
+
+class AppPersistenceTest : public ::testing::Test {
+protected:
+    // A fresh store and persistence over the same file, as after a restart.
+    AppPersistence& reopen()
+    {
+        persistence_.reset();
+        store_ = file_.open();
+        persistence_ = std::make_unique<AppPersistence>(*store_);
+        return *persistence_;
+    }
+    void storeRaw(const char* key, const QByteArray& bytes)
+    {
+        auto store = file_.open();
+        store->setData(QString::fromLatin1(key), bytes);
+    }
+
+    TemporaryStore file_;
+    std::unique_ptr<PreferencesStore> store_;
+    std::unique_ptr<AppPersistence> persistence_;
+};
+
+TEST_F(AppPersistenceTest, ValuesReadBackAfterARestart)
+{
+    Machine noModel = mill();
+    noModel.model.reset();
+    const QList<JobFile> files{
+        jobFile("/jobs/a b.nc", 10, utc("2024-05-06T07:08:09.123Z")), jobFile("/jobs/c.gcode", 0)};
+    const QList<UploadRecord> uploads{record("2025-03-04T05:06:07.891Z"), record("2001-01-01T00:00:00.001Z")};
+
+    for (const Machine& machine : {mill(), noModel}) {
+        reopen().setSelectedMachine(machine);
+        EXPECT_EQ(reopen().selectedMachine(), machine);
+    }
+    AppPersistence& persistence = reopen();
+    persistence.setRecentFiles(files);
+    persistence.setUploads(uploads);
+
+    AppPersistence& restarted = reopen();
+    EXPECT_EQ(restarted.recentFiles(), files);
+    // Timestamps keep their fractional seconds through the stored number.
+    EXPECT_EQ(restarted.uploads(), uploads);
+}
+
+TEST_F(AppPersistenceTest, NothingRemovesTheKey)
+{
+    AppPersistence& persistence = reopen();
+    persistence.setSelectedMachine(mill());
+    persistence.setRecentFiles(QList<JobFile>{jobFile("/jobs/a.nc", 1)});
+    persistence.setSelectedMachine(std::nullopt);
+    persistence.setRecentFiles(std::nullopt);
+
+    EXPECT_FALSE(store_->contains(QStringLiteral("selectedMachine")));
+    EXPECT_FALSE(store_->contains(QStringLiteral("recentFiles")));
+    EXPECT_EQ(reopen().selectedMachine(), std::nullopt);
+    EXPECT_EQ(persistence_->recentFiles(), std::nullopt);
+}
+
+TEST_F(AppPersistenceTest, StoredFormIsCompactJsonInADataBlob)
+{
+    reopen().setUploads(QList<UploadRecord>{record("2001-01-01T00:00:01.500Z")});
+    const std::optional<QByteArray> bytes = store_->data(QStringLiteral("uploads"));
+    ASSERT_TRUE(bytes);
+    EXPECT_FALSE(bytes->contains('\n'));
+    const QJsonArray array = QJsonDocument::fromJson(*bytes).array();
+    ASSERT_EQ(array.size(), 1);
+    EXPECT_EQ(array[0].toObject().value(QStringLiteral("uploadedAt")).toDouble(), 1.5);
+    EXPECT_EQ(array[0].toObject().value(QStringLiteral("fileSize")).toInteger(), 123456);
+}
+
+TEST_F(AppPersistenceTest, UnreadableContentReadsAsAbsentUntilTheNextWrite)
+{
+    const struct {
+        const char* key;
+        QByteArray bytes;
+    } damaged[] = {
+        // The second file lacks its size: the whole list is dropped.
+        {"recentFiles", R"([{"url":"file:///jobs/a.nc","size":1},{"url":"file:///jobs/b.nc"}])"},
+        {"recentFiles", "[{\"url\":\"file:///jobs/a.nc\",\"size\":1}"},
+        {"uploads", R"({"machineID":"1.2.3.4:2222","filePath":"/a.nc","fileSize":1,"uploadedAt":0})"},
+        {"uploads", R"([{"machineID":"1.2.3.4:2222","filePath":"/a.nc","fileSize":"1","uploadedAt":0}])"},
+        {"uploads", "\xff\xfe garbage"},
+        {"selectedMachine", R"({"name":"Mill","ipAddress":"1.2.3.4","port":2222,"status":"Busy"})"},
+        {"selectedMachine", R"([{"name":"Mill","ipAddress":"1.2.3.4","port":2222,"status":"busy"}])"},
+        {"selectedMachine", ""},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.bytes.toStdString());
+        storeRaw(d.key, d.bytes);
+        AppPersistence& persistence = reopen();
+        EXPECT_EQ(persistence.recentFiles(), std::nullopt);
+        EXPECT_EQ(persistence.uploads(), std::nullopt);
+        EXPECT_EQ(persistence.selectedMachine(), std::nullopt);
+        // Reading leaves the content alone.
+        EXPECT_EQ(store_->data(QString::fromLatin1(d.key)), d.bytes);
+    }
+
+    AppPersistence& persistence = reopen();
+    persistence.setRecentFiles(QList<JobFile>{jobFile("/jobs/new.nc", 5)});
+    persistence.setUploads(QList<UploadRecord>{record("2025-01-01T00:00:00.000Z")});
+    persistence.setSelectedMachine(mill());
+    EXPECT_EQ(reopen().recentFiles(), QList<JobFile>{jobFile("/jobs/new.nc", 5)});
+    EXPECT_EQ(persistence_->uploads(), QList<UploadRecord>{record("2025-01-01T00:00:00.000Z")});
+    EXPECT_EQ(persistence_->selectedMachine(), mill());
+}
+
+TEST_F(AppPersistenceTest, DamagedFileAndValuesOfAnotherTypeReadAsAbsent)
+{
+    file_.writeFile("[General]\nselectedMachine=Mill 1\nuploads=true\nrecentFiles=@ByteArray(\n\x01\x02");
+    AppPersistence& persistence = reopen();
+    EXPECT_EQ(persistence.selectedMachine(), std::nullopt);
+    EXPECT_EQ(persistence.uploads(), std::nullopt);
+    EXPECT_EQ(persistence.recentFiles(), std::nullopt);
+
+    persistence.setSelectedMachine(mill());
+    EXPECT_EQ(reopen().selectedMachine(), mill());
+}
+
+TEST_F(AppPersistenceTest, ReadsOptionalAndUnknownMembers)
+{
+    storeRaw("recentFiles", R"([{"size":7,"extra":[1],"url":"file:///jobs/a%20b.nc"}])");
+    storeRaw("uploads",
+        R"([{"note":"x","uploadedAt":0.25,"fileSize":7,"filePath":"/jobs/a b.nc","machineID":"10.0.0.7:80"}])");
+    storeRaw("selectedMachine", R"({"status":"busy","port":80,"ipAddress":"10.0.0.7","model":null,"name":"M"})");
+
+    AppPersistence& persistence = reopen();
+    EXPECT_EQ(persistence.recentFiles(), QList<JobFile>{jobFile("/jobs/a b.nc", 7)});
+    EXPECT_EQ(persistence.uploads(),
+        QList<UploadRecord>(
+            {{QStringLiteral("10.0.0.7:80"), QStringLiteral("/jobs/a b.nc"), 7, utc("2001-01-01T00:00:00.250Z")}}));
+    EXPECT_EQ(persistence.selectedMachine(),
+        (Machine{QStringLiteral("M"), std::nullopt, QStringLiteral("10.0.0.7"), 80, ConnectionStatus::busy}));
+}
+
+TEST_F(AppPersistenceTest, ValueThatCannotBeWrittenRemovesItsKey)
+{
+    AppPersistence& persistence = reopen();
+    persistence.setUploads(QList<UploadRecord>{record("2025-01-01T00:00:00.000Z")});
+    UploadRecord timeless = record("2025-01-01T00:00:00.000Z");
+    timeless.uploadedAt = QDateTime();
+    persistence.setUploads(QList<UploadRecord>{timeless});
+
+    EXPECT_FALSE(store_->contains(QStringLiteral("uploads")));
+    EXPECT_EQ(reopen().uploads(), std::nullopt);
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,5 @@
+quorvel_add_test(quorvel_persistence_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PreferencesStoreTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AppPersistenceTest.cpp
+  MAIN qt_core
+  LIBRARIES quorvel_application Qt6::Test
+  LABELS application)
