@@ -59,7 +59,7 @@ public:
     // Hands the packet's frame to the transport in one write and completes when it is written.
     // Throws MakeraPacketError::oversized (nothing sent) or the transport's error. It does not
     // consult the latched failure. Writes go out whole, in the order they were begun.
-    asio::awaitable<void> send(const MakeraPacket& packet);
+    asio::awaitable<void> send(MakeraPacket packet);
 
     // The next packet of the machine. Throws UploadError::timedOut() when none arrives within
     // `timeout` (nothing latched; a later packet is returned by the next call), the latched

@@ -1,0 +1,297 @@
+#include "link/MakeraConnection.h"
+
+#include "transfer/UploadError.h"
+
+#include <asio/bind_executor.hpp>
+#include <asio/ip/address.hpp>
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/write.hpp>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::size_t receiveSize = 65536;
+
+std::exception_ptr transportError(const std::error_code& error)
+{
+    return std::make_exception_ptr(std::system_error(error));
+}
+
+} // namespace
+
+std::shared_ptr<MakeraConnection> MakeraConnection::make(asio::io_context& context, const Machine& machine)
+{
+    if (machine.port == 0) {
+        throw UploadError::rejected(QStringLiteral("%1 is not a usable TCP port.").arg(machine.port));
+    }
+    return std::shared_ptr<MakeraConnection>(new MakeraConnection(context, machine));
+}
+
+MakeraConnection::MakeraConnection(asio::io_context& context, const Machine& machine)
+    : strand_(asio::make_strand(context)), readBuffer_(receiveSize), socket_(strand_), connectTimer_(strand_)
+{
+    const asio::ip::address address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError_);
+    endpoint_ = asio::ip::tcp::endpoint(address, machine.port);
+}
+
+MakeraConnection::~MakeraConnection() = default;
+
+asio::awaitable<void> MakeraConnection::connect(Duration timeout)
+{
+    auto self = shared_from_this();
+    co_await suspendOnOneShot<void>(
+        [self, timeout](OneShotPtr<void> completion) {
+            asio::post(self->strand_, [self, completion = std::move(completion), timeout]() mutable {
+                self->startConnecting(std::move(completion), timeout);
+            });
+        },
+        [self](const OneShotPtr<void>& completion) {
+            self->close();
+            completion->resume(std::make_exception_ptr(CancellationError()));
+        });
+}
+
+void MakeraConnection::startConnecting(OneShotPtr<void> completion, Duration timeout)
+{
+    if (closed_) {
+        completion->resume(std::make_exception_ptr(UploadError::cancelled()));
+        return;
+    }
+    if (addressError_) {
+        const std::exception_ptr error = transportError(addressError_);
+        completion->resume(error);
+        fail(error);
+        return;
+    }
+    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    socket_.async_connect(endpoint_, asio::bind_executor(strand_, [weak, completion](const std::error_code& error) {
+        if (auto self = weak.lock()) {
+            self->connected(completion, error);
+        }
+    }));
+    // The time-out only decides the wait; the attempt itself goes on until close().
+    connectTimer_.expires_after(timeout);
+    connectTimer_.async_wait([completion](const std::error_code& error) {
+        if (!error) {
+            completion->resume(std::make_exception_ptr(UploadError::timedOut()));
+        }
+    });
+}
+
+void MakeraConnection::connected(const OneShotPtr<void>& completion, const std::error_code& error)
+{
+    if (!observing_) {
+        // close() ran: only the timer may still end the wait.
+        return;
+    }
+    connectTimer_.cancel();
+    if (!error) {
+        if (completion->resume()) {
+            receiveNext();
+        }
+        return;
+    }
+    if (error == asio::error::operation_aborted) {
+        completion->resume(std::make_exception_ptr(UploadError::cancelled()));
+        return;
+    }
+    const std::exception_ptr failure = transportError(error);
+    completion->resume(failure);
+    fail(failure);
+}
+
+void MakeraConnection::receiveNext()
+{
+    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    socket_.async_read_some(
+        asio::buffer(readBuffer_), asio::bind_executor(strand_, [weak](const std::error_code& error, std::size_t size) {
+            if (auto self = weak.lock()) {
+                self->received(error, size);
+            }
+        }));
+}
+
+void MakeraConnection::received(const std::error_code& error, std::size_t size)
+{
+    if (size > 0) {
+        ingest(QByteArrayView(readBuffer_.data(), qsizetype(size)));
+    }
+    if (error == asio::error::eof) {
+        fail(std::make_exception_ptr(
+            UploadError::invalidResponse(QStringLiteral("The machine closed the connection."))));
+        return;
+    }
+    if (error) {
+        fail(transportError(error));
+        return;
+    }
+    receiveNext();
+}
+
+void MakeraConnection::ingest(QByteArrayView bytes)
+{
+    OneShotPtr<MakeraPacket> taken;
+    std::optional<MakeraPacket> packet;
+    {
+        const std::scoped_lock guard(lock_);
+        parser_.append(bytes);
+        while (auto next = parser_.next()) {
+            received_.push_back(std::move(*next));
+        }
+        if (waiter_ && !received_.empty()) {
+            taken = std::exchange(waiter_, nullptr);
+            packet = std::move(received_.front());
+            received_.pop_front();
+        }
+    }
+    if (taken) {
+        taken->resume(std::move(*packet));
+    }
+}
+
+asio::awaitable<void> MakeraConnection::send(MakeraPacket packet)
+{
+    QByteArray frame = packet.encoded();
+    auto self = shared_from_this();
+    co_await suspendOnOneShot<void>(
+        [self, frame = std::move(frame)](OneShotPtr<void> completion) mutable {
+            asio::post(self->strand_, [self, write = PendingWrite{std::move(frame), std::move(completion)}]() mutable {
+                self->writes_.push_back(std::move(write));
+                if (self->writes_.size() == 1) {
+                    self->startWrite();
+                }
+            });
+        },
+        ResumeWithCancellation());
+}
+
+void MakeraConnection::startWrite()
+{
+    const QByteArray& frame = writes_.front().frame;
+    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    asio::async_write(socket_, asio::buffer(frame.constData(), std::size_t(frame.size())),
+        asio::bind_executor(strand_, [weak](const std::error_code& error, std::size_t) {
+            if (auto self = weak.lock()) {
+                self->written(error);
+            }
+        }));
+}
+
+void MakeraConnection::written(const std::error_code& error)
+{
+    const PendingWrite done = std::move(writes_.front());
+    writes_.pop_front();
+    if (!writes_.empty()) {
+        startWrite();
+    }
+    if (error) {
+        done.completion->resume(transportError(error));
+    } else {
+        done.completion->resume();
+    }
+}
+
+asio::awaitable<MakeraPacket> MakeraConnection::nextPacket(Duration timeout)
+{
+    const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+    if (cancellation.cancelled() != asio::cancellation_type::none) {
+        throw CancellationError();
+    }
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    // Lives on the caller's executor, like the cancellation handler, and ends with the wait.
+    asio::steady_timer timer(executor, timeout);
+    auto self = shared_from_this();
+    MakeraPacket packet = co_await suspendOnOneShot<MakeraPacket>(
+        [self, &timer](OneShotPtr<MakeraPacket> waiter) {
+            timer.async_wait([self, weak = std::weak_ptr(waiter)](const std::error_code& error) {
+                auto pending = weak.lock();
+                if (!error && pending) {
+                    self->abandonWait(pending, std::make_exception_ptr(UploadError::timedOut()));
+                }
+            });
+            self->waitForPacket(waiter);
+        },
+        [self](const OneShotPtr<MakeraPacket>& waiter) {
+            self->abandonWait(waiter, std::make_exception_ptr(CancellationError()));
+        });
+    co_return packet;
+}
+
+void MakeraConnection::waitForPacket(const OneShotPtr<MakeraPacket>& waiter)
+{
+    std::optional<MakeraPacket> packet;
+    std::exception_ptr failure;
+    {
+        const std::scoped_lock guard(lock_);
+        if (!received_.empty()) {
+            packet = std::move(received_.front());
+            received_.pop_front();
+        } else if (failure_) {
+            failure = failure_;
+        } else {
+            waiter_ = waiter;
+        }
+    }
+    if (packet) {
+        waiter->resume(std::move(*packet));
+    } else if (failure) {
+        waiter->resume(failure);
+    }
+}
+
+void MakeraConnection::abandonWait(const OneShotPtr<MakeraPacket>& waiter, const std::exception_ptr& error)
+{
+    {
+        const std::scoped_lock guard(lock_);
+        if (waiter_ == waiter) {
+            waiter_.reset();
+        }
+    }
+    // Finds the one-shot used when a packet or a failure got there first.
+    waiter->resume(error);
+}
+
+void MakeraConnection::fail(std::exception_ptr error)
+{
+    OneShotPtr<MakeraPacket> taken;
+    {
+        const std::scoped_lock guard(lock_);
+        if (!failure_) {
+            failure_ = error;
+        }
+        taken = std::exchange(waiter_, nullptr);
+    }
+    if (taken) {
+        taken->resume(std::move(error));
+    }
+}
+
+void MakeraConnection::close()
+{
+    asio::post(strand_, [self = shared_from_this()] { self->closeTransport(); });
+    fail(std::make_exception_ptr(UploadError::cancelled()));
+}
+
+void MakeraConnection::closeTransport()
+{
+    observing_ = false;
+    closed_ = true;
+    std::error_code ignored;
+    socket_.close(ignored);
+}
+
+qint64 MakeraConnection::resynchronisedBytes() const
+{
+    const std::scoped_lock guard(lock_);
+    return parser_.resynchronisedBytes();
+}
+
+qint64 MakeraConnection::ignoredFrames() const
+{
+    const std::scoped_lock guard(lock_);
+    return parser_.ignoredFrames();
+}
+
+} // namespace quorvel

@@ -1,0 +1,1 @@
+target_sources(quorvel_engine PRIVATE MakeraConnection.cpp)

@@ -1,0 +1,423 @@
+// Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
+#define QT_NO_EMIT
+
+#include "transfer/MakeraFileUploader.h"
+
+#include "base/StrictUtf8.h"
+#include "core/JobFileError.h"
+#include "link/MakeraConnection.h"
+#include "transfer/MakeraCapability.h"
+#include "transfer/MakeraFilename.h"
+#include "transfer/MakeraUploadSession.h"
+#include "transfer/UploadError.h"
+
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace quorvel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Hands the callbacks of one upload to its consumer until the consumer closes the gate. A
+// callback holds the gate while it runs, so none starts once close() has returned; close() from
+// inside a callback does not wait for itself.
+class CallbackGate {
+public:
+    CallbackGate(std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
+        : onProgress_(std::move(onProgress)), onEnd_(std::move(onEnd))
+    { }
+
+    void progress(const TransferProgress& value)
+    {
+        deliver([&] {
+            if (onProgress_) {
+                onProgress_(value);
+            }
+        });
+    }
+
+    void end(const std::exception_ptr& error)
+    {
+        deliver([&] {
+            closed_ = true;
+            if (onEnd_) {
+                onEnd_(error);
+            }
+        });
+    }
+
+    // True for the first call.
+    bool close()
+    {
+        const bool first = !closed_.exchange(true);
+        if (deliveringThread_.load() != std::this_thread::get_id()) {
+            const std::scoped_lock waitForRunningCallback(mutex_);
+        }
+        return first;
+    }
+
+private:
+    template <typename Call> void deliver(Call call)
+    {
+        const std::scoped_lock guard(mutex_);
+        if (closed_) {
+            return;
+        }
+        deliveringThread_ = std::this_thread::get_id();
+        call();
+        deliveringThread_ = std::thread::id();
+    }
+
+    std::mutex mutex_;
+    std::atomic<bool> closed_ = false;
+    std::atomic<std::thread::id> deliveringThread_;
+    std::function<void(const TransferProgress&)> onProgress_;
+    std::function<void(std::exception_ptr)> onEnd_;
+};
+
+// One running upload as its handle sees it: the strand its coroutine runs on, the signal that
+// cancels it, and the consumer's callbacks.
+struct UploadTask {
+    UploadTask(asio::io_context& context, std::function<void(const TransferProgress&)> onProgress,
+        std::function<void(std::exception_ptr)> onEnd)
+        : strand(asio::make_strand(context)), gate(std::move(onProgress), std::move(onEnd))
+    { }
+
+    static void cancel(const std::shared_ptr<UploadTask>& task)
+    {
+        if (task->gate.close()) {
+            // asio wants the signal emitted where the coroutine runs.
+            asio::post(task->strand, [task] { task->signal.emit(asio::cancellation_type::all); });
+        }
+    }
+
+    asio::strand<asio::io_context::executor_type> strand;
+    // Strand only.
+    asio::cancellation_signal signal;
+    CallbackGate gate;
+};
+
+class UploadHandle final : public TaskHandle {
+public:
+    explicit UploadHandle(std::shared_ptr<UploadTask> task) : task_(std::move(task)) { }
+    UploadHandle(const UploadHandle&) = delete;
+    UploadHandle& operator=(const UploadHandle&) = delete;
+    ~UploadHandle() override { UploadTask::cancel(task_); }
+
+    void cancel() override { UploadTask::cancel(task_); }
+
+private:
+    std::shared_ptr<UploadTask> task_;
+};
+
+// The error an upload ends with: task cancellation, in asio's words or ours, is the upload's.
+std::exception_ptr uploadError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UploadError&) {
+        return error;
+    } catch (const CancellationError&) {
+        return std::make_exception_ptr(UploadError::cancelled());
+    } catch (const std::system_error& systemError) {
+        if (systemError.code() == asio::error::operation_aborted) {
+            return std::make_exception_ptr(UploadError::cancelled());
+        }
+        return error;
+    } catch (...) {
+        return error;
+    }
+}
+
+// The whole file now: it may change or vanish while the machine reads it.
+QByteArray readWholeFile(const QUrl& location)
+{
+    QFile file(location.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemError(file.errorString());
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemError(file.errorString());
+    }
+    return data;
+}
+
+MakeraPacket packet(MakeraPacketType type, QByteArray payload = {})
+{
+    return MakeraPacket{type, std::move(payload)};
+}
+
+} // namespace
+
+struct MakeraFileUploader::State {
+    State(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
+        : context(context), logger(std::move(logger)), timings(timings)
+    { }
+
+    void log(LogLevel level, const QString& message) const
+    {
+        logger->log(level, QString::fromLatin1(logCategory), message);
+    }
+
+    [[nodiscard]] bool cancelRequested()
+    {
+        const std::scoped_lock guard(lock);
+        return isCancelled;
+    }
+
+    void setConnection(std::shared_ptr<MakeraConnection> current)
+    {
+        const std::scoped_lock guard(lock);
+        connection = std::move(current);
+    }
+
+    static asio::awaitable<void> run(
+        std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
+    static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection,
+        QByteArray data, QString name, std::shared_ptr<UploadTask> task);
+    static asio::awaitable<void> answerRequests(std::shared_ptr<State> state,
+        std::shared_ptr<MakeraConnection> connection, MakeraUploadSession session, std::shared_ptr<UploadTask> task);
+    static asio::awaitable<std::optional<QString>> capability(
+        std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection);
+    static asio::awaitable<void> checkCancellation(
+        std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection);
+    static asio::awaitable<void> sendCancel(std::shared_ptr<MakeraConnection> connection);
+
+    asio::io_context& context;
+    const std::shared_ptr<Logger> logger;
+    const UploadTimings timings;
+
+    std::mutex lock;
+    // Guarded by lock.
+    bool isCancelled = false;
+    std::shared_ptr<MakeraConnection> connection;
+};
+
+MakeraFileUploader::MakeraFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
+    : state_(std::make_shared<State>(context, std::move(logger), timings))
+{ }
+
+MakeraFileUploader::~MakeraFileUploader() = default;
+
+TaskHandlePtr MakeraFileUploader::upload(const JobFile& file, const Machine& machine,
+    std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
+{
+    {
+        const std::scoped_lock guard(state_->lock);
+        state_->isCancelled = false;
+    }
+    auto task = std::make_shared<UploadTask>(state_->context, std::move(onProgress), std::move(onEnd));
+    asio::co_spawn(task->strand, State::run(state_, file, machine, task),
+        asio::bind_cancellation_slot(task->signal.slot(),
+            [task](const std::exception_ptr& error) { task->gate.end(error ? uploadError(error) : nullptr); }));
+    return std::make_unique<UploadHandle>(task);
+}
+
+void MakeraFileUploader::cancel()
+{
+    std::shared_ptr<MakeraConnection> current;
+    {
+        const std::scoped_lock guard(state_->lock);
+        state_->isCancelled = true;
+        current = state_->connection;
+    }
+    if (current) {
+        current->fail(std::make_exception_ptr(UploadError::cancelled()));
+    }
+}
+
+asio::awaitable<void> MakeraFileUploader::State::run(
+    std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task)
+{
+    // Cancellation is checked where the upload can answer it with fileCancel, not by asio.
+    co_await asio::this_coro::throw_if_cancelled(false);
+    const QString name = file.url.fileName();
+    QByteArray data = readWholeFile(file.url);
+    if (data.isEmpty()) {
+        throw UploadError::rejected(name + QStringLiteral(" is empty."));
+    }
+    task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, data.size(), 0});
+
+    const std::shared_ptr<MakeraConnection> connection = MakeraConnection::make(state->context, machine);
+    state->setConnection(connection);
+    state->log(
+        LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
+    std::exception_ptr failure;
+    try {
+        co_await transfer(state, connection, std::move(data), name, task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    connection->close();
+    state->setConnection(nullptr);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+asio::awaitable<void> MakeraFileUploader::State::transfer(std::shared_ptr<State> state,
+    std::shared_ptr<MakeraConnection> connection, QByteArray data, QString name, std::shared_ptr<UploadTask> task)
+{
+    const UploadTimings& timings = state->timings;
+    co_await connection->connect(timings.connectTimeout);
+
+    const std::optional<QString> fileType = co_await capability(state, connection);
+    state->log(LogLevel::info,
+        fileType ? QStringLiteral("Machine reports ftype = %1; sending uncompressed").arg(*fileType)
+                 : QStringLiteral("Machine did not report ftype; sending uncompressed"));
+    co_await checkCancellation(state, connection);
+
+    MakeraUploadSession session(std::move(data), name, chunkSize);
+    const QByteArray command = MakeraFilename::uploadCommand(name);
+    const MakeraPacket digest = packet(MakeraPacketType::fileMD5, session.md5().toUtf8());
+    session.setLastPacket(digest);
+    state->log(LogLevel::info,
+        QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
+            .arg(QString::number(session.fileData().size()), MakeraFilename::remotePath(name),
+                QString::number(session.chunkCount()), session.md5()));
+
+    const MakeraPacket start = packet(MakeraPacketType::fileStart, command);
+    co_await connection->send(start);
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    asio::steady_timer pause(executor, timings.commandPause);
+    co_await pause.async_wait(asio::use_awaitable);
+    co_await connection->send(digest);
+
+    co_await answerRequests(state, connection, std::move(session), task);
+}
+
+asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<State> state,
+    std::shared_ptr<MakeraConnection> connection, MakeraUploadSession session, std::shared_ptr<UploadTask> task)
+{
+    const UploadTimings& timings = state->timings;
+    const qint64 total = session.fileData().size();
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastProgress = start;
+    qint64 sent = 0;
+    for (;;) {
+        co_await checkCancellation(state, connection);
+
+        std::optional<MakeraPacket> request;
+        std::exception_ptr waitFailure;
+        try {
+            MakeraPacket next = co_await connection->nextPacket(timings.packetWait);
+            request = std::move(next);
+        } catch (...) {
+            waitFailure = std::current_exception();
+        }
+        if (waitFailure) {
+            state->log(LogLevel::error,
+                QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
+            co_await sendCancel(connection);
+            std::rethrow_exception(uploadError(waitFailure));
+        }
+
+        if (isInformational(request->type)) {
+            const std::optional<QString> text = decodeStrictUtf8(request->payload);
+            if (text && !text->trimmed().isEmpty()) {
+                state->log(LogLevel::debug, QStringLiteral("Machine: %1").arg(text->trimmed()));
+            }
+        }
+
+        const std::optional<MakeraUploadSession::Event> event = session.receive(*request);
+        if (!event) {
+            continue;
+        }
+        if (std::holds_alternative<MakeraUploadSession::Finished>(*event)) {
+            state->log(LogLevel::info,
+                QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
+            task->gate.progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
+            co_return;
+        }
+        if (std::holds_alternative<MakeraUploadSession::CancelledByMachine>(*event)) {
+            state->log(LogLevel::error, QStringLiteral("Machine cancelled after %1 bytes").arg(QString::number(sent)));
+            throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
+        }
+        const MakeraPacket reply = std::get<MakeraUploadSession::Reply>(*event).packet;
+        co_await connection->send(reply);
+
+        sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
+        const Clock::time_point now = Clock::now();
+        if (sent < total && now - lastProgress < timings.progressSpacing) {
+            continue;
+        }
+        lastProgress = now;
+        const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
+            std::chrono::duration<double>(timings.leastElapsed).count());
+        task->gate.progress(TransferProgress{TransferProgress::Phase::uploading, sent, total, double(sent) / elapsed});
+    }
+}
+
+asio::awaitable<std::optional<QString>> MakeraFileUploader::State::capability(
+    std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection)
+{
+    const UploadTimings& timings = state->timings;
+    bool sent = true;
+    try {
+        const MakeraPacket query = packet(MakeraPacketType::controlMulti, QByteArrayLiteral("ftype"));
+        co_await connection->send(query);
+    } catch (...) {
+        sent = false;
+    }
+    if (!sent) {
+        co_return std::nullopt;
+    }
+    const Clock::time_point deadline = Clock::now() + timings.capabilityDeadline;
+    while (Clock::now() < deadline) {
+        std::optional<MakeraPacket> answer;
+        try {
+            MakeraPacket next = co_await connection->nextPacket(timings.capabilityPacketWait);
+            answer = std::move(next);
+        } catch (...) {
+            // Any failure, the time-out included, just means no file type was reported.
+        }
+        if (!answer) {
+            co_return std::nullopt;
+        }
+        if (const std::optional<QString> text = decodeStrictUtf8(answer->payload)) {
+            if (std::optional<QString> fileType = MakeraCapability::fileType(*text)) {
+                co_return fileType;
+            }
+        }
+    }
+    co_return std::nullopt;
+}
+
+asio::awaitable<void> MakeraFileUploader::State::checkCancellation(
+    std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection)
+{
+    const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+    if (cancellation.cancelled() == asio::cancellation_type::none && !state->cancelRequested()) {
+        co_return;
+    }
+    co_await sendCancel(connection);
+    throw UploadError::cancelled();
+}
+
+asio::awaitable<void> MakeraFileUploader::State::sendCancel(std::shared_ptr<MakeraConnection> connection)
+{
+    try {
+        const MakeraPacket cancel = packet(MakeraPacketType::fileCancel);
+        co_await connection->send(cancel);
+    } catch (...) {
+        // The upload ends anyway; the machine may already be gone.
+    }
+}
+
+} // namespace quorvel

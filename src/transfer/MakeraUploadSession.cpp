@@ -1,0 +1,102 @@
+#include "transfer/MakeraUploadSession.h"
+
+#include "protocol/ByteReaders.h"
+#include "transfer/UploadError.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+void appendUInt32(QByteArray& bytes, quint32 value)
+{
+    const quint32 wire = qToBigEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&wire), sizeof wire);
+}
+
+void appendUInt16(QByteArray& bytes, quint16 value)
+{
+    const quint16 wire = qToBigEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&wire), sizeof wire);
+}
+
+} // namespace
+
+MakeraUploadSession::MakeraUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize)
+    : fileData_(std::move(fileData)), filename_(std::move(filename)), chunkSize_(chunkSize)
+{ }
+
+qint64 MakeraUploadSession::chunkCount() const
+{
+    if (fileData_.isEmpty()) {
+        return 0;
+    }
+    return (qint64(fileData_.size()) + chunkSize_ - 1) / chunkSize_;
+}
+
+QString MakeraUploadSession::md5() const
+{
+    return QString::fromLatin1(QCryptographicHash::hash(fileData_, QCryptographicHash::Md5).toHex());
+}
+
+std::optional<MakeraUploadSession::Event> MakeraUploadSession::receive(const MakeraPacket& packet)
+{
+    switch (packet.type) {
+    case MakeraPacketType::fileMD5:
+        return Reply{answered(MakeraPacket{MakeraPacketType::fileMD5, md5().toUtf8()})};
+    case MakeraPacketType::fileView: {
+        QByteArray layout;
+        appendUInt32(layout, quint32(chunkCount()));
+        appendUInt16(layout, quint16(chunkSize_));
+        MakeraPacket reply = answered(MakeraPacket{MakeraPacketType::fileView, layout});
+        highestSequence_ = 0;
+        return Reply{std::move(reply)};
+    }
+    case MakeraPacketType::fileData: {
+        MakeraPacket reply = chunk(packet);
+        highestSequence_ = std::max<qint64>(highestSequence_, readUInt32(reply.payload, 0));
+        return Reply{answered(std::move(reply))};
+    }
+    case MakeraPacketType::fileEnd:
+        return Finished{};
+    case MakeraPacketType::fileCancel:
+        return CancelledByMachine{};
+    case MakeraPacketType::fileRetry:
+        if (!lastPacket_) {
+            throw UploadError::invalidResponse(QStringLiteral("Retry arrived before any transfer packet."));
+        }
+        return Reply{*lastPacket_};
+    default:
+        // Status and informational packets need no answer.
+        return std::nullopt;
+    }
+}
+
+MakeraPacket MakeraUploadSession::answered(MakeraPacket packet)
+{
+    lastPacket_ = packet;
+    return packet;
+}
+
+MakeraPacket MakeraUploadSession::chunk(const MakeraPacket& request) const
+{
+    const quint32 number = readUInt32(request.payload, 0);
+    const qint64 count = chunkCount();
+    if (number == 0 || number > count) {
+        throw UploadError::invalidResponse(
+            QStringLiteral("Requested chunk %1 is outside 1...%2.").arg(number).arg(count));
+    }
+    const qint64 start = (qint64(number) - 1) * chunkSize_;
+    const qint64 end = std::min<qint64>(start + chunkSize_, fileData_.size());
+    QByteArray payload;
+    payload.reserve(4 + (end - start));
+    appendUInt32(payload, number);
+    payload.append(fileData_.constData() + start, end - start);
+    return MakeraPacket{MakeraPacketType::fileData, payload};
+}
+
+} // namespace quorvel

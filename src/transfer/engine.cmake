@@ -1,0 +1,1 @@
+target_sources(quorvel_engine PRIVATE MakeraUploadSession.cpp MakeraFilename.cpp MakeraCapability.cpp MakeraFileUploader.cpp)
