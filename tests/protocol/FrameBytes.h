@@ -32,7 +32,7 @@ inline QByteArray filler(qsizetype size, int seed = 0)
 {
     QByteArray result(size, Qt::Uninitialized);
     for (qsizetype index = 0; index < size; ++index) {
-        result[index] = static_cast<char>((index * 31 + seed * 7 + 1) % 0x86);
+        result[index] = static_cast<char>((index * 31 + qsizetype{seed} * 7 + 1) % 0x86);
     }
     return result;
 }

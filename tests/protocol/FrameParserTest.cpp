@@ -122,10 +122,10 @@ TEST(FrameParser, SameResultWhateverTheAppendSizes)
 {
     QByteArray stream;
     std::vector<MakeraPacket> expected;
-    for (int round = 0; round < 6; ++round) {
-        const MakeraPacket data{MakeraPacketType::fileData, filler(round * 1500, round)};
-        stream += filler(round, round) + withBadChecksum(request) + rawFrame(0xC0, "x") + data.encoded()
-            + bytes({0x86, 0x68, 0x00, 0x01}) + fakeHeader.first(round * 1500) + statusFrame;
+    for (qsizetype round = 0; round < 6; ++round) {
+        const MakeraPacket data{MakeraPacketType::fileData, filler(round * 1500, static_cast<int>(round))};
+        stream += filler(round, static_cast<int>(round)) + withBadChecksum(request) + rawFrame(0xC0, "x")
+            + data.encoded() + bytes({0x86, 0x68, 0x00, 0x01}) + fakeHeader.first(round * 1500) + statusFrame;
         expected.push_back(data);
         expected.push_back(status);
     }
@@ -138,11 +138,11 @@ TEST(FrameParser, SameResultWhateverTheAppendSizes)
     ASSERT_TRUE(whole.buffer().isEmpty());
 
     std::mt19937 random(3);
-    for (const int largest : {1, 7, 300, 9000, 70000}) {
+    for (const qsizetype largest : {1, 7, 300, 9000, 70000}) {
         MakeraFrameParser pieces;
         std::vector<MakeraPacket> packets;
         for (qsizetype at = 0; at < stream.size();) {
-            const qsizetype size = std::min<qsizetype>(1 + random() % largest, stream.size() - at);
+            const qsizetype size = std::min<qsizetype>(1 + qsizetype(random() % largest), stream.size() - at);
             pieces.append(QByteArrayView(stream).sliced(at, size));
             at += size;
             for (MakeraPacket& packet : drain(pieces)) {

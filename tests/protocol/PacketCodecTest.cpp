@@ -205,11 +205,11 @@ TEST(ByteReaders, ReadBigEndianAndRefuseOutOfRangeOffsets)
         QByteArray data;
         qsizetype at;
     };
-    for (const auto& [width, buffer, at] : {OutOfRange{4, bytes({1, 2, 3}), 0}, OutOfRange{2, data, -1},
-             OutOfRange{4, data, -1}, OutOfRange{2, data, 4}, OutOfRange{4, data, 2}, OutOfRange{2, {}, 0}}) {
-        const MakeraPacketError error
-            = errorOf([&] { (void)(width == 2 ? readUInt16(buffer, at) : readUInt32(buffer, at)); });
-        EXPECT_EQ(error, MakeraPacketError::truncated()) << "width " << width << " at " << at;
+    for (const OutOfRange& read : {OutOfRange{4, bytes({1, 2, 3}), 0}, OutOfRange{2, data, -1}, OutOfRange{4, data, -1},
+             OutOfRange{2, data, 4}, OutOfRange{4, data, 2}, OutOfRange{2, {}, 0}}) {
+        const MakeraPacketError error = errorOf(
+            [&] { (void)(read.width == 2 ? readUInt16(read.data, read.at) : readUInt32(read.data, read.at)); });
+        EXPECT_EQ(error, MakeraPacketError::truncated()) << "width " << read.width << " at " << read.at;
     }
 }
 
