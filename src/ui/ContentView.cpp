@@ -1,0 +1,167 @@
+#include "ui/ContentView.h"
+
+#include "base/QuorvelError.h"
+#include "core/AppModel.h"
+#include "core/JobFile.h"
+#include "ui/DetailColumn.h"
+#include "ui/FileCard.h"
+#include "ui/MachineSidebar.h"
+#include "ui/UploadConfirmationView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// The first dropped location, when it is a local file.
+std::optional<QUrl> droppedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile()) {
+        return std::nullopt;
+    }
+    return data->urls().front();
+}
+
+} // namespace
+
+ContentView::ContentView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("contentView"));
+    setAcceptDrops(true);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setChildrenCollapsible(false);
+    sidebar_ = new MachineSidebar(model_);
+    detailColumn_ = new DetailColumn(model_);
+    split->addWidget(sidebar_);
+    split->addWidget(detailColumn_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({300, 700});
+    layout->addWidget(split);
+
+    connect(&detailColumn_->fileCard(), &FileCard::chooseFileRequested, this, &ContentView::openFilePanel);
+    connect(&model_, &AppModel::errorMessageChanged, this, &ContentView::syncErrorAlert);
+    connect(&model_, &AppModel::showConfirmationChanged, this, &ContentView::syncConfirmationSheet);
+}
+
+std::optional<QUrl> ContentView::runOpenFilePanel(QWidget* parent)
+{
+    QStringList patterns;
+    QStringList extensions(JobFile::acceptedExtensions().begin(), JobFile::acceptedExtensions().end());
+    std::sort(extensions.begin(), extensions.end());
+    for (const QString& extension : extensions) {
+        // Name filters of some desktops' panels compare letter case; job files come in both.
+        patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
+    }
+    QFileDialog panel(parent, QStringLiteral("Choose a Makera job file"));
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    panel.setNameFilter(QStringLiteral("Job files (%1)").arg(patterns.join(QLatin1Char(' '))));
+    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty()) {
+        return std::nullopt;
+    }
+    return panel.selectedUrls().front();
+}
+
+void ContentView::openFilePanel()
+{
+    const std::optional<QUrl> location = filePicker_(window());
+    if (location) {
+        openJobFile(*location);
+    }
+}
+
+void ContentView::openJobFile(const QUrl& location)
+{
+    try {
+        model_.chooseFile(JobFile::fromLocation(location));
+    } catch (...) {
+        model_.setErrorMessage(describeError(std::current_exception()));
+    }
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        model_.discover();
+    }
+}
+
+void ContentView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (droppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void ContentView::dropEvent(QDropEvent* event)
+{
+    if (const std::optional<QUrl> location = droppedFile(event->mimeData())) {
+        event->acceptProposedAction();
+        openJobFile(*location);
+    }
+}
+
+void ContentView::syncErrorAlert()
+{
+    const std::optional<QString>& message = model_.errorMessage();
+    if (!message) {
+        if (errorAlert_) {
+            errorAlert_->close();
+        }
+        return;
+    }
+    // A closed alert lingers until its deferred deletion: a new message needs a new alert.
+    if (!errorAlert_ || !errorAlert_->isVisible()) {
+        errorAlert_ = new QMessageBox(window());
+        errorAlert_->setObjectName(QStringLiteral("errorAlert"));
+        errorAlert_->setAttribute(Qt::WA_DeleteOnClose);
+        errorAlert_->setIcon(QMessageBox::Warning);
+        errorAlert_->setWindowTitle(QStringLiteral("Quorvel"));
+        errorAlert_->setTextFormat(Qt::PlainText);
+        errorAlert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole)
+            ->setObjectName(QStringLiteral("okButton"));
+        // Any way of closing the alert dismisses the message.
+        connect(errorAlert_, &QMessageBox::finished, this, [this] { model_.setErrorMessage(std::nullopt); });
+        errorAlert_->setText(*message);
+        errorAlert_->open();
+        return;
+    }
+    errorAlert_->setText(*message);
+}
+
+void ContentView::syncConfirmationSheet()
+{
+    if (!model_.showConfirmation()) {
+        if (sheet_) {
+            sheet_->close();
+        }
+        return;
+    }
+    if (sheet_ && sheet_->isVisible()) {
+        return;
+    }
+    // A fresh sheet each time, so "Upload it again" starts unticked.
+    sheet_ = new UploadConfirmationView(model_, window());
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet_, &QDialog::finished, this, [this] { model_.setShowConfirmation(false); });
+    sheet_->open();
+}
+
+} // namespace quorvel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/UploadConfirmationView.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quorvel {
+
+class AppModel;
+class DetailColumn;
+class MachineSidebar;
+
+// The main window's content: the machine sidebar and the detail column, the error alert and the
+// confirmation sheet, both driven by the model alone. Discovery starts when it appears.
+class ContentView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* invalidManualMachineText = "Enter a valid IPv4 address and port.";
+
+    // Asks the user for one job file; nothing when the user cancels.
+    using FilePicker = std::function<std::optional<QUrl>(QWidget* parent)>;
+
+    explicit ContentView(AppModel& model, QWidget* parent = nullptr);
+
+    // The platform's open-file panel restricted to job files.
+    [[nodiscard]] static std::optional<QUrl> runOpenFilePanel(QWidget* parent);
+    void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+
+    // Shows the open-file panel and hands a valid choice to the model.
+    void openFilePanel();
+    // Validates a location as a job file: chosen in the model, or its error in the alert.
+    void openJobFile(const QUrl& location);
+
+    [[nodiscard]] MachineSidebar& sidebar() { return *sidebar_; }
+    [[nodiscard]] DetailColumn& detailColumn() { return *detailColumn_; }
+    [[nodiscard]] QMessageBox* errorAlert() const { return errorAlert_; }
+    [[nodiscard]] UploadConfirmationView* confirmationSheet() const { return sheet_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void syncErrorAlert();
+    void syncConfirmationSheet();
+
+    AppModel& model_;
+    FilePicker filePicker_ = &ContentView::runOpenFilePanel;
+    MachineSidebar* sidebar_ = nullptr;
+    DetailColumn* detailColumn_ = nullptr;
+    QPointer<QMessageBox> errorAlert_;
+    QPointer<UploadConfirmationView> sheet_;
+};
+
+} // namespace quorvel

@@ -1,0 +1,85 @@
+#include "ui/FileCard.h"
+
+#include "core/AppModel.h"
+#include "ui/DisplayFormat.h"
+#include "ui/Palette.h"
+#include "ui/ProminentButton.h"
+#include "ui/SymbolIcon.h"
+#include "ui/TextStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+FileCard::FileCard(AppModel& model, QWidget* parent)
+    : CardBox(QStringLiteral("Job file"), QStringLiteral("doc.badge.plus"), parent), model_(model)
+{
+    setObjectName(QStringLiteral("fileCard"));
+    content().setContentsMargins(16, 16, 16, 16);
+    content().setSpacing(15);
+
+    chooseButton_ = new QPushButton(QStringLiteral("Choose an .nc, .cnc or .gcode file\u2026"));
+    chooseButton_->setObjectName(QStringLiteral("chooseFileButton"));
+    SymbolIcon::setOn(*chooseButton_, QStringLiteral("folder"), palette().color(QPalette::ButtonText));
+    chooseButton_->setMinimumHeight(32);
+    connect(chooseButton_, &QPushButton::clicked, this, &FileCard::chooseFileRequested);
+    content().addWidget(chooseButton_);
+
+    fileRow_ = new QWidget;
+    auto* row = new QHBoxLayout(fileRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::orange()), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    fileName_ = makeLabel({}, TextStyle::headline);
+    fileName_->setObjectName(QStringLiteral("fileName"));
+    fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(fileName_);
+    fileSize_ = makeLabel({}, TextStyle::body, Palette::secondary());
+    fileSize_->setObjectName(QStringLiteral("fileSize"));
+    texts->addWidget(fileSize_);
+    row->addLayout(texts, 1);
+    auto* another = new QPushButton(QStringLiteral("Choose Another\u2026"));
+    another->setObjectName(QStringLiteral("chooseAnotherButton"));
+    connect(another, &QPushButton::clicked, this, &FileCard::chooseFileRequested);
+    row->addWidget(another, 0, Qt::AlignVCenter);
+    content().addWidget(fileRow_);
+
+    content().addWidget(makeDivider());
+
+    auto* bottom = new QHBoxLayout;
+    QLabel* note = makeLabel(
+        QStringLiteral("Sent uncompressed to /sd/gcodes on the machine"), TextStyle::callout, Palette::secondary());
+    note->setObjectName(QStringLiteral("uncompressedNote"));
+    bottom->addWidget(note);
+    bottom->addStretch();
+    reviewButton_ = makeProminentButton(QStringLiteral("Review Upload"), ControlSize::large);
+    reviewButton_->setObjectName(QStringLiteral("reviewUploadButton"));
+    connect(reviewButton_, &QPushButton::clicked, &model_, &AppModel::prepareUpload);
+    bottom->addWidget(reviewButton_);
+    content().addLayout(bottom);
+
+    connect(&model_, &AppModel::selectedFileChanged, this, &FileCard::refresh);
+    connect(&model_, &AppModel::selectedMachineChanged, this, &FileCard::refresh);
+    connect(&model_, &AppModel::isUploadingChanged, this, &FileCard::refresh);
+    refresh();
+}
+
+void FileCard::refresh()
+{
+    const std::optional<JobFile>& file = model_.selectedFile();
+    chooseButton_->setVisible(!file.has_value());
+    fileRow_->setVisible(file.has_value());
+    if (file) {
+        fileName_->setText(file->fileName());
+        fileName_->setToolTip(file->id());
+        fileSize_->setText(DisplayFormat::byteCount(file->size));
+    }
+    reviewButton_->setEnabled(model_.selectedMachine().has_value() && file.has_value() && !model_.isUploading());
+}
+
+} // namespace quorvel

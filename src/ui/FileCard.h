@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/CardBox.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+class AppModel;
+
+// The chosen job file (or a button to choose one) and "Review Upload".
+class FileCard final : public CardBox {
+    Q_OBJECT
+
+public:
+    explicit FileCard(AppModel& model, QWidget* parent = nullptr);
+
+signals:
+    // The user wants the open-file panel.
+    void chooseFileRequested();
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    QPushButton* chooseButton_ = nullptr;
+    QWidget* fileRow_ = nullptr;
+    QLabel* fileName_ = nullptr;
+    QLabel* fileSize_ = nullptr;
+    QPushButton* reviewButton_ = nullptr;
+};
+
+} // namespace quorvel

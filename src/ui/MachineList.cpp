@@ -1,0 +1,81 @@
+#include "ui/MachineList.h"
+
+#include "core/AppModel.h"
+#include "ui/MachineRow.h"
+
+namespace quorvel {
+
+MachineList::MachineList(AppModel& model, QWidget* parent) : QListWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("machineList"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(false);
+    setSpacing(2);
+
+    connect(&model_, &AppModel::machinesChanged, this, &MachineList::rebuild);
+    connect(&model_, &AppModel::selectedMachineChanged, this, &MachineList::showSelection);
+    connect(this, &QListWidget::itemSelectionChanged, this, &MachineList::userSelectionChanged);
+    rebuild();
+}
+
+void MachineList::rebuild()
+{
+    const QSignalBlocker blocker(this);
+    const QList<Machine>& machines = model_.machines();
+    bool sameRows = count() == machines.size();
+    for (int index = 0; sameRows && index < count(); ++index) {
+        sameRows = item(index)->data(Qt::UserRole).toString() == machines.at(index).id();
+    }
+    if (sameRows) {
+        // A status change, often made while this list handles a click: keep the items, swap the
+        // rows (the old ones are deleted later, after the event).
+        for (int index = 0; index < count(); ++index) {
+            setItemWidget(item(index), new MachineRow(machines.at(index)));
+        }
+        showSelection();
+        return;
+    }
+    clear();
+    for (const Machine& machine : machines) {
+        auto* item = new QListWidgetItem(this);
+        item->setData(Qt::UserRole, machine.id());
+        auto* row = new MachineRow(machine);
+        item->setSizeHint(row->sizeHint());
+        setItemWidget(item, row);
+    }
+    showSelection();
+}
+
+void MachineList::showSelection()
+{
+    const QSignalBlocker blocker(this);
+    const std::optional<Machine>& selected = model_.selectedMachine();
+    const QList<Machine>& machines = model_.machines();
+    clearSelection();
+    for (int index = 0; index < machines.size() && index < count(); ++index) {
+        // Equal in every field, status included: a stale stored entry does not light up a fresh row.
+        if (selected && machines.at(index) == *selected) {
+            item(index)->setSelected(true);
+            setCurrentRow(index, QItemSelectionModel::NoUpdate);
+            break;
+        }
+    }
+}
+
+void MachineList::userSelectionChanged()
+{
+    const QList<QListWidgetItem*> items = selectedItems();
+    const int index = items.isEmpty() ? -1 : row(items.front());
+    const QList<Machine>& machines = model_.machines();
+    if (index >= 0 && index < machines.size()) {
+        model_.selectMachine(machines.at(index));
+    } else {
+        model_.selectMachine(std::nullopt);
+    }
+    // The list shows the model's selection, whatever the model made of this one.
+    showSelection();
+}
+
+} // namespace quorvel

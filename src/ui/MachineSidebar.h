@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+
+namespace quorvel {
+
+class AppModel;
+class ManualEntryForm;
+
+// The left column: "Machines" with the scan button, the machine list, and the manual entry.
+class MachineSidebar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MachineSidebar(AppModel& model, QWidget* parent = nullptr);
+
+    [[nodiscard]] ManualEntryForm& manualEntry() { return *manualEntry_; }
+
+private:
+    void updateScanButton();
+
+    AppModel& model_;
+    QToolButton* scanButton_ = nullptr;
+    ManualEntryForm* manualEntry_ = nullptr;
+};
+
+} // namespace quorvel

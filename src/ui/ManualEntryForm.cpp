@@ -1,0 +1,98 @@
+#include "ui/ManualEntryForm.h"
+
+#include "core/AppModel.h"
+#include "ui/PortNumber.h"
+#include "ui/ProminentButton.h"
+#include "ui/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("manualEntry"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(10);
+
+    openButton_ = new QPushButton(QStringLiteral("Enter IP address"));
+    openButton_->setObjectName(QStringLiteral("enterAddressButton"));
+    SymbolIcon::setOn(*openButton_, QStringLiteral("plus"), palette().color(QPalette::ButtonText));
+    connect(openButton_, &QPushButton::clicked, this, [this] { setShowingEntry(true); });
+    stack->addWidget(openButton_);
+
+    form_ = new QWidget;
+    auto* formStack = new QVBoxLayout(form_);
+    formStack->setContentsMargins(0, 0, 0, 0);
+    formStack->setSpacing(10);
+    address_ = new QLineEdit;
+    address_->setObjectName(QStringLiteral("manualAddressField"));
+    address_->setPlaceholderText(QStringLiteral("IP address"));
+    formStack->addWidget(address_);
+    auto* row = new QHBoxLayout;
+    port_ = new QLineEdit(QString::number(defaultPort));
+    port_->setObjectName(QStringLiteral("manualPortField"));
+    port_->setPlaceholderText(QStringLiteral("Port"));
+    port_->setFixedWidth(80);
+    row->addWidget(port_);
+    row->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("manualCancelButton"));
+    connect(cancel, &QPushButton::clicked, this, [this] { setShowingEntry(false); });
+    row->addWidget(cancel);
+    add_ = makeProminentButton(QStringLiteral("Add"));
+    add_->setObjectName(QStringLiteral("manualAddButton"));
+    connect(add_, &QPushButton::clicked, this, &ManualEntryForm::addManualMachine);
+    row->addWidget(add_);
+    formStack->addLayout(row);
+    stack->addWidget(form_);
+
+    connect(address_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
+    connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
+    updateAddButton();
+    setShowingEntry(false);
+}
+
+void ManualEntryForm::setShowingEntry(bool showing)
+{
+    showingManualEntry_ = showing;
+    openButton_->setVisible(!showing);
+    form_->setVisible(showing);
+    if (showing) {
+        address_->setFocus();
+    }
+}
+
+void ManualEntryForm::updateAddButton()
+{
+    // A text of blanks is not empty: the model judges it.
+    add_->setEnabled(!address_->text().isEmpty() && readPortNumber(port_->text()).has_value());
+}
+
+void ManualEntryForm::addManualMachine()
+{
+    const quint16 port = readPortNumber(port_->text()).value_or(defaultPort);
+    try {
+        model_.addManualMachine(address_->text(), port);
+    } catch (...) {
+        model_.setErrorMessage(QStringLiteral("Enter a valid IPv4 address and port."));
+        return;
+    }
+    setShowingEntry(false);
+}
+
+void ManualEntryForm::paintEvent(QPaintEvent* /*event*/)
+{
+    // The bar under the list: a shade apart from the list, with a hairline on top.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(rect().topLeft(), rect().topRight());
+}
+
+} // namespace quorvel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace quorvel {
+
+class AppModel;
+
+// The foot of the sidebar: "Enter IP address", which opens a small form for a machine's address
+// and port. The texts stay as typed for as long as the window lives.
+class ManualEntryForm final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr quint16 defaultPort = 2222;
+
+    explicit ManualEntryForm(AppModel& model, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool isShowingEntry() const { return showingManualEntry_; }
+    void setShowingEntry(bool showing);
+
+    // The action of "Add".
+    void addManualMachine();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateAddButton();
+
+    AppModel& model_;
+    bool showingManualEntry_ = false;
+    QPushButton* openButton_ = nullptr;
+    QWidget* form_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QLineEdit* port_ = nullptr;
+    QPushButton* add_ = nullptr;
+};
+
+} // namespace quorvel

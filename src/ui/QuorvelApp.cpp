@@ -1,0 +1,64 @@
+#include "ui/QuorvelApp.h"
+
+#include "QuorvelConfig.h"
+#include "core/AppModel.h"
+#include "core/AppPersistence.h"
+#include "core/PreferencesStore.h"
+#include "ui/AboutView.h"
+#include "ui/ContentView.h"
+#include "ui/MainWindow.h"
+#include "ui/SettingsView.h"
+#include "update/UpdateChecker.h"
+
+#include <QDesktopServices>
+
+namespace quorvel {
+
+QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore> store)
+    : QuorvelApp(std::move(services), std::move(store), Options{})
+{ }
+
+QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore> store, Options options)
+    : store_(std::move(store))
+{
+    model_ = std::make_unique<AppModel>(std::move(services.discoverer), std::move(services.connector),
+        std::move(services.makeUploader), std::make_unique<AppPersistence>(*store_));
+    updateChecker_
+        = std::make_unique<UpdateChecker>(network_, QString::fromUtf8(config::version), *store_, options.feedLocation);
+
+    UpdateAlert::UrlOpener openUrl = options.openUrl;
+    if (!openUrl) {
+        openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    mainWindow_ = std::make_unique<MainWindow>(*model_, *updateChecker_, std::move(openUrl));
+
+    aboutView_ = std::make_unique<AboutView>();
+    settingsView_ = std::make_unique<SettingsView>(*store_);
+    // Closing the main window ends the program even while these are open.
+    aboutView_->setAttribute(Qt::WA_QuitOnClose, false);
+    settingsView_->setAttribute(Qt::WA_QuitOnClose, false);
+
+    connect(mainWindow_.get(), &MainWindow::aboutRequested, this, &QuorvelApp::showAbout);
+    connect(mainWindow_.get(), &MainWindow::settingsRequested, this, &QuorvelApp::showSettings);
+}
+
+QuorvelApp::~QuorvelApp() = default;
+
+void QuorvelApp::showAbout()
+{
+    aboutView_->present();
+}
+
+void QuorvelApp::showSettings()
+{
+    settingsView_->show();
+    settingsView_->raise();
+    settingsView_->activateWindow();
+}
+
+void QuorvelApp::openJobFile(const QUrl& location)
+{
+    mainWindow_->content().openJobFile(location);
+}
+
+} // namespace quorvel

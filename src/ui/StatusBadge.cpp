@@ -1,0 +1,50 @@
+#include "ui/StatusBadge.h"
+
+#include "ui/Palette.h"
+#include "ui/StatusPresentation.h"
+#include "ui/TextStyle.h"
+
+#include <QPainter>
+
+namespace quorvel {
+
+StatusBadge::StatusBadge(ConnectionStatus status, QWidget* parent) : QLabel(parent), status_(status)
+{
+    setObjectName(QStringLiteral("statusBadge"));
+    setTextFormat(Qt::PlainText);
+    QFont font = fontFor(TextStyle::caption);
+    font.setWeight(QFont::DemiBold);
+    setFont(font);
+    setContentsMargins(9, 5, 9, 5);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setStatus(status);
+}
+
+void StatusBadge::setStatus(ConnectionStatus status)
+{
+    status_ = status;
+    const StatusPresentation presentation = StatusPresentation::of(status);
+    setText(presentation.text);
+    Palette::setTextColor(*this, presentation.color);
+    update();
+}
+
+QColor StatusBadge::color() const
+{
+    return StatusPresentation::of(status_).color;
+}
+
+void StatusBadge::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::withOpacity(color(), 0.12));
+        const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    }
+    QLabel::paintEvent(event);
+}
+
+} // namespace quorvel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "discovery/ConnectionStatus.h"
+
+#include <QColor>
+#include <QString>
+
+namespace quorvel {
+
+// How a machine's state is shown: the badge text and the colour of the badge and the row's dot.
+struct StatusPresentation {
+    QString text;
+    QColor color;
+
+    [[nodiscard]] static StatusPresentation of(ConnectionStatus status);
+
+    bool operator==(const StatusPresentation&) const = default;
+};
+
+} // namespace quorvel

@@ -1,0 +1,181 @@
+#include "ui/UploadConfirmationView.h"
+
+#include "core/AppModel.h"
+#include "ui/DisplayFormat.h"
+#include "ui/Palette.h"
+#include "ui/ProminentButton.h"
+#include "ui/SymbolIcon.h"
+#include "ui/TextStyle.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+const QString emDash = QStringLiteral("\u2014");
+
+// A rounded panel filled with a translucent colour.
+class TintedPanel final : public QWidget {
+public:
+    TintedPanel(QColor fill, QWidget* parent = nullptr) : QWidget(parent), fill_(std::move(fill)) { }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill_);
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+
+private:
+    QColor fill_;
+};
+
+enum class ValueStyle { medium, monospaced, plain };
+
+QLabel* valueLabel(const QString& objectName, ValueStyle style)
+{
+    QLabel* label = makeLabel({}, TextStyle::body);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = label->font();
+    if (style == ValueStyle::medium) {
+        font.setWeight(QFont::Medium);
+    } else if (style == ValueStyle::monospaced) {
+        const qreal size = font.pointSizeF();
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(size);
+    }
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model)
+{
+    setObjectName(QStringLiteral("uploadConfirmation"));
+    setWindowTitle(QStringLiteral("Confirm upload"));
+    setWindowModality(Qt::WindowModal);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(20);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(12);
+    heading->addWidget(SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::accent()));
+    auto* headingTexts = new QVBoxLayout;
+    headingTexts->setSpacing(2);
+    QLabel* title = makeLabel(QStringLiteral("Confirm upload"), TextStyle::title2);
+    QFont semibold = title->font();
+    semibold.setWeight(QFont::DemiBold);
+    title->setFont(semibold);
+    headingTexts->addWidget(title);
+    headingTexts->addWidget(makeLabel(
+        QStringLiteral("This sends the file only. It will not start a job."), TextStyle::body, Palette::secondary()));
+    heading->addLayout(headingTexts, 1);
+    stack->addLayout(heading);
+
+    auto* details = new TintedPanel(Palette::withOpacity(palette().color(QPalette::Mid), 0.25));
+    details->setObjectName(QStringLiteral("uploadDetails"));
+    auto* grid = new QGridLayout(details);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(12);
+    destination_ = valueLabel(QStringLiteral("destinationValue"), ValueStyle::medium);
+    address_ = valueLabel(QStringLiteral("addressValue"), ValueStyle::monospaced);
+    fileName_ = valueLabel(QStringLiteral("fileNameValue"), ValueStyle::medium);
+    size_ = valueLabel(QStringLiteral("sizeValue"), ValueStyle::plain);
+    remotePath_ = valueLabel(QStringLiteral("remotePathValue"), ValueStyle::monospaced);
+    const std::pair<QString, QLabel*> rows[] = {
+        {QStringLiteral("Destination"), destination_},
+        {QStringLiteral("Address"), address_},
+        {QStringLiteral("Filename"), fileName_},
+        {QStringLiteral("Size"), size_},
+        {QStringLiteral("Remote path"), remotePath_},
+    };
+    int rowIndex = 0;
+    for (const auto& [label, value] : rows) {
+        grid->addWidget(makeLabel(label, TextStyle::body, Palette::secondary()), rowIndex, 0, Qt::AlignLeft);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(value, rowIndex, 1);
+        ++rowIndex;
+    }
+    grid->setColumnStretch(1, 1);
+    stack->addWidget(details);
+
+    warning_ = new TintedPanel(Palette::withOpacity(Palette::orange(), 0.08));
+    warning_->setObjectName(QStringLiteral("duplicateWarning"));
+    auto* warningStack = new QVBoxLayout(warning_);
+    warningStack->setContentsMargins(14, 14, 14, 14);
+    warningStack->setSpacing(10);
+    auto* warningLine = new QHBoxLayout;
+    warningLine->setSpacing(6);
+    warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, Palette::orange()));
+    QLabel* warningText
+        = makeLabel(QStringLiteral("This exact file was uploaded to this machine in the last 24 hours."),
+            TextStyle::body, Palette::orange());
+    warningText->setObjectName(QStringLiteral("duplicateWarningText"));
+    warningText->setWordWrap(true);
+    warningLine->addWidget(warningText, 1);
+    warningStack->addLayout(warningLine);
+    again_ = new QCheckBox(QStringLiteral("Upload it again"));
+    again_->setObjectName(QStringLiteral("uploadAgainToggle"));
+    connect(again_, &QCheckBox::toggled, this, [this](bool on) {
+        duplicateConfirmed_ = on;
+        refresh();
+    });
+    warningStack->addWidget(again_);
+    stack->addWidget(warning_);
+
+    stack->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("sheetCancelButton"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    upload_ = makeProminentButton(QStringLiteral("Upload"));
+    upload_->setObjectName(QStringLiteral("sheetUploadButton"));
+    upload_->setDefault(true);
+    connect(upload_, &QPushButton::clicked, this, [this] { model_.upload(duplicateConfirmed_); });
+    buttons->addWidget(upload_);
+    stack->addLayout(buttons);
+
+    for (const auto signal : {&AppModel::selectedMachineChanged, &AppModel::selectedFileChanged,
+             &AppModel::recentFilesChanged, &AppModel::isUploadingChanged, &AppModel::progressChanged}) {
+        connect(&model_, signal, this, &UploadConfirmationView::refresh);
+    }
+    refresh();
+}
+
+void UploadConfirmationView::refresh()
+{
+    const std::optional<Machine>& machine = model_.selectedMachine();
+    const std::optional<JobFile>& file = model_.selectedFile();
+    destination_->setText(machine ? machine->name : emDash);
+    address_->setText(machine ? machine->ipAddress + QLatin1Char(':') + QString::number(machine->port) : emDash);
+    fileName_->setText(file ? file->fileName() : emDash);
+    size_->setText(file ? DisplayFormat::byteCount(file->size) : emDash);
+    remotePath_->setText(model_.remotePath().value_or(emDash));
+
+    const bool duplicate = model_.isRecentDuplicate();
+    warning_->setVisible(duplicate);
+    upload_->setEnabled(!duplicate || duplicateConfirmed_);
+    setFixedSize(sheetWidth, duplicate ? duplicateHeight : plainHeight);
+}
+
+} // namespace quorvel

@@ -1,0 +1,33 @@
+target_sources(quorvel_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AboutView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CardBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContentView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DestinationCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetailColumn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DetailHeader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayFormat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MachineList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MachineRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MachineSidebar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MakerInspiration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ManualEntryForm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Palette.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortNumber.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProminentButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuorvelApp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecentFilesCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafetyBanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusBadge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusDot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatusPresentation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SymbolIcon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransferCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdateAlert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UploadConfirmationView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resources/ui.qrc
+)
+target_link_libraries(quorvel_ui PUBLIC Qt6::Svg)
