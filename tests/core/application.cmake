@@ -3,3 +3,9 @@ quorvel_add_test(quorvel_persistence_tests
   MAIN qt_core
   LIBRARIES quorvel_application Qt6::Test
   LABELS application)
+
+quorvel_add_test(quorvel_app_model_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AppModelTest.cpp
+  MAIN qt_core
+  LIBRARIES quorvel_application Qt6::Test
+  LABELS application)
