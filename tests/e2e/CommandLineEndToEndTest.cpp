@@ -1,0 +1,148 @@
+#include "e2e/SimulatorProcess.h"
+
+#include "QuorvelConfig.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvel::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// A loopback port with nothing listening on it.
+quint16 closedPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+struct UsageCase {
+    const char* label;
+    QStringList arguments;
+    const char* complaint;
+};
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> { };
+
+TEST_P(UsageTest, NamesTheProblemAndExits2)
+{
+    QTemporaryDir directory;
+    QFile job(directory.filePath("part.nc"));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write("G0 X0\n");
+    job.close();
+    QFile text(directory.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("G0 X0\n");
+    text.close();
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings("JOB", job.fileName());
+    arguments.replaceInStrings("TEXT", text.fileName());
+    arguments.replaceInStrings("MISSING", directory.filePath("missing.nc"));
+
+    const CliResult result = runCli(arguments);
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardOutput, QString());
+    EXPECT_THAT(result.standardError.toStdString(), HasSubstr(GetParam().complaint));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, UsageTest,
+    ::testing::Values(UsageCase{"no_command", {}, "Missing command"},
+        UsageCase{"unknown_command", {"send"}, "Unknown command \"send\""},
+        UsageCase{"unknown_option", {"check", "127.0.0.1", "--fast"}, "fast"},
+        UsageCase{"upload_without_machine", {"upload", "JOB"}, "--to"},
+        UsageCase{"upload_without_file", {"upload", "--to", "127.0.0.1"}, "FILE"},
+        UsageCase{"leading_zero", {"check", "127.0.0.01"}, "\"127.0.0.01\" is not a dotted-decimal IPv4 address"},
+        UsageCase{"short_address", {"upload", "JOB", "--to", "192.168.1:2222"}, "\"192.168.1\" is not a dotted"},
+        UsageCase{"port_zero", {"check", "127.0.0.1:0"}, "\"0\" is not a TCP port"},
+        UsageCase{"port_too_large", {"check", "127.0.0.1:65536"}, "\"65536\" is not a TCP port"},
+        UsageCase{"signed_port", {"check", "127.0.0.1:+22"}, "\"+22\" is not a TCP port"},
+        UsageCase{"option_of_another_command", {"check", "127.0.0.1", "--json"}, "--json does not apply to check"},
+        UsageCase{"zero_seconds", {"discover", "--seconds", "0"}, "--seconds"},
+        UsageCase{"wrong_extension", {"upload", "TEXT", "--to", "127.0.0.1"}, "txt"},
+        UsageCase{"missing_file", {"upload", "MISSING", "--to", "127.0.0.1"}, ""}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.label); });
+
+TEST(InformationTest, HelpAndVersionGoToStandardOutput)
+{
+    const CliResult help = runCli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.standardOutput.toStdString(), HasSubstr("quorvel-cli upload FILE --to ADDRESS[:PORT]"));
+
+    const CliResult version = runCli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.standardOutput, QStringLiteral("quorvel-cli %1\n").arg(config::version));
+}
+
+TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)
+{
+    SimulatorProcess machine;
+    const CliResult connected = runCli({"check", machine.address()}, "0.1");
+    EXPECT_EQ(connected.exitCode, 0);
+    EXPECT_EQ(connected.standardOutput, QStringLiteral("connected\n"));
+    EXPECT_TRUE(machine.packets().isEmpty());
+
+    const CliResult refused = runCli({"check", QStringLiteral("127.0.0.1:%1").arg(closedPort())}, "0.1");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.standardOutput, QString());
+    EXPECT_EQ(refused.standardError, QStringLiteral("Connection refused\n"));
+}
+
+// Discovery listens on the machines' fixed port 3333, so all of it runs in this one test.
+TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
+{
+    {
+        SimulatorProcess mill({"--announce", "--announce-interval", "20", "--name", "Mill 1"});
+        SimulatorProcess busy({"--announce", "--announce-interval", "20", "--name", "Carvera", "--busy"});
+        const CliResult text = runCli({"discover", "--seconds", "0.6"});
+        EXPECT_EQ(text.exitCode, 0) << text.standardError.toStdString();
+        QStringList lines = text.standardOutput.split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        EXPECT_EQ(lines,
+            QStringList({QStringLiteral("Carvera\t%1\tbusy").arg(busy.address()),
+                QStringLiteral("Mill 1\t%1\tdiscovered").arg(mill.address())}));
+
+        const CliResult json = runCli({"discover", "--seconds", "0.6", "--json"});
+        EXPECT_EQ(json.exitCode, 0);
+        QList<QJsonObject> objects;
+        for (const QString& line : json.standardOutput.split('\n', Qt::SkipEmptyParts)) {
+            objects << QJsonDocument::fromJson(line.toUtf8()).object();
+        }
+        EXPECT_EQ(objects.size(), 2);
+        EXPECT_TRUE(objects.contains(QJsonObject{
+            {"name", "Mill 1"}, {"ipAddress", "127.0.0.1"}, {"port", mill.port()}, {"status", "discovered"}}));
+    }
+
+    const int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(3333);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const CliResult taken = runCli({"discover", "--seconds", "0.2"});
+    ::close(blocker);
+    EXPECT_EQ(taken.exitCode, 1);
+    EXPECT_EQ(taken.standardOutput, QString());
+    EXPECT_THAT(taken.standardError.toStdString(), StartsWith("Address already in use"));
+}
+
+} // namespace
+} // namespace quorvel::e2e

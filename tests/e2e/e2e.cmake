@@ -1,0 +1,15 @@
+# quorvel-cli against quorvel-sim, both as child processes on loopback.
+if(TARGET quorvel-cli AND TARGET quorvel-sim)
+  quorvel_add_test(quorvel_e2e_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/SimulatorProcess.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/UploadEndToEndTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/CommandLineEndToEndTest.cpp
+    MAIN qt_core
+    LIBRARIES quorvel_values Qt6::Core
+    LABELS e2e)
+  target_compile_definitions(quorvel_e2e_tests PRIVATE
+    QUORVEL_SIM_PATH="$<TARGET_FILE:quorvel-sim>"
+    QUORVEL_CLI_PATH="$<TARGET_FILE:quorvel-cli>")
+  add_dependencies(quorvel_e2e_tests quorvel-cli quorvel-sim)
+endif()
