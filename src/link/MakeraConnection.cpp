@@ -40,8 +40,9 @@ MakeraConnection::~MakeraConnection() = default;
 
 asio::awaitable<void> MakeraConnection::connect(Duration timeout)
 {
+    // Not a coroutine itself: closures built inside a co_await expression trip GCC 12.
     auto self = shared_from_this();
-    co_await suspendOnOneShot<void>(
+    return suspendOnOneShot<void>(
         [self, timeout](OneShotPtr<void> completion) {
             asio::post(self->strand_, [self, completion = std::move(completion), timeout]() mutable {
                 self->startConnecting(std::move(completion), timeout);
@@ -154,8 +155,14 @@ void MakeraConnection::ingest(QByteArrayView bytes)
 asio::awaitable<void> MakeraConnection::send(MakeraPacket packet)
 {
     QByteArray frame = packet.encoded();
+    asio::awaitable<void> writing = write(std::move(frame));
+    co_await std::move(writing);
+}
+
+asio::awaitable<void> MakeraConnection::write(QByteArray frame)
+{
     auto self = shared_from_this();
-    co_await suspendOnOneShot<void>(
+    return suspendOnOneShot<void>(
         [self, frame = std::move(frame)](OneShotPtr<void> completion) mutable {
             asio::post(self->strand_, [self, write = PendingWrite{std::move(frame), std::move(completion)}]() mutable {
                 self->writes_.push_back(std::move(write));
@@ -202,8 +209,15 @@ asio::awaitable<MakeraPacket> MakeraConnection::nextPacket(Duration timeout)
     const asio::any_io_executor executor = co_await asio::this_coro::executor;
     // Lives on the caller's executor, like the cancellation handler, and ends with the wait.
     asio::steady_timer timer(executor, timeout);
+    asio::awaitable<MakeraPacket> waiting = waitForPacket(timer);
+    MakeraPacket packet = co_await std::move(waiting);
+    co_return packet;
+}
+
+asio::awaitable<MakeraPacket> MakeraConnection::waitForPacket(asio::steady_timer& timer)
+{
     auto self = shared_from_this();
-    MakeraPacket packet = co_await suspendOnOneShot<MakeraPacket>(
+    return suspendOnOneShot<MakeraPacket>(
         [self, &timer](OneShotPtr<MakeraPacket> waiter) {
             timer.async_wait([self, weak = std::weak_ptr(waiter)](const std::error_code& error) {
                 auto pending = weak.lock();
@@ -216,7 +230,6 @@ asio::awaitable<MakeraPacket> MakeraConnection::nextPacket(Duration timeout)
         [self](const OneShotPtr<MakeraPacket>& waiter) {
             self->abandonWait(waiter, std::make_exception_ptr(CancellationError()));
         });
-    co_return packet;
 }
 
 void MakeraConnection::waitForPacket(const OneShotPtr<MakeraPacket>& waiter)

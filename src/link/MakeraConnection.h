@@ -85,6 +85,10 @@ private:
 
     MakeraConnection(asio::io_context& context, const Machine& machine);
 
+    // Awaitables built outside any coroutine frame.
+    asio::awaitable<void> write(QByteArray frame);
+    asio::awaitable<MakeraPacket> waitForPacket(asio::steady_timer& timer);
+
     // Strand only.
     void startConnecting(OneShotPtr<void> completion, Duration timeout);
     void connected(const OneShotPtr<void>& completion, const std::error_code& error);

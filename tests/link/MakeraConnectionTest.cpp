@@ -1,0 +1,277 @@
+// Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
+#define QT_NO_EMIT
+
+#include "link/MakeraConnection.h"
+#include "link/FakeMachine.h"
+#include "link/NetworkThread.h"
+#include "link/OneShotContinuation.h"
+#include "protocol/MakeraPacketError.h"
+#include "transfer/UploadError.h"
+
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/use_future.hpp>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeMachine;
+
+const MakeraPacket first{MakeraPacketType::fileView, {}};
+const MakeraPacket second{MakeraPacketType::fileData, QByteArray::fromHex("00000002")};
+const MakeraPacket third{MakeraPacketType::fileEnd, {}};
+
+// The error a finished future holds, or nullptr when it holds a value.
+template <typename T> std::exception_ptr errorOf(std::future<T>& future)
+{
+    EXPECT_EQ(future.wait_for(2s), std::future_status::ready);
+    try {
+        future.get();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+template <typename Error> std::optional<Error> as(const std::exception_ptr& error)
+{
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const Error& expected) {
+        return expected;
+    } catch (...) { }
+    return std::nullopt;
+}
+
+const UploadError closedByMachine = UploadError::invalidResponse(QStringLiteral("The machine closed the connection."));
+
+class MakeraConnectionTest : public ::testing::Test {
+protected:
+    template <typename T> std::future<T> spawn(asio::awaitable<T> operation)
+    {
+        return asio::co_spawn(strand, std::move(operation), asio::use_future);
+    }
+
+    // Spawned so that cancel() reaches it the way a task's cancellation does.
+    template <typename T> std::future<T> spawnCancellable(asio::awaitable<T> operation)
+    {
+        return asio::co_spawn(
+            strand, std::move(operation), asio::bind_cancellation_slot(signal.slot(), asio::use_future));
+    }
+
+    void cancel()
+    {
+        asio::post(strand, [this] { signal.emit(asio::cancellation_type::all); });
+    }
+
+    void connect()
+    {
+        connection = MakeraConnection::make(network.context(), machine.machine());
+        auto connected = spawn(connection->connect(1s));
+        ASSERT_TRUE(machine.accept());
+        ASSERT_EQ(errorOf(connected), nullptr);
+    }
+
+    MakeraPacket next(MakeraConnection::Duration timeout = 1s)
+    {
+        auto packet = spawn(connection->nextPacket(timeout));
+        EXPECT_EQ(packet.wait_for(2s), std::future_status::ready);
+        return packet.get();
+    }
+
+    std::exception_ptr nextFails(MakeraConnection::Duration timeout = 1s)
+    {
+        auto packet = spawn(connection->nextPacket(timeout));
+        return errorOf(packet);
+    }
+
+    NetworkThread network;
+    asio::strand<asio::io_context::executor_type> strand = asio::make_strand(network.context());
+    asio::cancellation_signal signal;
+    FakeMachine machine;
+    std::shared_ptr<MakeraConnection> connection;
+};
+
+TEST_F(MakeraConnectionTest, PacketsSentBeforeTheMachineHangsUpComeBeforeTheClosedConnectionError)
+{
+    connect();
+    machine.sendRaw(first.encoded() + second.encoded());
+    machine.closeConnection();
+
+    EXPECT_EQ(next(), first);
+    EXPECT_EQ(next(), second);
+    EXPECT_EQ(as<UploadError>(nextFails()), closedByMachine);
+    // The first failure stays: close() does not turn it into a cancellation.
+    connection->close();
+    EXPECT_EQ(as<UploadError>(nextFails()), closedByMachine);
+}
+
+TEST_F(MakeraConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesTheOther)
+{
+    connect();
+    auto pending = spawn(connection->nextPacket(2s));
+    std::this_thread::sleep_for(20ms);
+    machine.sendRaw(first.encoded() + QByteArray("junk") + second.encoded());
+    machine.send(third);
+
+    ASSERT_EQ(pending.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(pending.get(), first);
+    // Queued packets come without waiting, in arrival order.
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(next(0s), second);
+    EXPECT_EQ(next(0s), third);
+}
+
+TEST_F(MakeraConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextCall)
+{
+    connect();
+    EXPECT_EQ(as<UploadError>(nextFails(30ms)), UploadError::timedOut());
+    machine.send(first);
+    EXPECT_EQ(next(), first);
+}
+
+TEST_F(MakeraConnectionTest, FailFromAnotherThreadEndsThePendingWaitAtOnceAndIsLatched)
+{
+    connect();
+    auto pending = spawn(connection->nextPacket(10s));
+    std::this_thread::sleep_for(20ms);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([this] { connection->fail(std::make_exception_ptr(UploadError::cancelled())); }).join();
+
+    EXPECT_EQ(as<UploadError>(errorOf(pending)), UploadError::cancelled());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // A later failure does not replace the first.
+    connection->fail(std::make_exception_ptr(UploadError::timedOut()));
+    EXPECT_EQ(as<UploadError>(nextFails()), UploadError::cancelled());
+}
+
+TEST_F(MakeraConnectionTest, CancellingTheWaitingTaskEndsTheWaitAndLeavesLaterPacketsQueued)
+{
+    connect();
+    auto pending = spawnCancellable(connection->nextPacket(10s));
+    std::this_thread::sleep_for(20ms);
+    cancel();
+    EXPECT_TRUE(as<CancellationError>(errorOf(pending)));
+
+    machine.send(first);
+    EXPECT_EQ(next(), first);
+}
+
+TEST_F(MakeraConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutTakingAPacket)
+{
+    connect();
+    auto waitsAfterCancellation = [](std::shared_ptr<MakeraConnection> connection) -> asio::awaitable<void> {
+        co_await asio::this_coro::throw_if_cancelled(false);
+        const asio::any_io_executor executor = co_await asio::this_coro::executor;
+        asio::steady_timer timer(executor, 10s);
+        std::error_code ignored;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+        co_await connection->nextPacket(10s);
+    };
+    auto pending = spawnCancellable(waitsAfterCancellation(connection));
+    std::this_thread::sleep_for(20ms);
+    cancel();
+    EXPECT_TRUE(as<CancellationError>(errorOf(pending)));
+
+    machine.send(first);
+    EXPECT_EQ(next(), first);
+}
+
+TEST_F(MakeraConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWithoutSending)
+{
+    connect();
+    auto oversized = spawn(connection->send(MakeraPacket{MakeraPacketType::fileData, QByteArray(8198, 'x')}));
+    EXPECT_EQ(as<MakeraPacketError>(errorOf(oversized)), MakeraPacketError::oversized(8201));
+
+    const MakeraPacket chunk{MakeraPacketType::fileData, QByteArray(8197, 'y')};
+    auto sent = spawn(connection->send(chunk));
+    EXPECT_EQ(errorOf(sent), nullptr);
+    EXPECT_EQ(machine.readPacket(), chunk);
+}
+
+TEST_F(MakeraConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorAndLatchesIt)
+{
+    Machine target;
+    {
+        const FakeMachine gone;
+        target = gone.machine();
+    }
+
+    connection = MakeraConnection::make(network.context(), target);
+    auto connected = spawn(connection->connect(1s));
+    const auto error = as<std::system_error>(errorOf(connected));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), asio::error::connection_refused);
+    EXPECT_EQ(as<std::system_error>(nextFails())->code(), error->code());
+}
+
+TEST(MakeraConnectionMake, PortZeroIsRefused)
+{
+    asio::io_context context;
+    Machine machine{QStringLiteral("M"), std::nullopt, QStringLiteral("127.0.0.1"), 0, {}};
+    try {
+        (void)MakeraConnection::make(context, machine);
+        FAIL() << "made a connection to port 0";
+    } catch (const UploadError& error) {
+        EXPECT_EQ(error, UploadError::rejected(QStringLiteral("0 is not a usable TCP port.")));
+    }
+}
+
+TEST(MakeraConnectionConnect, HandshakeThatNeverCompletesTimesOut)
+{
+    NetworkThread network;
+    FakeMachine silent(0);
+    silent.fillBacklog();
+    auto connection = MakeraConnection::make(network.context(), silent.machine());
+    const auto start = std::chrono::steady_clock::now();
+    auto connected = asio::co_spawn(network.context(), connection->connect(50ms), asio::use_future);
+    EXPECT_EQ(as<UploadError>(errorOf(connected)), UploadError::timedOut());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    connection->close();
+}
+
+TEST(OneShotContinuation, OnlyTheFirstResumeCompletesAndDestroyingCompletesNobody)
+{
+    std::vector<int> values;
+    int errors = 0;
+    auto record = [&](std::exception_ptr error, int value) {
+        if (error) {
+            ++errors;
+        } else {
+            values.push_back(value);
+        }
+    };
+    {
+        OneShotContinuation<int> oneShot(record);
+        EXPECT_TRUE(oneShot.resume(1));
+        EXPECT_FALSE(oneShot.resume(2));
+        EXPECT_FALSE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
+    }
+    {
+        OneShotContinuation<int> oneShot(record);
+        EXPECT_TRUE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
+        EXPECT_FALSE(oneShot.resume(3));
+    }
+    {
+        const OneShotContinuation<int> neverResumed(record);
+    }
+    EXPECT_EQ(values, std::vector<int>{1});
+    EXPECT_EQ(errors, 1);
+}
+
+} // namespace
+} // namespace quorvel

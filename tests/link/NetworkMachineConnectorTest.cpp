@@ -1,0 +1,209 @@
+#include "link/NetworkMachineConnector.h"
+
+#include "link/BadURLError.h"
+#include "link/CallbackLog.h"
+#include "link/IoThread.h"
+#include "link/UnresponsiveListener.h"
+#include "transfer/UploadError.h"
+
+#include <asio/ip/tcp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CallbackLog;
+using testing::caught;
+using testing::IoThread;
+
+// Long enough that a test that waited for it would fail its own wait first.
+constexpr auto neverTimesOut = 10000ms;
+
+Machine machineAt(const QString& address, quint16 port)
+{
+    return Machine{QStringLiteral("Mill"), std::nullopt, address, port, ConnectionStatus::discovered};
+}
+
+Machine machineAt(const asio::ip::tcp::endpoint& endpoint)
+{
+    return machineAt(QString::fromStdString(endpoint.address().to_string()), endpoint.port());
+}
+
+bool isTimedOut(const std::exception_ptr& error)
+{
+    const auto uploadError = caught<UploadError>(error);
+    return uploadError && uploadError->kind() == UploadError::Kind::timedOut;
+}
+
+// A loopback listener that accepts, as a machine does.
+struct AcceptingListener {
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor{context, {asio::ip::address_v4::loopback(), 0}};
+
+    [[nodiscard]] asio::ip::tcp::endpoint endpoint() const { return acceptor.local_endpoint(); }
+
+    // True when the peer of the next accepted connection closes it within the time.
+    bool nextConnectionIsClosed()
+    {
+        auto connection = acceptor.accept();
+        pollfd descriptor{connection.native_handle(), POLLIN, 0};
+        if (::poll(&descriptor, 1, 2000) != 1) {
+            return false;
+        }
+        char byte = 0;
+        std::error_code error;
+        return connection.read_some(asio::buffer(&byte, 1), error) == 0 && error == asio::error::eof;
+    }
+};
+
+TEST(NetworkMachineConnector, SucceedsOnceEstablishedOnTheNetworkThreadAndClosesAtOnce)
+{
+    CallbackLog log;
+    AcceptingListener machine;
+    IoThread network;
+    NetworkMachineConnector connector(network.context(), neverTimesOut);
+
+    const auto handle = connector.checkConnection(machineAt(machine.endpoint()), log.onEnd());
+
+    ASSERT_TRUE(log.waitForEnds(1));
+    EXPECT_EQ(log.ends().front(), nullptr);
+    EXPECT_EQ(log.threads(), std::set{network.id()});
+    EXPECT_TRUE(machine.nextConnectionIsClosed());
+    EXPECT_TRUE(network.drains());
+    EXPECT_EQ(log.ends().size(), 1U);
+}
+
+TEST(NetworkMachineConnector, FailsAtOnceWithTheTransportErrorOrTheRefusedPort)
+{
+    asio::io_context context;
+    // Bound but not listening: connections to it are refused, and no one else can take the port.
+    asio::ip::tcp::acceptor closedPort(context);
+    closedPort.open(asio::ip::tcp::v4());
+    closedPort.bind({asio::ip::address_v4::loopback(), 0});
+
+    struct Case {
+        Machine machine;
+        std::error_code transportError; // none: the refused-port error
+    };
+    const Case cases[] = {
+        {machineAt(QStringLiteral("127.0.0.1"), closedPort.local_endpoint().port()),
+            make_error_code(asio::error::connection_refused)},
+        {machineAt(QStringLiteral("127.0.0.1"), 0), {}},
+        {machineAt(QStringLiteral("mill.local"), 2222), make_error_code(asio::error::invalid_argument)},
+    };
+    for (const auto& [machine, transportError] : cases) {
+        SCOPED_TRACE(machine.id().toStdString());
+        CallbackLog log;
+        IoThread network;
+        NetworkMachineConnector connector(network.context(), neverTimesOut);
+
+        const auto handle = connector.checkConnection(machine, log.onEnd());
+
+        ASSERT_TRUE(log.waitForEnds(1));
+        const auto error = log.ends().front();
+        if (transportError) {
+            const auto systemError = caught<std::system_error>(error);
+            ASSERT_TRUE(systemError);
+            EXPECT_EQ(systemError->code(), transportError);
+        } else {
+            const auto badURL = caught<BadURLError>(error);
+            ASSERT_TRUE(badURL);
+            EXPECT_EQ(badURL->description(), QStringLiteral("unsupported URL"));
+        }
+        EXPECT_EQ(log.threads(), std::set{network.id()});
+        EXPECT_TRUE(network.drains());
+        EXPECT_EQ(log.ends().size(), 1U);
+    }
+}
+
+TEST(NetworkMachineConnector, TimesOutWhenTheConnectionIsNeitherEstablishedNorRefused)
+{
+    CallbackLog log;
+    testing::UnresponsiveListener machine;
+    IoThread network;
+    NetworkMachineConnector connector(network.context(), 30ms);
+
+    const auto handle = connector.checkConnection(machineAt(machine.endpoint()), log.onEnd());
+
+    ASSERT_TRUE(log.waitForEnds(1));
+    EXPECT_TRUE(isTimedOut(log.ends().front()));
+    EXPECT_TRUE(network.drains()) << "the pending connection was not closed";
+    EXPECT_EQ(log.ends().size(), 1U);
+}
+
+TEST(NetworkMachineConnector, CancelledOrDroppedCheckNeverCallsBackAndClosesItsConnection)
+{
+    for (const bool dropHandle : {false, true}) {
+        SCOPED_TRACE(dropHandle ? "handle destroyed" : "handle cancelled");
+        CallbackLog log;
+        testing::UnresponsiveListener machine;
+        IoThread network;
+        NetworkMachineConnector connector(network.context(), neverTimesOut);
+
+        auto handle = connector.checkConnection(machineAt(machine.endpoint()), log.onEnd());
+        std::this_thread::sleep_for(10ms); // let the connection attempt start
+        if (dropHandle) {
+            handle.reset();
+        } else {
+            handle->cancel();
+        }
+
+        // Nothing pending any more: connection closed, timer withdrawn, well before the time-out.
+        EXPECT_TRUE(network.drains());
+        EXPECT_TRUE(log.ends().empty());
+    }
+}
+
+TEST(NetworkMachineConnector, ConnectionReadyJustAsTheTimerFiresGivesExactlyOneOutcome)
+{
+    AcceptingListener machine;
+    asio::io_context context;
+    NetworkMachineConnector connector(context, 0ms);
+    std::vector<CallbackLog> logs(20);
+    std::vector<TaskHandlePtr> handles;
+    for (auto& log : logs) {
+        handles.push_back(connector.checkConnection(machineAt(machine.endpoint()), log.onEnd()));
+    }
+    {
+        // The connection's strand and the timer run on different threads and really race.
+        std::vector<std::jthread> threads;
+        for (int thread = 0; thread < 4; ++thread) {
+            threads.emplace_back([&context] { context.run(); });
+        }
+    }
+    for (const auto& log : logs) {
+        ASSERT_EQ(log.ends().size(), 1U);
+        const auto error = log.ends().front();
+        EXPECT_TRUE(error == nullptr || isTimedOut(error));
+    }
+}
+
+TEST(NetworkMachineConnector, TwoChecksOfOneMachineEndIndependently)
+{
+    AcceptingListener machine;
+    asio::io_context context;
+    NetworkMachineConnector connector(context, neverTimesOut);
+    CallbackLog first;
+    CallbackLog second;
+
+    auto firstHandle = connector.checkConnection(machineAt(machine.endpoint()), first.onEnd());
+    const auto secondHandle = connector.checkConnection(machineAt(machine.endpoint()), second.onEnd());
+    firstHandle->cancel();
+    context.run();
+
+    EXPECT_TRUE(first.ends().empty());
+    ASSERT_EQ(second.ends().size(), 1U);
+    EXPECT_EQ(second.ends().front(), nullptr);
+}
+
+} // namespace
+} // namespace quorvel
