@@ -74,7 +74,16 @@ public:
     }
     HeldSignals(const HeldSignals&) = delete;
     HeldSignals& operator=(const HeldSignals&) = delete;
-    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ~HeldSignals()
+    {
+        // A wake-up that came after the last look would end the process once unblocked.
+        sigset_t wake{};
+        sigemptyset(&wake);
+        sigaddset(&wake, SIGUSR1);
+        const timespec noWait{};
+        while (sigtimedwait(&wake, nullptr, &noWait) == SIGUSR1) { }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
 
     // The next held signal.
     int wait() const
