@@ -4,6 +4,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <stdexcept>
@@ -37,8 +38,9 @@ private:
         auto& socket = fillers_.emplace_back(context_);
         socket.open(asio::ip::tcp::v4());
         socket.non_blocking(true);
-        std::error_code ignored;
-        socket.connect(endpoint(), ignored);
+        // asio's own connect waits for the outcome even on a non-blocking socket.
+        const auto target = endpoint();
+        ::connect(socket.native_handle(), target.data(), static_cast<socklen_t>(target.size()));
         pollfd descriptor{socket.native_handle(), POLLOUT, 0};
         return ::poll(&descriptor, 1, 50) != 0;
     }
