@@ -9,3 +9,9 @@ quorvel_add_test(quorvel_app_model_tests
   MAIN qt_core
   LIBRARIES quorvel_application Qt6::Test
   LABELS application)
+
+quorvel_add_test(quorvel_ui_thread_adapter_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UIThreadAdapterTest.cpp
+  MAIN qt_core
+  LIBRARIES quorvel_application Qt6::Test
+  LABELS application)

@@ -1,0 +1,149 @@
+#include "core/FakeServices.h"
+#include "core/UIThreadConnector.h"
+#include "core/UIThreadDiscoverer.h"
+#include "core/UIThreadUploader.h"
+
+#include "base/QuorvelError.h"
+
+#include "transfer/UploadError.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+using namespace testing;
+using Phase = TransferProgress::Phase;
+
+// Calls f on a thread of its own, as the engine's network thread would, and waits for it.
+template <typename F> void onOtherThread(F f)
+{
+    std::thread(std::move(f)).join();
+}
+
+bool onUIThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+Machine machine(int n)
+{
+    return Machine{QStringLiteral("M%1").arg(n), std::nullopt, QStringLiteral("10.0.0.%1").arg(n), 2222,
+        ConnectionStatus::discovered};
+}
+
+class UIThreadAdapterTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ServiceLog> log_ = std::make_shared<ServiceLog>();
+    std::shared_ptr<int> network_ = std::make_shared<int>(0); // stands for the network thread
+};
+
+TEST_F(UIThreadAdapterTest, DiscoveryCallbacksArriveInOrderOnTheUIThread)
+{
+    UIThreadDiscoverer discoverer(std::make_unique<FakeDiscoverer>(log_), network_);
+    QList<Machine> received;
+    bool ended = false;
+    bool allOnUIThread = true;
+    const TaskHandlePtr handle = discoverer.discover(
+        std::chrono::milliseconds(3000),
+        [&](const Machine& m) {
+            allOnUIThread = allOnUIThread && onUIThread();
+            received.append(m);
+        },
+        [&](const std::exception_ptr& error) {
+            allOnUIThread = allOnUIThread && onUIThread();
+            ended = !error && received.size() == 3;
+        });
+    ASSERT_EQ(log_->discoveries.size(), 1U);
+    EXPECT_EQ(log_->discoveries[0]->duration, std::chrono::milliseconds(3000));
+
+    const DiscoveryRun& run = *log_->discoveries[0];
+    onOtherThread([&] {
+        for (int i = 1; i <= 3; ++i) {
+            run.onMachine(machine(i));
+        }
+        run.onEnd(nullptr);
+    });
+    EXPECT_TRUE(received.isEmpty()); // queued, not called on the network thread
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    EXPECT_EQ(received, (QList<Machine>{machine(1), machine(2), machine(3)}));
+    EXPECT_TRUE(allOnUIThread);
+}
+
+TEST_F(UIThreadAdapterTest, NothingArrivesAfterCancelOrDestruction)
+{
+    UIThreadConnector connector(std::make_unique<FakeConnector>(log_), network_);
+    int calls = 0;
+    TaskHandlePtr cancelled = connector.checkConnection(machine(1), [&](const std::exception_ptr&) { ++calls; });
+    TaskHandlePtr destroyed = connector.checkConnection(machine(2), [&](const std::exception_ptr&) { ++calls; });
+    TaskHandlePtr running = connector.checkConnection(machine(3), [&](const std::exception_ptr&) { ++calls; });
+
+    // Ends already under way on the network thread when the UI thread cancels.
+    onOtherThread([&] {
+        for (const auto& check : log_->checks) {
+            check->onEnd(std::make_exception_ptr(UploadError::timedOut()));
+        }
+    });
+    cancelled->cancel();
+    destroyed.reset();
+    EXPECT_TRUE(log_->checks[0]->cancelled);
+    EXPECT_TRUE(log_->checks[1]->cancelled);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(UIThreadAdapterTest, HandleKeepsTheNetworkThreadUntilItIsGone)
+{
+    const std::weak_ptr<int> network = network_;
+    auto uploader = std::make_shared<UIThreadUploader>(std::make_shared<FakeUploader>(log_), std::move(network_));
+    TaskHandlePtr handle = uploader->upload(
+        JobFile{}, machine(1), [](const TransferProgress&) {}, [](const std::exception_ptr&) {});
+    uploader.reset();
+    EXPECT_FALSE(network.expired());
+    EXPECT_FALSE(log_->uploads[0]->cancelled);
+    handle.reset();
+    EXPECT_TRUE(network.expired());
+    EXPECT_TRUE(log_->uploads[0]->cancelled);
+}
+
+TEST_F(UIThreadAdapterTest, UploadProgressAndEndArriveOnTheUIThreadAndCancelReachesTheEngine)
+{
+    UIThreadUploader uploader(std::make_shared<FakeUploader>(log_), network_);
+    QList<TransferProgress> progress;
+    std::optional<QString> endText;
+    bool allOnUIThread = true;
+    const TaskHandlePtr handle = uploader.upload(
+        JobFile{}, machine(1),
+        [&](const TransferProgress& p) {
+            allOnUIThread = allOnUIThread && onUIThread();
+            progress.append(p);
+        },
+        [&](const std::exception_ptr& error) {
+            allOnUIThread = allOnUIThread && onUIThread();
+            endText = error ? describeError(error) : QString();
+        });
+    onOtherThread([&] { uploader.cancel(); });
+    const FakeUpload& upload = *log_->uploads[0];
+    EXPECT_EQ(upload.userCancels, 1);
+
+    onOtherThread([&] {
+        upload.onProgress({Phase::preparing, 0, 10, 0});
+        upload.onProgress({Phase::uploading, 8, 10, 80});
+        upload.onEnd(std::make_exception_ptr(UploadError::cancelled()));
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endText.has_value(); }, 2000));
+    EXPECT_EQ(progress, (QList<TransferProgress>{{Phase::preparing, 0, 10, 0}, {Phase::uploading, 8, 10, 80}}));
+    EXPECT_EQ(endText, QStringLiteral("The upload was cancelled."));
+    EXPECT_TRUE(allOnUIThread);
+}
+
+} // namespace
+} // namespace quorvel
