@@ -5,6 +5,11 @@
 
 int main(int argc, char** argv)
 {
+    // ctest sets QT_QPA_PLATFORM=offscreen for the runs, but not for the listing of the tests at
+    // build time, which must not need a display either.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,287 @@
+// The main window's content over a model with fake services: sidebar, manual entry, selection,
+// the error alert and choosing job files.
+#include "base/QuorvelError.h"
+#include "ui/ContentView.h"
+#include "ui/DestinationCard.h"
+#include "ui/MachineRow.h"
+#include "ui/StatusDot.h"
+#include "ui/StatusPresentation.h"
+#include "ui/UiHarness.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace quorvel::uitest {
+namespace {
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view = std::make_unique<ContentView>(*harness.model);
+        view->resize(1000, 700);
+        view->show();
+    }
+
+    void TearDown() override
+    {
+        // Alerts are children of the view's window; the view goes first.
+        view.reset();
+    }
+
+    QMessageBox* alert() const
+    {
+        return view->errorAlert() && view->errorAlert()->isVisible() ? view->errorAlert() : nullptr;
+    }
+
+    void openManualEntry()
+    {
+        QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("enterAddressButton")), Qt::LeftButton);
+    }
+
+    QLineEdit* addressField() const { return child<QLineEdit>(*view, QStringLiteral("manualAddressField")); }
+    QLineEdit* portField() const { return child<QLineEdit>(*view, QStringLiteral("manualPortField")); }
+    QPushButton* addButton() const { return child<QPushButton>(*view, QStringLiteral("manualAddButton")); }
+
+    void typeInto(QLineEdit* field, const QString& text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    ModelHarness harness;
+    std::unique_ptr<ContentView> view;
+};
+
+TEST_F(ContentViewTest, AppearingStartsDiscoveryAndTheScanButtonFollowsIt)
+{
+    ASSERT_EQ(harness.services.discoverer->runs.size(), 1U);
+    auto* scan = child<QToolButton>(*view, QStringLiteral("scanButton"));
+    EXPECT_EQ(scan->toolTip(), QStringLiteral("Scan for Makera machines"));
+    EXPECT_FALSE(scan->isEnabled());
+    EXPECT_EQ(scan->property("symbol").toString(), QStringLiteral("arrow.triangle.2.circlepath"));
+
+    harness.services.discoverer->finish();
+    EXPECT_TRUE(scan->isEnabled());
+    EXPECT_EQ(scan->property("symbol").toString(), QStringLiteral("arrow.clockwise"));
+
+    QTest::mouseClick(scan, Qt::LeftButton);
+    EXPECT_EQ(harness.services.discoverer->runs.size(), 2U);
+    EXPECT_FALSE(scan->isEnabled());
+}
+
+TEST_F(ContentViewTest, ManualEntryStartsClosedWithTheDefaultPortAndNeedsAnAddress)
+{
+    EXPECT_FALSE(addressField()->isVisible());
+    openManualEntry();
+    EXPECT_TRUE(addressField()->isVisible());
+    EXPECT_EQ(addressField()->text(), QString());
+    EXPECT_EQ(addressField()->placeholderText(), QStringLiteral("IP address"));
+    EXPECT_EQ(portField()->text(), QStringLiteral("2222"));
+    EXPECT_EQ(portField()->placeholderText(), QStringLiteral("Port"));
+    EXPECT_FALSE(addButton()->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("manualCancelButton")), Qt::LeftButton);
+    EXPECT_FALSE(addressField()->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*view, QStringLiteral("enterAddressButton"))->isVisible());
+}
+
+TEST_F(ContentViewTest, AddIsEnabledOnlyForPortTextsThatReadAsPorts)
+{
+    openManualEntry();
+    typeInto(addressField(), QStringLiteral("192.168.1.20"));
+    const std::pair<const char*, bool> cases[] = {
+        {"0", true},
+        {"65535", true},
+        {"+22", true},
+        {"2222", true},
+        {"", false},
+        {"65536", false},
+        {"22a", false},
+        {" 22", false},
+        {"2 2", false},
+        {"-22", false},
+        {"99999999999999999999", false},
+    };
+    for (const auto& [port, enabled] : cases) {
+        typeInto(portField(), QString::fromLatin1(port));
+        EXPECT_EQ(addButton()->isEnabled(), enabled) << "port \"" << port << "\"";
+    }
+}
+
+TEST_F(ContentViewTest, AddingAMachineSelectsAndChecksItAndClosesTheFormKeepingItsTexts)
+{
+    openManualEntry();
+    typeInto(addressField(), QStringLiteral("192.168.1.20"));
+    typeInto(portField(), QStringLiteral("+22"));
+    QTest::mouseClick(addButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(harness.model->selectedMachine());
+    EXPECT_EQ(harness.model->selectedMachine()->id(), QStringLiteral("192.168.1.20:22"));
+    EXPECT_EQ(harness.services.connector->checks.size(), 1U);
+    EXPECT_FALSE(addressField()->isVisible());
+    EXPECT_EQ(alert(), nullptr);
+
+    openManualEntry();
+    EXPECT_EQ(addressField()->text(), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(portField()->text(), QStringLiteral("+22"));
+}
+
+TEST_F(ContentViewTest, ARejectedAddressShowsTheFixedAlertAndLeavesTheFormOpen)
+{
+    for (const QString& port : {QStringLiteral("2222"), QStringLiteral("0")}) {
+        openManualEntry();
+        typeInto(addressField(), port == QStringLiteral("0") ? QStringLiteral("192.168.1.20") : QStringLiteral(" "));
+        typeInto(portField(), port);
+        ASSERT_TRUE(addButton()->isEnabled());
+        QTest::mouseClick(addButton(), Qt::LeftButton);
+
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_EQ(alert()->windowTitle(), QStringLiteral("Quorvel"));
+        EXPECT_EQ(alert()->text(), QStringLiteral("Enter a valid IPv4 address and port."));
+        EXPECT_TRUE(addressField()->isVisible());
+        EXPECT_FALSE(harness.model->selectedMachine());
+
+        QTest::mouseClick(child<QPushButton>(*alert(), QStringLiteral("okButton")), Qt::LeftButton);
+        EXPECT_EQ(harness.model->errorMessage(), std::nullopt);
+        EXPECT_EQ(alert(), nullptr);
+    }
+}
+
+TEST_F(ContentViewTest, TheAlertFollowsTheModelsMessage)
+{
+    harness.model->setErrorMessage(QStringLiteral("Connection check failed: refused"));
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), QStringLiteral("Connection check failed: refused"));
+    EXPECT_EQ(alert()->textFormat(), Qt::PlainText);
+
+    harness.model->setErrorMessage(QStringLiteral("Discovery failed: <b>gone</b>"));
+    EXPECT_EQ(alert()->text(), QStringLiteral("Discovery failed: <b>gone</b>"));
+
+    // Another dismissal than "OK" clears the message too.
+    QTest::keyClick(alert(), Qt::Key_Escape);
+    EXPECT_EQ(harness.model->errorMessage(), std::nullopt);
+
+    harness.model->setErrorMessage(QStringLiteral("again"));
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), QStringLiteral("again"));
+    harness.model->discover();
+    EXPECT_EQ(alert(), nullptr);
+}
+
+TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
+{
+    harness.services.discoverer->deliver(
+        machine(QStringLiteral("<b>Mill</b>"), QStringLiteral("10.0.0.2"), 2222, ConnectionStatus::connected));
+    harness.services.discoverer->deliver(
+        machine(QStringLiteral("Carvera"), QStringLiteral("10.0.0.3"), 2222, ConnectionStatus::busy));
+    settle();
+
+    const QList<MachineRow*> rows = view->findChildren<MachineRow*>();
+    ASSERT_EQ(rows.size(), 2);
+    for (MachineRow* row : rows) {
+        const bool busy = row->machine().status == ConnectionStatus::busy;
+        EXPECT_EQ(child<StatusDot>(*row, QStringLiteral("statusDot"))->color(),
+            StatusPresentation::of(row->machine().status).color);
+        auto* word = row->findChild<QLabel*>(QStringLiteral("busyLabel"));
+        EXPECT_EQ(word != nullptr, busy);
+        if (word) {
+            EXPECT_EQ(word->text(), QStringLiteral("Busy"));
+        }
+        auto* name = child<QLabel>(*row, QStringLiteral("machineName"));
+        EXPECT_EQ(name->textFormat(), Qt::PlainText);
+        EXPECT_EQ(child<QLabel>(*row, QStringLiteral("machineAddress"))->text(), row->machine().ipAddress);
+    }
+    // The list keeps the model's order: "<b>Mill</b>" sorts before "Carvera".
+    EXPECT_EQ(child<QLabel>(*rows.front(), QStringLiteral("machineName"))->text(), QStringLiteral("<b>Mill</b>"));
+}
+
+TEST_F(ContentViewTest, SelectingARowSelectsItsMachineAndDeselectingKeepsTheSelection)
+{
+    harness.services.discoverer->deliver(machine(QStringLiteral("Alpha"), QStringLiteral("10.0.0.2")));
+    harness.services.discoverer->deliver(machine(QStringLiteral("Beta"), QStringLiteral("10.0.0.3")));
+    auto* list = child<QListWidget>(*view, QStringLiteral("machineList"));
+    ASSERT_EQ(list->count(), 2);
+
+    const QRect second = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(harness.model->selectedMachine());
+    EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Beta"));
+    EXPECT_EQ(harness.model->selectedMachine()->status, ConnectionStatus::connecting);
+    EXPECT_TRUE(list->item(1)->isSelected());
+    auto* name = child<QLabel>(*view, QStringLiteral("destinationName"));
+    EXPECT_EQ(name->text(), QStringLiteral("Beta"));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
+    EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Beta"));
+    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_EQ(name->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(harness.services.connector->checks.size(), 1U);
+
+    harness.services.connector->finishAll();
+    EXPECT_EQ(harness.model->selectedMachine()->status, ConnectionStatus::connected);
+    EXPECT_TRUE(list->item(1)->isSelected());
+}
+
+TEST_F(ContentViewTest, TheFilePanelsChoiceIsValidatedBeforeTheModelGetsIt)
+{
+    std::optional<QUrl> answer;
+    int panels = 0;
+    view->setFilePicker([&](QWidget*) {
+        ++panels;
+        return answer;
+    });
+    const JobFile first = harness.workspace.jobFile(QStringLiteral("first.nc"));
+    harness.workspace.writeFile(QStringLiteral("notes.txt"), 10);
+
+    QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("chooseFileButton")), Qt::LeftButton);
+    EXPECT_EQ(panels, 1);
+    EXPECT_EQ(harness.model->selectedFile(), std::nullopt);
+
+    answer = QUrl::fromLocalFile(harness.workspace.path(QStringLiteral("first.nc")));
+    view->openFilePanel();
+    EXPECT_EQ(harness.model->selectedFile(), first);
+
+    answer = QUrl::fromLocalFile(harness.workspace.path(QStringLiteral("notes.txt")));
+    QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("chooseAnotherButton")), Qt::LeftButton);
+    EXPECT_EQ(panels, 3);
+    EXPECT_EQ(harness.model->selectedFile(), first);
+    ASSERT_NE(alert(), nullptr);
+    try {
+        (void)JobFile::fromLocation(*answer);
+        ADD_FAILURE() << "a .txt file was accepted";
+    } catch (const QuorvelError& error) {
+        EXPECT_EQ(alert()->text(), error.description());
+    }
+}
+
+TEST_F(ContentViewTest, ADroppedFileIsValidatedLikeAChosenOne)
+{
+    const JobFile dropped = harness.workspace.jobFile(QStringLiteral("Dropped.GCODE"));
+    const auto drop = [&](const QString& name) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(harness.workspace.path(name))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &event);
+    };
+    drop(QStringLiteral("Dropped.GCODE"));
+    EXPECT_EQ(harness.model->selectedFile(), dropped);
+
+    drop(QStringLiteral("missing.nc"));
+    EXPECT_EQ(harness.model->selectedFile(), dropped);
+    EXPECT_NE(alert(), nullptr);
+}
+
+} // namespace
+} // namespace quorvel::uitest

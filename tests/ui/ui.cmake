@@ -1,0 +1,8 @@
+quorvel_add_test(ui_widgets
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/FakeServices.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UiHarness.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ContentViewTest.cpp
+  MAIN qt_widgets
+  LIBRARIES quorvel_ui Qt6::Test
+  LABELS ui)
