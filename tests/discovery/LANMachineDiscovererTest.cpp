@@ -1,0 +1,204 @@
+#include "discovery/LANMachineDiscoverer.h"
+
+#include "link/CallbackLog.h"
+#include "link/IoThread.h"
+
+#include <asio/ip/udp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CallbackLog;
+using testing::caught;
+using testing::IoThread;
+
+constexpr auto longRun = 10000ms;
+
+#if defined(SO_REUSEPORT)
+using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+#endif
+
+// A UDP socket on all addresses of the given port (0: a free one), optionally sharing it.
+asio::ip::udp::socket boundSocket(asio::io_context& context, quint16 port, bool reuse, std::error_code& error)
+{
+    asio::ip::udp::socket socket(context);
+    socket.open(asio::ip::udp::v4());
+    if (reuse) {
+        socket.set_option(asio::socket_base::reuse_address(true));
+#if defined(SO_REUSEPORT)
+        socket.set_option(ReusePort(true));
+#endif
+    }
+    socket.bind({asio::ip::address_v4::any(), port}, error);
+    return socket;
+}
+
+quint16 freePort()
+{
+    asio::io_context context;
+    std::error_code error;
+    const auto socket = boundSocket(context, 0, false, error);
+    return socket.local_endpoint().port();
+}
+
+// No other socket holds the port any more.
+bool portIsFree(quint16 port)
+{
+    asio::io_context context;
+    std::error_code error;
+    [[maybe_unused]] const auto socket = boundSocket(context, port, false, error);
+    return !error;
+}
+
+Machine machine(const char* name, const char* address, quint16 port, ConnectionStatus status)
+{
+    return Machine{QString::fromUtf8(name), std::nullopt, QString::fromUtf8(address), port, status};
+}
+
+class Announcer {
+public:
+    explicit Announcer(quint16 port) : target_(asio::ip::address_v4::loopback(), port) { }
+
+    void send(const QByteArray& datagram)
+    {
+        socket_.send_to(asio::buffer(datagram.constData(), static_cast<std::size_t>(datagram.size())), target_);
+    }
+
+private:
+    asio::io_context context_;
+    asio::ip::udp::socket socket_{context_, asio::ip::udp::v4()};
+    asio::ip::udp::endpoint target_;
+};
+
+TEST(LANMachineDiscoverer, ReportsEachAnnouncedMachineOncePerRunThenEndsAndFreesThePort)
+{
+    CallbackLog log;
+    IoThread network;
+    const auto port = freePort();
+    LANMachineDiscoverer discoverer(network.context(), port);
+    Announcer announcer(port);
+
+    const auto handle = discoverer.discover(300ms, log.onMachine(), log.onEnd());
+    announcer.send("Mill 1,192.168.1.20,2222,0\n");
+    announcer.send("Renamed,192.168.1.20,2222,1"); // same id: dropped
+    announcer.send("Mill 1,192.168.1.20,2223,0");  // another port is another machine
+    announcer.send("");
+    announcer.send("Mill 2,192.168.1.21");
+    announcer.send("\xff,192.168.1.22,2222,0");
+    announcer.send("Mill 3,192.168.001.23,2222,0");
+    announcer.send("Mill 4,192.168.1.24,0,0");
+    announcer.send(",10.0.0.7,80,1");
+
+    ASSERT_TRUE(log.waitForEnds(1));
+    EXPECT_EQ(log.ends().front(), nullptr);
+    const std::vector expected{
+        machine("Mill 1", "192.168.1.20", 2222, ConnectionStatus::discovered),
+        machine("Mill 1", "192.168.1.20", 2223, ConnectionStatus::discovered),
+        machine("Makera machine", "10.0.0.7", 80, ConnectionStatus::busy),
+    };
+    EXPECT_EQ(log.machines(), expected);
+    EXPECT_EQ(log.threads(), std::set{network.id()});
+    EXPECT_TRUE(portIsFree(port));
+    EXPECT_TRUE(network.drains());
+}
+
+TEST(LANMachineDiscoverer, EveryRunStartsAfreshAndARunWithoutAnnouncementsEndsNormally)
+{
+    CallbackLog first;
+    CallbackLog second;
+    CallbackLog quiet;
+    IoThread network;
+    const auto port = freePort();
+    LANMachineDiscoverer discoverer(network.context(), port);
+    Announcer announcer(port);
+
+    for (auto* log : {&first, &second}) {
+        const auto handle = discoverer.discover(50ms, log->onMachine(), log->onEnd());
+        announcer.send("Mill 1,192.168.1.20,2222,0");
+        ASSERT_TRUE(log->waitForEnds(1));
+        EXPECT_EQ(log->machines().size(), 1U);
+    }
+    const auto handle = discoverer.discover(30ms, quiet.onMachine(), quiet.onEnd());
+    ASSERT_TRUE(quiet.waitForEnds(1));
+    EXPECT_EQ(quiet.ends().front(), nullptr);
+    EXPECT_TRUE(quiet.machines().empty());
+}
+
+TEST(LANMachineDiscoverer, SharesThePortOnlyWithListenersThatAllowIt)
+{
+    for (const bool otherAllowsReuse : {false, true}) {
+        SCOPED_TRACE(otherAllowsReuse ? "other listener shares" : "other listener holds the port alone");
+        asio::io_context context;
+        std::error_code bindError;
+        const auto port = freePort();
+        const auto other = boundSocket(context, port, otherAllowsReuse, bindError);
+        ASSERT_FALSE(bindError);
+        CallbackLog log;
+        IoThread network;
+        LANMachineDiscoverer discoverer(network.context(), port);
+
+        const auto handle = discoverer.discover(otherAllowsReuse ? 30ms : longRun, log.onMachine(), log.onEnd());
+
+        ASSERT_TRUE(log.waitForEnds(1));
+        const auto error = caught<std::system_error>(log.ends().front());
+        if (otherAllowsReuse) {
+            EXPECT_EQ(log.ends().front(), nullptr);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), make_error_code(asio::error::address_in_use));
+        }
+        EXPECT_TRUE(log.machines().empty());
+        EXPECT_TRUE(network.drains());
+    }
+}
+
+TEST(LANMachineDiscoverer, ConsumerThatStopsGetsNoMoreCallbacksAndTheSocketClosesAtOnce)
+{
+    for (const bool stopInsideCallback : {true, false}) {
+        SCOPED_TRACE(stopInsideCallback ? "cancelled by the first machine's callback" : "handle destroyed");
+        CallbackLog log;
+        IoThread network;
+        const auto port = freePort();
+        LANMachineDiscoverer discoverer(network.context(), port);
+        Announcer announcer(port);
+        std::mutex handleMutex;
+        TaskHandlePtr handle;
+
+        auto onMachine = [&, record = log.onMachine()](const Machine& found) {
+            record(found);
+            if (stopInsideCallback) {
+                const std::scoped_lock guard(handleMutex);
+                handle->cancel();
+            }
+        };
+        {
+            const std::scoped_lock guard(handleMutex);
+            handle = discoverer.discover(longRun, onMachine, log.onEnd());
+        }
+        announcer.send("Mill 1,192.168.1.20,2222,0");
+        if (!stopInsideCallback) {
+            ASSERT_TRUE(log.waitForMachines(1));
+            const std::scoped_lock guard(handleMutex);
+            handle.reset();
+        }
+        announcer.send("Mill 2,192.168.1.21,2222,0");
+
+        // Nothing pending any more: socket closed and duration timer withdrawn.
+        EXPECT_TRUE(network.drains());
+        EXPECT_EQ(log.machines().size(), 1U);
+        EXPECT_TRUE(log.ends().empty());
+    }
+}
+
+} // namespace
+} // namespace quorvel
