@@ -1,0 +1,163 @@
+#include "core/AppModel.h"
+#include "core/EngineServices.h"
+#include "core/TemporaryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace quorvel {
+namespace {
+
+using Phase = TransferProgress::Phase;
+
+// quorvel-sim on a free loopback port, writing what it receives into a folder of its own.
+class Simulator {
+public:
+    explicit Simulator(const QStringList& options = {})
+    {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral(QUORVEL_SIM_PATH),
+            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"), folder_.path()}
+                + options);
+        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        QByteArray output;
+        while (port_ == 0 && process_.waitForReadyRead(5000)) {
+            output += process_.readAll();
+            if (const auto match = listening.match(QString::fromUtf8(output)); match.hasMatch()) {
+                port_ = match.captured(1).toUShort();
+            }
+        }
+    }
+    ~Simulator()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    [[nodiscard]] quint16 port() const { return port_; }
+    [[nodiscard]] QByteArray received(const QString& name) const
+    {
+        QFile file(QDir(folder_.path()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+class AppModelSimulatorTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AppModel> makeModel()
+    {
+        // Port 0: discovery runs of these tests hear no announcements meant for others.
+        EngineServices services = EngineServices::make(logger_, 0);
+        return std::make_unique<AppModel>(std::move(services.discoverer), std::move(services.connector),
+            std::move(services.makeUploader), std::make_unique<AppPersistence>(*store_));
+    }
+
+    JobFile job(const QString& name, const QByteArray& content)
+    {
+        QFile file(jobs_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        return JobFile::fromLocation(QUrl::fromLocalFile(file.fileName()));
+    }
+
+    static QByteArray gcode(int lines)
+    {
+        QByteArray content;
+        for (int i = 0; i < lines; ++i) {
+            content += "G1 X" + QByteArray::number(i % 500) + " Y" + QByteArray::number(i % 321) + " F1200\n";
+        }
+        return content;
+    }
+
+    testing::TemporaryStore file_;
+    std::unique_ptr<PreferencesStore> store_ = file_.open();
+    std::shared_ptr<CapturingLogger> logger_ = std::make_shared<CapturingLogger>();
+    QTemporaryDir jobs_;
+};
+
+TEST_F(AppModelSimulatorTest, ChecksUploadsAndRecordsThroughTheRealServices)
+{
+    Simulator simulator;
+    ASSERT_NE(simulator.port(), 0);
+    auto model = makeModel();
+
+    model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isCheckingConnection(); }, 5000));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::connected);
+
+    const QByteArray content = gcode(8000);
+    const JobFile file = job(QStringLiteral("front panel.nc"), content);
+    model->chooseFile(file);
+    model->prepareUpload();
+    ASSERT_TRUE(model->showConfirmation());
+    EXPECT_FALSE(model->isRecentDuplicate());
+    model->upload(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 20000));
+
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->progress(), (TransferProgress{Phase::completed, file.size, file.size, 0}));
+    EXPECT_EQ(simulator.received(QStringLiteral("front panel.nc")), content);
+
+    model.reset();
+    const auto restartedStore = file_.open();
+    const std::optional<QList<UploadRecord>> records = AppPersistence(*restartedStore).uploads();
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 1);
+    EXPECT_EQ(records->first().machineID, QStringLiteral("127.0.0.1:%1").arg(simulator.port()));
+    EXPECT_EQ(records->first().filePath, file.id());
+    EXPECT_EQ(records->first().fileSize, content.size());
+    EXPECT_LE(qAbs(records->first().uploadedAt.secsTo(QDateTime::currentDateTimeUtc())), 60);
+}
+
+TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
+{
+    Simulator simulator({QStringLiteral("--latency"), QStringLiteral("20")});
+    ASSERT_NE(simulator.port(), 0);
+    auto model = makeModel();
+    model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
+    model->chooseFile(job(QStringLiteral("long.nc"), gcode(20000)));
+    model->upload(false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model->progress() && model->progress()->phase == Phase::uploading; }, 10000));
+
+    model->cancelUpload();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 10000));
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("The upload was cancelled."));
+    EXPECT_EQ(model->progress()->phase, Phase::cancelled);
+    EXPECT_EQ(AppPersistence(*store_).uploads(), std::nullopt);
+}
+
+TEST_F(AppModelSimulatorTest, GoingAwayDuringAnUploadStopsItQuietly)
+{
+    Simulator simulator({QStringLiteral("--latency"), QStringLiteral("20")});
+    ASSERT_NE(simulator.port(), 0);
+    auto model = makeModel();
+    model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
+    model->chooseFile(job(QStringLiteral("long.nc"), gcode(20000)));
+    model->upload(false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model->progress() && model->progress()->phase == Phase::uploading; }, 10000));
+    model->discover();
+
+    model.reset(); // joins the network thread once the last service is gone
+    QTest::qWait(50);
+    EXPECT_EQ(AppPersistence(*store_).uploads(), std::nullopt);
+}
+
+} // namespace
+} // namespace quorvel
