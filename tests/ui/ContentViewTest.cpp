@@ -1,7 +1,7 @@
 // The main window's content over a model with fake services: sidebar, manual entry, selection,
 // the error alert and choosing job files.
-#include "base/QuorvelError.h"
 #include "ui/ContentView.h"
+#include "base/QuorvelError.h"
 #include "ui/DestinationCard.h"
 #include "ui/MachineRow.h"
 #include "ui/StatusDot.h"

@@ -59,9 +59,11 @@ struct ModelHarness {
 [[nodiscard]] Machine machine(const QString& name, const QString& address = QStringLiteral("192.168.1.20"),
     quint16 port = 2222, ConnectionStatus status = ConnectionStatus::discovered);
 
-// Runs the deferred deletions, so that replaced widgets are gone before a test counts them.
+// Runs pending layouts and deferred deletions, so that replaced widgets are gone and new ones
+// placed before a test counts or clicks them.
 inline void settle()
 {
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
