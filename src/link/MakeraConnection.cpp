@@ -171,7 +171,9 @@ asio::awaitable<void> MakeraConnection::write(QByteArray frame)
                 }
             });
         },
-        ResumeWithCancellation());
+        // A write that has begun is finished: bytes the machine may already have must be
+        // accounted for, and the cancelled task still gets to send its fileCancel.
+        [](const OneShotPtr<void>&) {});
 }
 
 void MakeraConnection::startWrite()

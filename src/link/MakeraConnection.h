@@ -35,10 +35,10 @@ namespace quorvel {
 // strand. Transport errors are std::system_error.
 //
 // Cancelling the awaiting task (asio per-operation cancellation, e.g. the cancellation slot
-// bound to co_spawn) ends nextPacket and send with CancellationError and a pending connect with
-// CancellationError after close(). A nextPacket begun by an already-cancelled task ends with
-// CancellationError too, provided the caller turned off asio::this_coro::throw_if_cancelled
-// (otherwise asio itself refuses the co_await with operation_aborted).
+// bound to co_spawn) ends nextPacket with CancellationError and a pending connect with
+// CancellationError after close(); a send runs to its end, as the transport's own send does. A nextPacket begun by an
+// already-cancelled task ends with CancellationError too, provided the caller turned off
+// asio::this_coro::throw_if_cancelled (otherwise asio itself refuses the co_await with operation_aborted).
 class MakeraConnection : public std::enable_shared_from_this<MakeraConnection> {
 public:
     using Duration = std::chrono::steady_clock::duration;

@@ -106,12 +106,4 @@ asio::awaitable<Result> suspendOnOneShot(Arm arm, OnCancel onCancel)
     }
 }
 
-// The usual reaction to a cancelled task: the wait ends with CancellationError.
-struct ResumeWithCancellation {
-    template <typename Result> void operator()(const OneShotPtr<Result>& oneShot) const
-    {
-        oneShot->resume(std::make_exception_ptr(CancellationError()));
-    }
-};
-
 } // namespace quorvel

@@ -1,0 +1,487 @@
+#include "transfer/MakeraFileUploader.h"
+#include "core/JobFileError.h"
+#include "link/FakeMachine.h"
+#include "link/NetworkThread.h"
+#include "protocol/MakeraPacketError.h"
+#include "transfer/UploadError.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeMachine;
+using Clock = std::chrono::steady_clock;
+using Phase = TransferProgress::Phase;
+
+UploadTimings fastTimings()
+{
+    UploadTimings timings;
+    timings.connectTimeout = 500ms;
+    timings.capabilityDeadline = 120ms;
+    timings.capabilityPacketWait = 40ms;
+    timings.commandPause = 10ms;
+    timings.packetWait = 150ms;
+    timings.progressSpacing = 0ms;
+    return timings;
+}
+
+QByteArray numbered(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype index = 0; index < size; ++index) {
+        bytes[index] = char(index * 13 % 241);
+    }
+    return bytes;
+}
+
+MakeraPacket packet(MakeraPacketType type, const QByteArray& payload = {})
+{
+    return MakeraPacket{type, payload};
+}
+
+MakeraPacket chunkRequest(quint32 number)
+{
+    QByteArray payload(4, '\0');
+    payload[0] = char(number >> 24);
+    payload[1] = char(number >> 16);
+    payload[2] = char(number >> 8);
+    payload[3] = char(number);
+    return packet(MakeraPacketType::fileData, payload);
+}
+
+// What one upload told its consumer, in order, with the moment each value arrived.
+class Recorder {
+public:
+    std::function<void(const TransferProgress&)> onProgress()
+    {
+        return [this](const TransferProgress& value) {
+            const std::scoped_lock guard(mutex_);
+            progress_.push_back(value);
+            arrivals_.push_back(Clock::now());
+        };
+    }
+
+    std::function<void(std::exception_ptr)> onEnd()
+    {
+        return [this](std::exception_ptr error) {
+            const std::scoped_lock guard(mutex_);
+            ++ends_;
+            end_ = std::move(error);
+            changed_.notify_all();
+        };
+    }
+
+    // The error the upload ended with (nullptr for success); fails the test when it did not end.
+    std::exception_ptr waitForEnd(std::chrono::milliseconds timeout = 3000ms)
+    {
+        std::unique_lock guard(mutex_);
+        EXPECT_TRUE(changed_.wait_for(guard, timeout, [this] { return ends_ > 0; })) << "the upload did not end";
+        EXPECT_LE(ends_, 1);
+        return end_;
+    }
+
+    std::vector<TransferProgress> progress() const
+    {
+        const std::scoped_lock guard(mutex_);
+        return progress_;
+    }
+
+    std::vector<Clock::time_point> arrivals() const
+    {
+        const std::scoped_lock guard(mutex_);
+        return arrivals_;
+    }
+
+    int ends() const
+    {
+        const std::scoped_lock guard(mutex_);
+        return ends_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<TransferProgress> progress_;
+    std::vector<Clock::time_point> arrivals_;
+    std::exception_ptr end_;
+    int ends_ = 0;
+};
+
+std::optional<UploadError> uploadErrorOf(const std::exception_ptr& error)
+{
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const UploadError& uploadError) {
+        return uploadError;
+    } catch (...) { }
+    return std::nullopt;
+}
+
+// One upload against one fake machine.
+class Scenario {
+public:
+    Scenario(asio::io_context& context, UploadTimings timings = fastTimings())
+        : uploader(std::make_unique<MakeraFileUploader>(context, logger, timings))
+    { }
+
+    void start(const JobFile& file)
+    {
+        handle = uploader->upload(file, machine.machine(), recorder.onProgress(), recorder.onEnd());
+    }
+
+    // Accepts the connection, answers the capability query when given a text, and reads the
+    // upload command and the digest.
+    void handshake(const std::optional<QByteArray>& capabilityAnswer = QByteArray("ftype = raw\n"))
+    {
+        ASSERT_TRUE(machine.accept());
+        ASSERT_EQ(machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
+        if (capabilityAnswer) {
+            machine.send(packet(MakeraPacketType::statusResponse, *capabilityAnswer));
+        }
+        command = machine.readPacket();
+        digest = machine.readPacket();
+        ASSERT_TRUE(command && digest);
+        ASSERT_EQ(command->type, MakeraPacketType::fileStart);
+    }
+
+    MakeraPacket answer(const MakeraPacket& request)
+    {
+        machine.send(request);
+        const auto reply = machine.readPacket();
+        EXPECT_TRUE(reply) << "no answer to request of type " << int(request.type);
+        return reply.value_or(packet(MakeraPacketType::fileEnd));
+    }
+
+    // What the machine still receives once the upload ended, up to the connection's close.
+    std::vector<MakeraPacket> packetsUntilClosed()
+    {
+        bool closed = false;
+        auto packets = machine.readUntilClosed(closed);
+        EXPECT_TRUE(closed) << "the connection was not closed";
+        return packets;
+    }
+
+    std::vector<QString> logLines(LogLevel level) const
+    {
+        std::vector<QString> lines;
+        for (const LogEntry& entry : logger->entries()) {
+            EXPECT_EQ(entry.category, "upload");
+            if (entry.level == level) {
+                lines.push_back(entry.message);
+            }
+        }
+        return lines;
+    }
+
+    FakeMachine machine;
+    std::shared_ptr<CapturingLogger> logger = std::make_shared<CapturingLogger>();
+    Recorder recorder;
+    std::unique_ptr<MakeraFileUploader> uploader;
+    TaskHandlePtr handle;
+    std::optional<MakeraPacket> command;
+    std::optional<MakeraPacket> digest;
+};
+
+const std::vector<MakeraPacket> justFileCancel{packet(MakeraPacketType::fileCancel)};
+const std::vector<MakeraPacket> nothing;
+
+class MakeraFileUploaderTest : public ::testing::Test {
+protected:
+    JobFile jobFile(const QString& name, const QByteArray& contents)
+    {
+        const QString path = directory.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        return JobFile{QUrl::fromLocalFile(path), contents.size(), std::nullopt};
+    }
+
+    QTemporaryDir directory;
+    NetworkThread network;
+};
+
+TEST_F(MakeraFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
+{
+    const QByteArray contents = numbered(20000);
+    const JobFile file = jobFile("my part!.nc", contents);
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex());
+    Scenario s(network.context());
+    // A cancel before upload() belongs to no upload.
+    s.uploader->cancel();
+    s.start(file);
+    s.handshake();
+    // The job file may go away once the upload began: its bytes were read first.
+    QFile::remove(file.url.toLocalFile());
+
+    EXPECT_EQ(*s.command, packet(MakeraPacketType::fileStart, "upload /sd/gcodes/my\x01part\x04.nc\n"));
+    EXPECT_EQ(*s.digest, packet(MakeraPacketType::fileMD5, md5.toLatin1()));
+    EXPECT_EQ(s.answer(packet(MakeraPacketType::fileView)),
+        packet(MakeraPacketType::fileView, QByteArray::fromHex("000000032000")));
+    EXPECT_EQ(s.answer(chunkRequest(1)).payload.mid(4), contents.left(8192));
+    EXPECT_EQ(s.answer(packet(MakeraPacketType::fileView)).type, MakeraPacketType::fileView);
+    EXPECT_EQ(s.answer(chunkRequest(1)).payload.mid(4), contents.left(8192));
+    EXPECT_EQ(s.answer(packet(MakeraPacketType::fileRetry)).payload.mid(4), contents.left(8192));
+    s.machine.send(packet(MakeraPacketType::normalInfo, "  busy writing\r\n"));
+    EXPECT_EQ(s.answer(chunkRequest(3)).payload.mid(4), contents.mid(16384));
+    EXPECT_EQ(s.answer(chunkRequest(2)).payload.mid(4), contents.mid(8192, 8192));
+    s.machine.send(packet(MakeraPacketType::fileEnd));
+
+    EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
+    EXPECT_EQ(s.packetsUntilClosed(), nothing);
+
+    std::vector<qint64> sent;
+    for (const TransferProgress& value : s.recorder.progress()) {
+        EXPECT_EQ(value.totalBytes, 20000);
+        if (value.phase == Phase::uploading) {
+            sent.push_back(value.bytesSent);
+        }
+    }
+    // Layout, chunk 1, layout, chunk 1, retry, chunk 3, chunk 2: whole chunks up to the highest.
+    EXPECT_EQ(sent, (std::vector<qint64>{0, 8192, 0, 8192, 8192, 20000, 20000}));
+    const auto progress = s.recorder.progress();
+    EXPECT_EQ(progress.front(), (TransferProgress{Phase::preparing, 0, 20000, 0}));
+    EXPECT_EQ(progress.back(), (TransferProgress{Phase::completed, 20000, 20000, 0}));
+
+    EXPECT_EQ(s.logLines(LogLevel::info),
+        (std::vector<QString>{QStringLiteral("Connecting to 127.0.0.1:%1").arg(s.machine.port()),
+            "Machine reports ftype = raw; sending uncompressed",
+            "Uploading 20000 bytes to /sd/gcodes/my part!.nc in 3 chunks, md5 " + md5,
+            "Machine reported the end of the file after 20000 bytes"}));
+    EXPECT_EQ(s.logLines(LogLevel::debug), std::vector<QString>{"Machine: busy writing"});
+    EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{});
+}
+
+TEST_F(MakeraFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadGoesOn)
+{
+    struct Case {
+        const char* behaviour;
+        int chatter; // packets without a file type, 10 ms apart, well within the per-packet wait
+        std::chrono::milliseconds leastDelay;
+    };
+    for (const Case& c : {Case{"silent", 0, 40ms}, Case{"chatty", 20, 120ms}}) {
+        SCOPED_TRACE(c.behaviour);
+        Scenario s(network.context());
+        s.start(jobFile("a.nc", "G0 X1\n"));
+        ASSERT_TRUE(s.machine.accept());
+        ASSERT_EQ(s.machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
+        const auto queried = Clock::now();
+        for (int index = 0; index < c.chatter; ++index) {
+            s.machine.send(packet(MakeraPacketType::statusResponse, "<Idle|MPos:0,0,0>"));
+            std::this_thread::sleep_for(10ms);
+        }
+        const auto command = s.machine.readPacket();
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->type, MakeraPacketType::fileStart);
+        EXPECT_GE(Clock::now() - queried, c.leastDelay);
+        s.machine.send(packet(MakeraPacketType::fileEnd));
+        EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
+        EXPECT_EQ(s.logLines(LogLevel::info).at(1), "Machine did not report ftype; sending uncompressed");
+    }
+}
+
+TEST_F(MakeraFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothingMoreIsSent)
+{
+    Scenario s(network.context());
+    s.start(jobFile("a\\b.nc", "G0 X1\n"));
+    ASSERT_TRUE(s.machine.accept());
+    ASSERT_EQ(s.machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
+    s.machine.send(packet(MakeraPacketType::statusResponse, "ftype=raw"));
+
+    EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("The filename contains a path separator."));
+    EXPECT_EQ(s.packetsUntilClosed(), nothing);
+}
+
+TEST_F(MakeraFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
+{
+    {
+        Scenario s(network.context());
+        s.start(jobFile("empty.nc", ""));
+        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("empty.nc is empty."));
+        EXPECT_FALSE(s.machine.accept(50ms));
+        EXPECT_TRUE(s.recorder.progress().empty());
+    }
+    {
+        Scenario s(network.context());
+        s.start(JobFile{QUrl::fromLocalFile(directory.filePath("gone.nc")), 10, std::nullopt});
+        const std::exception_ptr error = s.recorder.waitForEnd();
+        EXPECT_FALSE(describeError(error).isEmpty());
+        EXPECT_THROW(std::rethrow_exception(error), FileSystemError);
+        EXPECT_FALSE(s.machine.accept(50ms));
+    }
+}
+
+TEST_F(MakeraFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCancelAndTimesOut)
+{
+    const QByteArray damaged = [] {
+        QByteArray frame = packet(MakeraPacketType::fileView).encoded();
+        frame[5] = char(frame[5] ^ 0xFF); // checksum
+        return frame;
+    }();
+    struct Case {
+        const char* behaviour;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"silent", {}}, Case{"garbage", "\x01\x02hello\x55\xAA"}, Case{"damaged frame", damaged},
+             Case{"impossible length", QByteArray::fromHex("8668ffffb5")},
+             Case{"frame that never ends", QByteArray::fromHex("86682000b3000000")}}) {
+        SCOPED_TRACE(c.behaviour);
+        Scenario s(network.context());
+        s.start(jobFile("a.nc", numbered(100)));
+        s.handshake();
+        s.machine.sendRaw(c.bytes);
+
+        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::timedOut());
+        EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+        EXPECT_EQ(s.logLines(LogLevel::error),
+            std::vector<QString>{"Transfer ended waiting for the machine: "
+                                 "The machine did not respond before the upload timed out."});
+    }
+}
+
+TEST_F(MakeraFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
+{
+    UploadTimings timings = fastTimings();
+    timings.packetWait = 10s;
+    Scenario s(network.context(), timings);
+    s.start(jobFile("a.nc", numbered(100)));
+    s.handshake();
+    std::this_thread::sleep_for(30ms);
+    const auto cancelled = Clock::now();
+    std::thread([&] { s.uploader->cancel(); }).join();
+
+    EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::cancelled());
+    EXPECT_LT(Clock::now() - cancelled, 1s);
+    EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+    EXPECT_EQ(s.logLines(LogLevel::error),
+        std::vector<QString>{"Transfer ended waiting for the machine: The upload was cancelled."});
+}
+
+TEST_F(MakeraFileUploaderTest, UserCancelBeforeTheCommandSendsFileCancelInsteadOfTheCommand)
+{
+    Scenario s(network.context());
+    s.start(jobFile("a.nc", numbered(100)));
+    ASSERT_TRUE(s.machine.accept());
+    ASSERT_EQ(s.machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
+    s.uploader->cancel();
+
+    EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::cancelled());
+    EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+}
+
+TEST_F(MakeraFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndTheMachineIsTold)
+{
+    UploadTimings timings = fastTimings();
+    timings.packetWait = 10s;
+    Scenario s(network.context(), timings);
+    s.start(jobFile("a.nc", numbered(30000)));
+    s.handshake();
+    (void)s.answer(chunkRequest(1));
+    const std::size_t delivered = s.recorder.progress().size();
+    s.handle->cancel();
+
+    EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+    s.machine.send(chunkRequest(2));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(s.recorder.progress().size(), delivered);
+    EXPECT_EQ(s.recorder.ends(), 0);
+}
+
+TEST_F(MakeraFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
+{
+    UploadTimings timings = fastTimings();
+    timings.progressSpacing = 25ms;
+    constexpr int chunks = 48;
+    Scenario s(network.context(), timings);
+    s.start(jobFile("big.nc", numbered(chunks * 8192 - 100)));
+    s.handshake();
+    for (quint32 number = 1; number <= chunks; ++number) {
+        (void)s.answer(chunkRequest(number));
+        if (number % 8 == 0) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    (void)s.answer(packet(MakeraPacketType::fileRetry));
+    s.machine.send(packet(MakeraPacketType::fileEnd));
+    EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
+
+    const auto progress = s.recorder.progress();
+    const auto arrivals = s.recorder.arrivals();
+    const qint64 total = chunks * 8192 - 100;
+    std::optional<Clock::time_point> previous;
+    int uploading = 0;
+    for (std::size_t index = 0; index < progress.size(); ++index) {
+        if (progress[index].phase != Phase::uploading) {
+            continue;
+        }
+        ++uploading;
+        if (progress[index].bytesSent < total && previous) {
+            EXPECT_GE(arrivals[index] - *previous, 24ms) << "value " << index;
+        }
+        previous = arrivals[index];
+    }
+    EXPECT_LT(uploading, chunks);
+    // The last chunk and the retry after it both reach the full size.
+    ASSERT_GE(progress.size(), 3U);
+    EXPECT_EQ(progress[progress.size() - 2].bytesSent, total);
+    EXPECT_EQ(progress[progress.size() - 3].bytesSent, total);
+    EXPECT_GT(progress[progress.size() - 2].bytesPerSecond, 0);
+}
+
+TEST_F(MakeraFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
+{
+    {
+        Scenario s(network.context());
+        s.start(jobFile("a.nc", numbered(20000)));
+        s.handshake();
+        (void)s.answer(chunkRequest(1));
+        s.machine.send(packet(MakeraPacketType::fileCancel));
+        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("The machine cancelled the transfer."));
+        EXPECT_EQ(s.packetsUntilClosed(), nothing);
+        EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{"Machine cancelled after 8192 bytes"});
+    }
+    {
+        Scenario s(network.context());
+        s.start(jobFile("a.nc", numbered(20000)));
+        s.handshake();
+        s.machine.closeConnection();
+        EXPECT_EQ(
+            uploadErrorOf(s.recorder.waitForEnd()), UploadError::invalidResponse("The machine closed the connection."));
+        EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+    }
+}
+
+TEST_F(MakeraFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCancel)
+{
+    {
+        Scenario s(network.context());
+        s.start(jobFile("a.nc", numbered(100)));
+        s.handshake();
+        s.machine.send(chunkRequest(9));
+        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()),
+            UploadError::invalidResponse("Requested chunk 9 is outside 1...1."));
+        EXPECT_EQ(s.packetsUntilClosed(), nothing);
+    }
+    {
+        Scenario s(network.context());
+        s.start(jobFile("a.nc", numbered(100)));
+        s.handshake();
+        s.machine.send(packet(MakeraPacketType::fileData, "\x01"));
+        EXPECT_THROW(std::rethrow_exception(s.recorder.waitForEnd()), MakeraPacketError);
+        EXPECT_EQ(s.packetsUntilClosed(), nothing);
+    }
+}
+
+} // namespace
+} // namespace quorvel
