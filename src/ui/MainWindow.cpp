@@ -17,7 +17,7 @@ MainWindow::MainWindow(AppModel& model, UpdateChecker& checker, UpdateAlert::Url
     // The desktop's own title bar stays: a frameless window cannot be moved on many Linux desktops.
     setWindowTitle(QStringLiteral("Quorvel"));
     setWindowIcon(QIcon(QStringLiteral(":/quorvel/quorvel.svg")));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(minimumWindowWidth, minimumWindowHeight);
     resize(1040, 720);
 
     content_ = new ContentView(model);

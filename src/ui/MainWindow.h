@@ -18,8 +18,8 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr int minimumWidth = 900;
-    static constexpr int minimumHeight = 620;
+    static constexpr int minimumWindowWidth = 900;
+    static constexpr int minimumWindowHeight = 620;
 
     // The model and the checker must outlive the window.
     MainWindow(AppModel& model, UpdateChecker& checker, UpdateAlert::UrlOpener openUrl, QWidget* parent = nullptr);
