@@ -58,6 +58,7 @@ TEST(ConnectionCompletion, ConcurrentResumesDeliverExactlyOnce)
         ConnectionCompletion completion([&](std::exception_ptr) { ++calls; });
         {
             std::vector<std::jthread> racers;
+            racers.reserve(4);
             for (int racer = 0; racer < 4; ++racer) {
                 racers.emplace_back([&completion, racer] {
                     if (racer % 2 == 0) {

@@ -170,12 +170,14 @@ TEST(NetworkMachineConnector, ConnectionReadyJustAsTheTimerFiresGivesExactlyOneO
     NetworkMachineConnector connector(context, 0ms);
     std::vector<CallbackLog> logs(20);
     std::vector<TaskHandlePtr> handles;
+    handles.reserve(logs.size());
     for (auto& log : logs) {
         handles.push_back(connector.checkConnection(machineAt(machine.endpoint()), log.onEnd()));
     }
     {
         // The connection's strand and the timer run on different threads and really race.
         std::vector<std::jthread> threads;
+        threads.reserve(4);
         for (int thread = 0; thread < 4; ++thread) {
             threads.emplace_back([&context] { context.run(); });
         }

@@ -40,7 +40,8 @@ private:
         socket.non_blocking(true);
         // asio's own connect waits for the outcome even on a non-blocking socket.
         const auto target = endpoint();
-        ::connect(socket.native_handle(), target.data(), static_cast<socklen_t>(target.size()));
+        // In progress (or done at once); the poll below tells which.
+        (void)::connect(socket.native_handle(), target.data(), static_cast<socklen_t>(target.size()));
         pollfd descriptor{socket.native_handle(), POLLOUT, 0};
         return ::poll(&descriptor, 1, 50) != 0;
     }
