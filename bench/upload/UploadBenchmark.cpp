@@ -30,7 +30,7 @@ namespace {
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;
 
-constexpr qint64 mebibyte = 1024 * 1024;
+constexpr qint64 mebibyte = qint64(1024) * 1024;
 
 double cpuSeconds()
 {
@@ -50,7 +50,7 @@ double peakResidentMiB()
 // A job file of `size` bytes, written in small pieces so that this process never holds it.
 QString makeJobFile(const QString& folder, qint64 size)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("bench-%1.nc").arg(size));
+    QString path = QDir(folder).filePath(QStringLiteral("bench-%1.nc").arg(size));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

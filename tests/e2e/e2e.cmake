@@ -13,3 +13,11 @@ if(TARGET quorvel-cli AND TARGET quorvel-sim)
     QUORVEL_CLI_PATH="$<TARGET_FILE:quorvel-cli>")
   add_dependencies(quorvel_e2e_tests quorvel-cli quorvel-sim)
 endif()
+
+quorvel_add_test(quorvel_sim_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/UploadCommandReaderTest.cpp
+    ${CMAKE_SOURCE_DIR}/tools/machine-sim/UploadCommandReader.cpp
+  LIBRARIES quorvel_values Qt6::Core
+  LABELS values)
+target_include_directories(quorvel_sim_tests PRIVATE "${CMAKE_SOURCE_DIR}/tools/machine-sim")
