@@ -49,7 +49,7 @@ template <typename T> std::optional<QList<T>> listFrom(const std::optional<QJson
     const QJsonArray array = json->toArray();
     QList<T> values;
     values.reserve(array.size());
-    for (const QJsonValue& element : array) {
+    for (const QJsonValue element : array) {
         std::optional<T> value = T::fromJson(element);
         if (!value) {
             return std::nullopt;

@@ -47,7 +47,7 @@ QString UpdateChecker::installID()
     if (std::optional<QString> stored = defaults_.text(key)) {
         return *stored;
     }
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     defaults_.setText(key, made);
     return made;
 }

@@ -247,8 +247,8 @@ TEST_F(AppModelTest, ManualMachineWithAnUnacceptableAddressChangesNothing)
 {
     auto model = makeModel();
     const struct {
-        const char* address;
-        quint16 port;
+        const char* address = nullptr;
+        quint16 port = 0;
     } refused[] = {{"192.168.1", 2222}, {"192.168.1.256", 2222}, {"192.168.01.20", 2222}, {"192.168..20", 2222},
         {"+1.2.3.4", 2222}, {" 1.2.3.4", 2222}, {"1.2.3.4.5", 2222}, {"1.2.3.4", 0}, {"", 2222}};
     for (const auto& r : refused) {
@@ -418,9 +418,9 @@ TEST_F(AppModelTest, DuplicateWindowIsInclusiveAndMatchesMachinePathAndSize)
     const JobFile file = job(QStringLiteral("a.nc"), "0123456789");
     const Machine otherPort = machine("Mill", "192.168.1.20", 2223);
     const struct {
-        const char* what;
+        const char* what = nullptr;
         UploadRecord record;
-        bool duplicate;
+        bool duplicate = false;
     } cases[] = {
         {"exactly 86400 s old", recordOf(file, mill_, now_.addSecs(-86400)), true},
         {"86401 s old", recordOf(file, mill_, now_.addSecs(-86401)), false},
@@ -523,7 +523,7 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
     const TransferProgress last{Phase::uploading, 4, 10, 100};
     const TransferProgress cancelled{Phase::cancelled, 4, 10, 0};
     const struct {
-        const char* what;
+        const char* what = nullptr;
         std::exception_ptr error;
         std::optional<QString> message;
         TransferProgress progress;

@@ -104,7 +104,7 @@ TEST_F(AppPersistenceTest, StoredFormIsCompactJsonInADataBlob)
 TEST_F(AppPersistenceTest, UnreadableContentReadsAsAbsentUntilTheNextWrite)
 {
     const struct {
-        const char* key;
+        const char* key = nullptr;
         QByteArray bytes;
     } damaged[] = {
         // The second file lacks its size: the whole list is dropped.

@@ -33,7 +33,7 @@ TEST(PreferencesStore, BooleanReadFromTheFileAfterARestart)
 {
     // What the file backend hands back once the program has restarted.
     const struct {
-        const char* line;
+        const char* line = nullptr;
         std::optional<bool> expected;
     } cases[] = {
         {"automaticUpdateChecks=false", false},

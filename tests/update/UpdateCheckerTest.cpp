@@ -56,7 +56,7 @@ TEST_F(UpdateCheckerTest, ResponsesGiveTheirOutcomeForEitherKindOfCheck)
     const std::optional<Outcome::Kind> unreadable = Outcome::Failed{unreadableText()};
     const std::optional<Outcome::Kind> upToDate = Outcome::UpToDate{};
     const struct {
-        const char* what;
+        const char* what = nullptr;
         LocalHttpServer::Response response;
         std::optional<Outcome::Kind> menu;
         std::optional<Outcome::Kind> launch;
@@ -194,7 +194,7 @@ TEST_F(UpdateCheckerTest, FailedRequestReportsTheNetworksOwnText)
 
     server_.response.answer = false;
     const struct {
-        const char* what;
+        const char* what = nullptr;
         QUrl feed;
     } failures[] = {{"silent server", server_.feedURL()}, {"closed port", refusedURL}};
     for (const auto& f : failures) {
@@ -219,8 +219,8 @@ TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheStoredSetting)
 {
     EXPECT_TRUE(makeChecker()->automaticChecksEnabled());
     const struct {
-        const char* line;
-        bool enabled;
+        const char* line = nullptr;
+        bool enabled = false;
     } cases[] = {{"automaticUpdateChecks=false", false}, {"automaticUpdateChecks=true", true},
         {"automaticUpdateChecks=off", true}, {"automaticUpdateChecks=@ByteArray(false)", true}};
     for (const auto& c : cases) {
