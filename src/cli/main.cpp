@@ -34,7 +34,9 @@ int main(int argc, char** argv)
 
     const TimeScale scale = TimeScale::fromEnvironment();
     return std::visit(Overloaded{
-                          [&](const UploadArguments& upload) {
+                          [&](UploadArguments upload) {
+                              // Progress lines redrawn in place would overwrite echoed log lines.
+                              upload.quiet = upload.quiet || arguments.verbose;
                               return runUpload(upload, scale, std::make_shared<SystemLogger>(arguments.verbose));
                           },
                           [](const DiscoverArguments& discover) { return runDiscover(discover); },
