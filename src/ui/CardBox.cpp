@@ -65,10 +65,13 @@ QFrame* makeDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setObjectName(QStringLiteral("divider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
+    line->setFrameShape(QFrame::NoFrame);
     line->setFixedHeight(1);
-    Palette::setTextColor(*line, Palette::withOpacity(Palette::secondary(), 0.4));
+    // A hairline, fainter than text: the frame's own line would take the text colour.
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Midlight).darker(108));
+    line->setPalette(palette);
     return line;
 }
 
