@@ -12,13 +12,13 @@ using quorvel::MakeraPacket;
 using quorvel::MakeraPacketType;
 
 constexpr qsizetype chunkSize = 8192;
-constexpr qsizetype appendSize = 64 * 1024;
+constexpr qsizetype appendSize = qsizetype{64} * 1024;
 
 MakeraPacket chunkPacket(int number)
 {
     QByteArray payload(4 + chunkSize, Qt::Uninitialized);
     for (qsizetype index = 0; index < payload.size(); ++index) {
-        payload[index] = static_cast<char>((index * 131 + number * 17) & 0xFF);
+        payload[index] = static_cast<char>((index * 131 + qsizetype{number} * 17) & 0xFF);
     }
     return {MakeraPacketType::fileData, payload};
 }
