@@ -3,6 +3,7 @@
 //
 //   quorvel_upload_bench [--size MiB] [--latency-size MiB] [--memory-size MiB]
 #include "LoopbackBaseline.h"
+#include "MinimalMachine.h"
 
 #include "base/Logger.h"
 #include "base/QuorvelError.h"
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +47,17 @@ double peakResidentMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Resident now; the peak above is inherited across exec and says little at the start.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / mebibyte : 0;
 }
 
 // A job file of `size` bytes, written in small pieces so that this process never holds it.
@@ -158,7 +171,7 @@ qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fall
 // Run in a fresh process so that the peak resident size is the upload's alone.
 int measureMemory(const QString& path, quint16 port)
 {
-    const double before = peakResidentMiB();
+    const double before = residentMiB();
     const UploadRun run
         = upload(path, Machine{"quorvel-sim", std::nullopt, "127.0.0.1", port, ConnectionStatus::discovered});
     std::printf("%.1f %.1f %.3f\n", before, peakResidentMiB(), run.cpuSeconds);
@@ -202,10 +215,20 @@ int main(int argc, char** argv)
             }
         }
     }
+    // The same against a machine that costs next to nothing, to tell the uploader's share.
+    UploadRun minimal;
+    for (int round = 0; round < repeats; ++round) {
+        const bench::MinimalMachine machine;
+        const UploadRun run
+            = upload(file, Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered});
+        minimal = run.transferRate > minimal.transferRate ? run : minimal;
+    }
     std::printf("upload of %lld MiB over loopback\n", size / mebibyte);
     std::printf("  baseline (4-byte requests, %d-byte answers): %8.1f MB/s\n", chunk, baseline / 1e6);
     std::printf("  uploader, transfer phase:                  %8.1f MB/s  = %.1f %% of the baseline\n",
         best.transferRate / 1e6, 100 * best.transferRate / baseline);
+    std::printf("  uploader against a minimal machine:       %8.1f MB/s  = %.1f %% of the baseline\n",
+        minimal.transferRate / 1e6, 100 * minimal.transferRate / baseline);
     std::printf("  uploader, whole command (connect, query, 0.2 s pause): %.3f s\n", best.wallSeconds);
     std::printf(
         "  CPU of the uploader: %.3f s per 100 MiB\n", best.cpuSeconds * 100.0 * mebibyte / static_cast<double>(size));

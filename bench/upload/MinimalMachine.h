@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <thread>
+
+namespace quorvel::bench {
+
+// The cheapest machine there can be, for telling the uploader's cost from the simulator's: one
+// blocking socket on a thread of its own, frames cut by their length field alone (no checksum, no
+// copy of the file kept), chunks asked for in order, then fileEnd. Serves one upload.
+class MinimalMachine {
+public:
+    MinimalMachine();
+    MinimalMachine(const MinimalMachine&) = delete;
+    MinimalMachine& operator=(const MinimalMachine&) = delete;
+    ~MinimalMachine();
+
+    [[nodiscard]] quint16 port() const { return port_; }
+
+private:
+    void serve();
+
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace quorvel::bench
