@@ -267,19 +267,22 @@ TEST_F(MakeraFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUplo
 {
     struct Case {
         const char* behaviour;
-        int chatter; // packets without a file type, 10 ms apart, well within the per-packet wait
+        int chatter; // packets without a file type, 5 ms apart, well within the per-packet wait
         std::chrono::milliseconds leastDelay;
     };
-    for (const Case& c : {Case{"silent", 0, 40ms}, Case{"chatty", 20, 120ms}}) {
+    for (const Case& c : {Case{"silent", 0, 100ms}, Case{"chatty", 50, 150ms}}) {
         SCOPED_TRACE(c.behaviour);
-        Scenario s(network.context());
+        UploadTimings timings = fastTimings();
+        timings.capabilityPacketWait = 100ms;
+        timings.capabilityDeadline = 150ms;
+        Scenario s(network.context(), timings);
         s.start(jobFile("a.nc", "G0 X1\n"));
         ASSERT_TRUE(s.machine.accept());
         ASSERT_EQ(s.machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
         const auto queried = Clock::now();
         for (int index = 0; index < c.chatter; ++index) {
             s.machine.send(packet(MakeraPacketType::statusResponse, "<Idle|MPos:0,0,0>"));
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(5ms);
         }
         const auto command = s.machine.readPacket();
         ASSERT_TRUE(command);
