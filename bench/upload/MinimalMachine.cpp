@@ -36,7 +36,7 @@ quint8 receiveFrame(int socket, std::vector<char>& payload)
         return 0;
     }
     const int length = readUInt16(QByteArrayView(head, 5), 2);
-    payload.resize(static_cast<std::size_t>(length + 1));
+    payload.resize(static_cast<std::size_t>(length) + 1);
     if (length < 3 || !receiveAll(socket, payload.data(), payload.size())) {
         return 0;
     }
@@ -81,7 +81,7 @@ MinimalMachine::~MinimalMachine()
     ::close(listener_);
 }
 
-void MinimalMachine::serve()
+void MinimalMachine::serve() const
 {
     const int socket = ::accept(listener_, nullptr, nullptr);
     if (socket < 0) {

@@ -19,7 +19,7 @@ public:
     [[nodiscard]] quint16 port() const { return port_; }
 
 private:
-    void serve();
+    void serve() const;
 
     int listener_ = -1;
     quint16 port_ = 0;
