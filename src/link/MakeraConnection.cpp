@@ -152,28 +152,54 @@ void MakeraConnection::ingest(QByteArrayView bytes)
     }
 }
 
-asio::awaitable<void> MakeraConnection::send(MakeraPacket packet)
+asio::awaitable<void> MakeraConnection::send(MakeraPacket packet, std::optional<Duration> timeout)
 {
     QByteArray frame = packet.encoded();
-    asio::awaitable<void> writing = write(std::move(frame));
+    asio::awaitable<void> writing = write(std::move(frame), timeout);
     co_await std::move(writing);
 }
 
-asio::awaitable<void> MakeraConnection::write(QByteArray frame)
+asio::awaitable<void> MakeraConnection::write(QByteArray frame, std::optional<Duration> timeout)
 {
     auto self = shared_from_this();
     return suspendOnOneShot<void>(
-        [self, frame = std::move(frame)](OneShotPtr<void> completion) mutable {
-            asio::post(self->strand_, [self, write = PendingWrite{std::move(frame), std::move(completion)}]() mutable {
-                self->writes_.push_back(std::move(write));
-                if (self->writes_.size() == 1) {
-                    self->startWrite();
-                }
-            });
+        [self, frame = std::move(frame), timeout](OneShotPtr<void> completion) mutable {
+            asio::post(self->strand_,
+                [self, write = PendingWrite{std::move(frame), std::move(completion), nullptr}, timeout]() mutable {
+                    self->queueWrite(std::move(write), timeout);
+                });
         },
         // A write that has begun is finished: bytes the machine may already have must be
         // accounted for, and the cancelled task still gets to send its fileCancel.
         [](const OneShotPtr<void>&) {});
+}
+
+void MakeraConnection::queueWrite(PendingWrite write, std::optional<Duration> timeout)
+{
+    if (timeout) {
+        // Counted from the moment the send was asked for, queued writes before it included.
+        write.deadline = std::make_shared<asio::steady_timer>(strand_, *timeout);
+        std::weak_ptr<MakeraConnection> weak = weak_from_this();
+        write.deadline->async_wait([weak, completion = write.completion](const std::error_code& error) {
+            auto self = weak.lock();
+            if (!error && self) {
+                self->writeTimedOut(completion);
+            }
+        });
+    }
+    writes_.push_back(std::move(write));
+    if (writes_.size() == 1) {
+        startWrite();
+    }
+}
+
+void MakeraConnection::writeTimedOut(const OneShotPtr<void>& completion)
+{
+    const std::exception_ptr timedOut = std::make_exception_ptr(UploadError::timedOut());
+    if (completion->resume(timedOut)) {
+        fail(timedOut);
+        closeTransport();
+    }
 }
 
 void MakeraConnection::startWrite()
@@ -192,6 +218,9 @@ void MakeraConnection::written(const std::error_code& error)
 {
     const PendingWrite done = std::move(writes_.front());
     writes_.pop_front();
+    if (done.deadline) {
+        done.deadline->cancel();
+    }
     if (!writes_.empty()) {
         startWrite();
     }

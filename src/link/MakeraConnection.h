@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -59,7 +60,10 @@ public:
     // Hands the packet's frame to the transport in one write and completes when it is written.
     // Throws MakeraPacketError::oversized (nothing sent) or the transport's error. It does not
     // consult the latched failure. Writes go out whole, in the order they were begun.
-    asio::awaitable<void> send(MakeraPacket packet);
+    // With a time-out, a machine that stops reading cannot hold the write forever: when the
+    // frame is not written in time the send throws UploadError::timedOut(), which is latched,
+    // and the transport is closed, since the stream now ends inside a frame.
+    asio::awaitable<void> send(MakeraPacket packet, std::optional<Duration> timeout = std::nullopt);
 
     // The next packet of the machine. Throws UploadError::timedOut() when none arrives within
     // `timeout` (nothing latched; a later packet is returned by the next call), the latched
@@ -81,12 +85,13 @@ private:
     struct PendingWrite {
         QByteArray frame;
         OneShotPtr<void> completion;
+        std::shared_ptr<asio::steady_timer> deadline;
     };
 
     MakeraConnection(asio::io_context& context, const Machine& machine);
 
     // Awaitables built outside any coroutine frame.
-    asio::awaitable<void> write(QByteArray frame);
+    asio::awaitable<void> write(QByteArray frame, std::optional<Duration> timeout);
     asio::awaitable<MakeraPacket> waitForPacket(asio::steady_timer& timer);
 
     // Strand only.
@@ -94,8 +99,10 @@ private:
     void connected(const OneShotPtr<void>& completion, const std::error_code& error);
     void receiveNext();
     void received(const std::error_code& error, std::size_t size);
+    void queueWrite(PendingWrite write, std::optional<Duration> timeout);
     void startWrite();
     void written(const std::error_code& error);
+    void writeTimedOut(const OneShotPtr<void>& completion);
     void closeTransport();
 
     // Any thread.

@@ -197,7 +197,8 @@ struct MakeraFileUploader::State {
         std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection);
     static asio::awaitable<void> checkCancellation(
         std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection);
-    static asio::awaitable<void> sendCancel(std::shared_ptr<MakeraConnection> connection);
+    static asio::awaitable<void> sendCancel(
+        std::shared_ptr<MakeraConnection> connection, UploadTimings::Duration timeout);
 
     asio::io_context& context;
     const std::shared_ptr<Logger> logger;
@@ -293,11 +294,11 @@ asio::awaitable<void> MakeraFileUploader::State::transfer(std::shared_ptr<State>
                 QString::number(session.chunkCount()), session.md5()));
 
     const MakeraPacket start = packet(MakeraPacketType::fileStart, command);
-    co_await connection->send(start);
+    co_await connection->send(start, timings.packetWait);
     const asio::any_io_executor executor = co_await asio::this_coro::executor;
     asio::steady_timer pause(executor, timings.commandPause);
     co_await pause.async_wait(asio::use_awaitable);
-    co_await connection->send(digest);
+    co_await connection->send(digest, timings.packetWait);
 
     co_await answerRequests(state, connection, std::move(session), task);
 }
@@ -324,7 +325,7 @@ asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<
         if (waitFailure) {
             state->log(LogLevel::error,
                 QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
-            co_await sendCancel(connection);
+            co_await sendCancel(connection, state->timings.packetWait);
             std::rethrow_exception(uploadError(waitFailure));
         }
 
@@ -350,7 +351,7 @@ asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<
             throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
         }
         const MakeraPacket reply = std::get<MakeraUploadSession::Reply>(*event).packet;
-        co_await connection->send(reply);
+        co_await connection->send(reply, timings.packetWait);
 
         sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
         const Clock::time_point now = Clock::now();
@@ -371,7 +372,7 @@ asio::awaitable<std::optional<QString>> MakeraFileUploader::State::capability(
     bool sent = true;
     try {
         const MakeraPacket query = packet(MakeraPacketType::controlMulti, QByteArrayLiteral("ftype"));
-        co_await connection->send(query);
+        co_await connection->send(query, timings.packetWait);
     } catch (...) {
         sent = false;
     }
@@ -406,15 +407,16 @@ asio::awaitable<void> MakeraFileUploader::State::checkCancellation(
     if (cancellation.cancelled() == asio::cancellation_type::none && !state->cancelRequested()) {
         co_return;
     }
-    co_await sendCancel(connection);
+    co_await sendCancel(connection, state->timings.packetWait);
     throw UploadError::cancelled();
 }
 
-asio::awaitable<void> MakeraFileUploader::State::sendCancel(std::shared_ptr<MakeraConnection> connection)
+asio::awaitable<void> MakeraFileUploader::State::sendCancel(
+    std::shared_ptr<MakeraConnection> connection, UploadTimings::Duration timeout)
 {
     try {
         const MakeraPacket cancel = packet(MakeraPacketType::fileCancel);
-        co_await connection->send(cancel);
+        co_await connection->send(cancel, timeout);
     } catch (...) {
         // The upload ends anyway; the machine may already be gone.
     }

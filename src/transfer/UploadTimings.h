@@ -14,6 +14,7 @@ struct UploadTimings {
     Duration capabilityPacketWait = std::chrono::milliseconds(400);
     // Between the upload command and the digest.
     Duration commandPause = std::chrono::milliseconds(200);
+    // Also bounds each send, so a machine that stops reading cannot hold the upload.
     Duration packetWait = std::chrono::seconds(9);
     // Least spacing of uploading values; the value that reaches the full size is never held back.
     Duration progressSpacing = std::chrono::milliseconds(50);

@@ -203,6 +203,22 @@ TEST_F(MakeraConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWith
     EXPECT_EQ(machine.readPacket(), chunk);
 }
 
+TEST_F(MakeraConnectionTest, SendToAMachineThatStopsReadingTimesOutAndClosesTheConnection)
+{
+    connect();
+    const MakeraPacket chunk{MakeraPacketType::fileData, QByteArray(8197, 'z')};
+    std::exception_ptr failure;
+    // Loopback buffers take a few MiB before a write blocks; the machine reads none of it.
+    for (int attempt = 0; attempt < 20000 && !failure; ++attempt) {
+        auto sent = spawn(connection->send(chunk, 20ms));
+        failure = errorOf(sent);
+    }
+    EXPECT_EQ(as<UploadError>(failure), UploadError::timedOut());
+    EXPECT_EQ(as<UploadError>(nextFails()), UploadError::timedOut());
+    auto afterwards = spawn(connection->send(first, 20ms));
+    EXPECT_NE(errorOf(afterwards), nullptr);
+}
+
 TEST_F(MakeraConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorAndLatchesIt)
 {
     Machine target;
