@@ -1,18 +1,18 @@
 #include "core/EngineServices.h"
 
+#include "core/EngineNetwork.h"
 #include "core/UIThreadConnector.h"
 #include "core/UIThreadDiscoverer.h"
 #include "core/UIThreadUploader.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
-#include "link/NetworkThread.h"
 #include "transfer/MakeraFileUploader.h"
 
 namespace quorvel {
 
 EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 discoveryPort)
 {
-    auto network = std::make_shared<NetworkThread>();
+    auto network = std::make_shared<EngineNetwork>();
     asio::io_context& context = network->context();
     EngineServices services;
     services.discoverer

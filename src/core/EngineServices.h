@@ -13,7 +13,8 @@ namespace quorvel {
 
 // The real services of the desktop program for the AppModel: the LAN discoverer, the connector
 // and a factory of MakeraFileUploader, all on one network thread of their own and all delivering
-// their callbacks on the UI thread. The network thread stops when the last of the three is gone.
+// their callbacks on the UI thread. The network thread stops when the last of the three is gone,
+// once the operations cancelled by then have wound down.
 struct EngineServices {
     std::unique_ptr<MachineDiscovering> discoverer;
     std::unique_ptr<MachineConnecting> connector;

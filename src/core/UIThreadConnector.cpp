@@ -4,17 +4,17 @@
 
 namespace quorvel {
 
-UIThreadConnector::UIThreadConnector(std::unique_ptr<MachineConnecting> inner, std::shared_ptr<void> keepAlive)
-    : keepAlive_(std::move(keepAlive)), inner_(std::move(inner))
+UIThreadConnector::UIThreadConnector(std::unique_ptr<MachineConnecting> inner, std::shared_ptr<EngineLifetime> engine)
+    : engine_(std::move(engine)), inner_(std::move(inner))
 { }
 
 UIThreadConnector::~UIThreadConnector() = default;
 
 TaskHandlePtr UIThreadConnector::checkConnection(const Machine& machine, std::function<void(std::exception_ptr)> onEnd)
 {
-    UIThreadDelivery delivery;
+    UIThreadDelivery delivery(engine_->operationToken());
     TaskHandlePtr inner = inner_->checkConnection(machine, delivery.wrap<std::exception_ptr>(std::move(onEnd)));
-    return std::make_unique<UIThreadTaskHandle>(keepAlive_, delivery, std::move(inner));
+    return std::make_unique<UIThreadTaskHandle>(engine_, delivery, std::move(inner));
 }
 
 } // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include "core/MachineConnecting.h"
 
+#include "core/EngineLifetime.h"
+
 #include <memory>
 
 namespace quorvel {
@@ -9,15 +11,15 @@ namespace quorvel {
 // A connector whose callback arrives on the UI thread, over one that calls back on another.
 class UIThreadConnector final : public MachineConnecting {
 public:
-    // keepAlive outlives inner and every handle (the network thread inner runs on).
-    UIThreadConnector(std::unique_ptr<MachineConnecting> inner, std::shared_ptr<void> keepAlive);
+    // engine: what inner runs on; it outlives inner and every handle.
+    UIThreadConnector(std::unique_ptr<MachineConnecting> inner, std::shared_ptr<EngineLifetime> engine);
     ~UIThreadConnector() override;
 
     [[nodiscard]] TaskHandlePtr checkConnection(
         const Machine& machine, std::function<void(std::exception_ptr)> onEnd) override;
 
 private:
-    std::shared_ptr<void> keepAlive_;
+    std::shared_ptr<EngineLifetime> engine_;
     std::unique_ptr<MachineConnecting> inner_;
 };
 

@@ -5,7 +5,9 @@
 
 namespace quorvel {
 
-UIThreadDelivery::UIThreadDelivery() : state_(std::make_shared<State>()) { }
+UIThreadDelivery::UIThreadDelivery(std::shared_ptr<void> operationToken)
+    : state_(std::make_shared<State>()), operationToken_(std::move(operationToken))
+{ }
 
 void UIThreadDelivery::stop()
 {

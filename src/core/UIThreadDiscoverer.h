@@ -2,6 +2,8 @@
 
 #include "core/MachineDiscovering.h"
 
+#include "core/EngineLifetime.h"
+
 #include <memory>
 
 namespace quorvel {
@@ -9,15 +11,15 @@ namespace quorvel {
 // A discoverer whose callbacks arrive on the UI thread, over one that calls back on another.
 class UIThreadDiscoverer final : public MachineDiscovering {
 public:
-    // keepAlive outlives inner and every handle (the network thread inner runs on).
-    UIThreadDiscoverer(std::unique_ptr<MachineDiscovering> inner, std::shared_ptr<void> keepAlive);
+    // engine: what inner runs on; it outlives inner and every handle.
+    UIThreadDiscoverer(std::unique_ptr<MachineDiscovering> inner, std::shared_ptr<EngineLifetime> engine);
     ~UIThreadDiscoverer() override;
 
     [[nodiscard]] TaskHandlePtr discover(std::chrono::milliseconds duration,
         std::function<void(const Machine&)> onMachine, std::function<void(std::exception_ptr)> onEnd) override;
 
 private:
-    std::shared_ptr<void> keepAlive_;
+    std::shared_ptr<EngineLifetime> engine_;
     std::unique_ptr<MachineDiscovering> inner_;
 };
 

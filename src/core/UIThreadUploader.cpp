@@ -8,14 +8,14 @@ namespace {
 
 // The handle keeps the network thread and the engine uploader until it is gone.
 struct UploadOwners {
-    std::shared_ptr<void> keepAlive;
+    std::shared_ptr<EngineLifetime> engine;
     std::shared_ptr<FileUploading> uploader;
 };
 
 } // namespace
 
-UIThreadUploader::UIThreadUploader(std::shared_ptr<FileUploading> inner, std::shared_ptr<void> keepAlive)
-    : keepAlive_(std::move(keepAlive)), inner_(std::move(inner))
+UIThreadUploader::UIThreadUploader(std::shared_ptr<FileUploading> inner, std::shared_ptr<EngineLifetime> engine)
+    : engine_(std::move(engine)), inner_(std::move(inner))
 { }
 
 UIThreadUploader::~UIThreadUploader() = default;
@@ -23,11 +23,11 @@ UIThreadUploader::~UIThreadUploader() = default;
 TaskHandlePtr UIThreadUploader::upload(const JobFile& file, const Machine& machine,
     std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
 {
-    UIThreadDelivery delivery;
+    UIThreadDelivery delivery(engine_->operationToken());
     TaskHandlePtr inner = inner_->upload(file, machine, delivery.wrap<const TransferProgress&>(std::move(onProgress)),
         delivery.wrap<std::exception_ptr>(std::move(onEnd)));
     return std::make_unique<UIThreadTaskHandle>(
-        std::make_shared<UploadOwners>(UploadOwners{keepAlive_, inner_}), delivery, std::move(inner));
+        std::make_shared<UploadOwners>(UploadOwners{engine_, inner_}), delivery, std::move(inner));
 }
 
 void UIThreadUploader::cancel()

@@ -2,6 +2,8 @@
 
 #include "core/FileUploading.h"
 
+#include "core/EngineLifetime.h"
+
 #include <memory>
 
 namespace quorvel {
@@ -9,8 +11,8 @@ namespace quorvel {
 // An uploader whose callbacks arrive on the UI thread, over one that calls back on another.
 class UIThreadUploader final : public FileUploading {
 public:
-    // keepAlive outlives inner and every handle (the network thread inner runs on).
-    UIThreadUploader(std::shared_ptr<FileUploading> inner, std::shared_ptr<void> keepAlive);
+    // engine: what inner runs on; it outlives inner and every handle.
+    UIThreadUploader(std::shared_ptr<FileUploading> inner, std::shared_ptr<EngineLifetime> engine);
     ~UIThreadUploader() override;
 
     [[nodiscard]] TaskHandlePtr upload(const JobFile& file, const Machine& machine,
@@ -19,7 +21,7 @@ public:
     void cancel() override;
 
 private:
-    std::shared_ptr<void> keepAlive_;
+    std::shared_ptr<EngineLifetime> engine_;
     std::shared_ptr<FileUploading> inner_;
 };
 

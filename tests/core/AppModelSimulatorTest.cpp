@@ -23,7 +23,8 @@ public:
     {
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral(QUORVEL_SIM_PATH),
-            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"), folder_.path()}
+            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"), folder_.path(),
+                QStringLiteral("--log"), logPath()}
                 + options);
         const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
         QByteArray output;
@@ -43,6 +44,12 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     [[nodiscard]] quint16 port() const { return port_; }
+    // One line per packet the simulator received.
+    [[nodiscard]] QString packetLog() const
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     [[nodiscard]] QByteArray received(const QString& name) const
     {
         QFile file(QDir(folder_.path()).filePath(name));
@@ -50,6 +57,9 @@ public:
     }
 
 private:
+    [[nodiscard]] QString logPath() const { return logFolder_.filePath(QStringLiteral("packets.log")); }
+
+    QTemporaryDir logFolder_;
     QTemporaryDir folder_;
     QProcess process_;
     quint16 port_ = 0;
@@ -154,8 +164,8 @@ TEST_F(AppModelSimulatorTest, GoingAwayDuringAnUploadStopsItQuietly)
         QTest::qWaitFor([&] { return model->progress() && model->progress()->phase == Phase::uploading; }, 10000));
     model->discover();
 
-    model.reset(); // joins the network thread once the last service is gone
-    QTest::qWait(50);
+    model.reset(); // the network thread stops once the cancelled upload has wound down
+    EXPECT_TRUE(QTest::qWaitFor([&] { return simulator.packetLog().contains(QStringLiteral("fileCancel")); }, 5000));
     EXPECT_EQ(AppPersistence(*store_).uploads(), std::nullopt);
 }
 

@@ -1,3 +1,4 @@
+#include "core/EngineNetwork.h"
 #include "core/FakeServices.h"
 #include "core/UIThreadConnector.h"
 #include "core/UIThreadDiscoverer.h"
@@ -13,6 +14,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <atomic>
 #include <thread>
 
 namespace quorvel {
@@ -38,10 +43,22 @@ Machine machine(int n)
         ConnectionStatus::discovered};
 }
 
+// Stands for the network thread; keeps every token it handed out in view.
+class RecordingLifetime final : public EngineLifetime {
+public:
+    std::shared_ptr<void> operationToken() override
+    {
+        auto token = std::make_shared<int>(0);
+        tokens.push_back(token);
+        return token;
+    }
+    std::vector<std::weak_ptr<int>> tokens;
+};
+
 class UIThreadAdapterTest : public ::testing::Test {
 protected:
     std::shared_ptr<ServiceLog> log_ = std::make_shared<ServiceLog>();
-    std::shared_ptr<int> network_ = std::make_shared<int>(0); // stands for the network thread
+    std::shared_ptr<RecordingLifetime> network_ = std::make_shared<RecordingLifetime>();
 };
 
 TEST_F(UIThreadAdapterTest, DiscoveryCallbacksArriveInOrderOnTheUIThread)
@@ -102,8 +119,9 @@ TEST_F(UIThreadAdapterTest, NothingArrivesAfterCancelOrDestruction)
 
 TEST_F(UIThreadAdapterTest, HandleKeepsTheNetworkThreadUntilItIsGone)
 {
-    const std::weak_ptr<int> network = network_;
-    auto uploader = std::make_shared<UIThreadUploader>(std::make_shared<FakeUploader>(log_), std::move(network_));
+    const std::weak_ptr<RecordingLifetime> network = network_;
+    auto uploader = std::make_shared<UIThreadUploader>(std::make_shared<FakeUploader>(log_), network_);
+    network_.reset();
     TaskHandlePtr handle = uploader->upload(
         JobFile{}, machine(1), [](const TransferProgress&) {}, [](const std::exception_ptr&) {});
     uploader.reset();
@@ -143,6 +161,46 @@ TEST_F(UIThreadAdapterTest, UploadProgressAndEndArriveOnTheUIThreadAndCancelReac
     EXPECT_EQ(progress, (QList<TransferProgress>{{Phase::preparing, 0, 10, 0}, {Phase::uploading, 8, 10, 80}}));
     EXPECT_EQ(endText, QStringLiteral("The upload was cancelled."));
     EXPECT_TRUE(allOnUIThread);
+}
+
+} // namespace
+} // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(EngineNetwork, OperationTokenLivesAsLongAsTheEngineKeepsTheCallbacks)
+{
+    auto log = std::make_shared<testing::ServiceLog>();
+    auto network = std::make_shared<RecordingLifetime>();
+    UIThreadConnector connector(std::make_unique<testing::FakeConnector>(log), network);
+    TaskHandlePtr handle = connector.checkConnection(machine(1), [](const std::exception_ptr&) {});
+    handle.reset();
+    ASSERT_EQ(network->tokens.size(), 1U);
+    EXPECT_FALSE(network->tokens[0].expired());
+    log->checks[0]->onEnd = nullptr;
+    EXPECT_TRUE(network->tokens[0].expired());
+}
+
+TEST(EngineNetwork, GoingAwayLetsRunningOperationsEndFirst)
+{
+    std::atomic<bool> ended = false;
+    {
+        EngineNetwork network;
+        auto timer = std::make_shared<asio::steady_timer>(network.context(), std::chrono::milliseconds(30));
+        timer->async_wait([timer, token = network.operationToken(), &ended](const std::error_code&) { ended = true; });
+    }
+    EXPECT_TRUE(ended);
+}
+
+TEST(EngineNetwork, AnOperationThatNeverEndsDelaysTheStopOnlyBriefly)
+{
+    std::shared_ptr<void> stuck;
+    {
+        EngineNetwork network(std::chrono::milliseconds(20));
+        stuck = network.operationToken();
+    }
+    stuck.reset(); // after the network is gone: harmless
 }
 
 } // namespace
