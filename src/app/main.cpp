@@ -19,7 +19,7 @@ namespace {
 // A path as given by a shell or a file manager (%F), or a file URL (%U).
 QUrl locationFromArgument(const QString& argument)
 {
-    const QUrl url(argument);
+    QUrl url(argument);
     if (url.isLocalFile()) {
         return url;
     }

@@ -25,7 +25,7 @@ const QString emDash = QStringLiteral("\u2014");
 // A rounded panel filled with a translucent colour.
 class TintedPanel final : public QWidget {
 public:
-    TintedPanel(QColor fill, QWidget* parent = nullptr) : QWidget(parent), fill_(std::move(fill)) { }
+    explicit TintedPanel(const QColor& fill, QWidget* parent = nullptr) : QWidget(parent), fill_(fill) { }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override
