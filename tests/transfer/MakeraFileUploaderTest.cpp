@@ -268,9 +268,11 @@ TEST_F(MakeraFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUplo
     struct Case {
         const char* behaviour;
         int chatter; // packets without a file type, 5 ms apart, well within the per-packet wait
+        // The uploader's clock starts when the query is written, a moment before the machine
+        // reads it here, so the bounds leave room for that delivery on a loaded machine.
         std::chrono::milliseconds leastDelay;
     };
-    for (const Case& c : {Case{"silent", 0, 100ms}, Case{"chatty", 50, 150ms}}) {
+    for (const Case& c : {Case{"silent", 0, 75ms}, Case{"chatty", 50, 125ms}}) {
         SCOPED_TRACE(c.behaviour);
         UploadTimings timings = fastTimings();
         timings.capabilityPacketWait = 100ms;
