@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -76,7 +77,8 @@ void FileCard::refresh()
     fileRow_->setVisible(file.has_value());
     if (file) {
         fileName_->setText(file->fileName());
-        fileName_->setToolTip(file->id());
+        // Tool tips read markup in their text; a path must show as it is.
+        fileName_->setToolTip(Qt::convertFromPlainText(file->id()));
         fileSize_->setText(DisplayFormat::byteCount(file->size));
     }
     reviewButton_->setEnabled(model_.selectedMachine().has_value() && file.has_value() && !model_.isUploading());

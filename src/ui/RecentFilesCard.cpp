@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -19,7 +20,8 @@ RecentFileRow::RecentFileRow(const JobFile& file, QWidget* parent) : QAbstractBu
     setObjectName(QStringLiteral("recentFileRow"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setToolTip(file.id());
+    // Tool tips read markup in their text; a path must show as it is.
+    setToolTip(Qt::convertFromPlainText(file.id()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* row = new QHBoxLayout(this);

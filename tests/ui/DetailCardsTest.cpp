@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,26 @@ TEST_F(DetailCardsTest, ARecentRowTakesAClickBetweenNameAndSize)
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint((nameEnd + size->x()) / 2, row->height() / 2));
     EXPECT_EQ(harness.model->selectedFile(), older);
     EXPECT_EQ(harness.model->recentFiles().front(), older);
+}
+
+TEST_F(DetailCardsTest, ToolTipsShowAFilesPathAsItIsEvenWhenItLooksLikeMarkup)
+{
+    const JobFile file = harness.workspace.jobFile(QStringLiteral("<b>fixture &amp;  <img src=x>.nc"));
+    harness.model->chooseFile(file);
+    settle();
+
+    // What a tool tip shows: Qt renders its text as markup whenever it looks like markup.
+    const auto shown = [](const QString& tip) {
+        QTextDocument document;
+        if (Qt::mightBeRichText(tip)) {
+            document.setHtml(tip);
+        } else {
+            document.setPlainText(tip);
+        }
+        return document.toPlainText();
+    };
+    EXPECT_EQ(shown(child<QLabel>(*view, QStringLiteral("fileName"))->toolTip()), file.id());
+    EXPECT_EQ(shown(child<QWidget>(*view, QStringLiteral("recentFileRow"))->toolTip()), file.id());
 }
 
 } // namespace
