@@ -8,6 +8,8 @@
 #include <asio/this_coro.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -23,14 +25,23 @@ std::exception_ptr transportError(const std::error_code& error)
 
 std::shared_ptr<MakeraConnection> MakeraConnection::make(asio::io_context& context, const Machine& machine)
 {
+    return make(asio::make_strand(context), machine);
+}
+
+std::shared_ptr<MakeraConnection> MakeraConnection::make(Strand strand, const Machine& machine)
+{
     if (machine.port == 0) {
         throw UploadError::rejected(QStringLiteral("%1 is not a usable TCP port.").arg(machine.port));
     }
-    return std::shared_ptr<MakeraConnection>(new MakeraConnection(context, machine));
+    return std::shared_ptr<MakeraConnection>(new MakeraConnection(std::move(strand), machine));
 }
 
-MakeraConnection::MakeraConnection(asio::io_context& context, const Machine& machine)
-    : strand_(asio::make_strand(context)), readBuffer_(receiveSize), socket_(strand_), connectTimer_(strand_)
+MakeraConnection::MakeraConnection(Strand strand, const Machine& machine)
+    : strand_(std::move(strand)),
+      readBuffer_(receiveSize),
+      socket_(strand_),
+      connectTimer_(strand_),
+      waitTimer_(strand_)
 {
     const asio::ip::address address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError_);
     endpoint_ = asio::ip::tcp::endpoint(address, machine.port);
@@ -61,9 +72,10 @@ void MakeraConnection::startConnecting(OneShotPtr<void> completion, Duration tim
         return;
     }
     if (addressError_) {
+        // Latched before the caller resumes, perhaps inline, and carries on.
         const std::exception_ptr error = transportError(addressError_);
-        completion->resume(error);
         fail(error);
+        completion->resume(error);
         return;
     }
     std::weak_ptr<MakeraConnection> weak = weak_from_this();
@@ -89,6 +101,12 @@ void MakeraConnection::connected(const OneShotPtr<void>& completion, const std::
     }
     connectTimer_.cancel();
     if (!error) {
+        std::error_code ignored;
+        // One small frame answers another: Nagle's algorithm could only hold them back.
+        socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+        std::error_code blocking;
+        socket_.non_blocking(true, blocking);
+        canWriteNow_ = !blocking;
         if (completion->resume()) {
             receiveNext();
         }
@@ -99,8 +117,8 @@ void MakeraConnection::connected(const OneShotPtr<void>& completion, const std::
         return;
     }
     const std::exception_ptr failure = transportError(error);
-    completion->resume(failure);
     fail(failure);
+    completion->resume(failure);
 }
 
 void MakeraConnection::receiveNext()
@@ -155,8 +173,37 @@ void MakeraConnection::ingest(QByteArrayView bytes)
 asio::awaitable<void> MakeraConnection::send(MakeraPacket packet, std::optional<Duration> timeout)
 {
     QByteArray frame = packet.encoded();
+    asio::awaitable<void> sending = sendFrame(std::move(frame), timeout);
+    co_await std::move(sending);
+}
+
+asio::awaitable<void> MakeraConnection::sendFrame(QByteArray frame, std::optional<Duration> timeout)
+{
+    if (strand_.running_in_this_thread()) {
+        const std::size_t written = writeNow(frame);
+        if (written == std::size_t(frame.size())) {
+            co_return;
+        }
+        frame.remove(0, qsizetype(written));
+    }
     asio::awaitable<void> writing = write(std::move(frame), timeout);
     co_await std::move(writing);
+}
+
+std::size_t MakeraConnection::writeNow(const QByteArray& frame)
+{
+    if (!canWriteNow_ || closed_ || !writes_.empty()) {
+        return 0;
+    }
+    std::error_code error;
+    const std::size_t written = socket_.write_some(asio::buffer(frame.constData(), std::size_t(frame.size())), error);
+    if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
+        return 0;
+    }
+    if (error) {
+        throw std::system_error(error);
+    }
+    return written;
 }
 
 asio::awaitable<void> MakeraConnection::write(QByteArray frame, std::optional<Duration> timeout)
@@ -164,10 +211,16 @@ asio::awaitable<void> MakeraConnection::write(QByteArray frame, std::optional<Du
     auto self = shared_from_this();
     return suspendOnOneShot<void>(
         [self, frame = std::move(frame), timeout](OneShotPtr<void> completion) mutable {
-            asio::post(self->strand_,
-                [self, write = PendingWrite{std::move(frame), std::move(completion), nullptr}, timeout]() mutable {
-                    self->queueWrite(std::move(write), timeout);
-                });
+            PendingWrite pending{std::move(frame), std::move(completion), nullptr};
+            // On the strand already: queued at once, so the rest of a frame begun by writeNow
+            // goes out before any other write.
+            if (self->strand_.running_in_this_thread()) {
+                self->queueWrite(std::move(pending), timeout);
+                return;
+            }
+            asio::post(self->strand_, [self, pending = std::move(pending), timeout]() mutable {
+                self->queueWrite(std::move(pending), timeout);
+            });
         },
         // A write that has begun is finished: bytes the machine may already have must be
         // accounted for, and the cancelled task still gets to send its fileCancel.
@@ -195,11 +248,16 @@ void MakeraConnection::queueWrite(PendingWrite write, std::optional<Duration> ti
 
 void MakeraConnection::writeTimedOut(const OneShotPtr<void>& completion)
 {
-    const std::exception_ptr timedOut = std::make_exception_ptr(UploadError::timedOut());
-    if (completion->resume(timedOut)) {
-        fail(timedOut);
-        closeTransport();
+    // Until written() takes it off the queue, nothing else completes a write.
+    const bool pending = std::any_of(
+        writes_.begin(), writes_.end(), [&](const PendingWrite& write) { return write.completion == completion; });
+    if (!pending) {
+        return;
     }
+    const std::exception_ptr timedOut = std::make_exception_ptr(UploadError::timedOut());
+    fail(timedOut);
+    closeTransport();
+    completion->resume(timedOut);
 }
 
 void MakeraConnection::startWrite()
@@ -237,33 +295,55 @@ asio::awaitable<MakeraPacket> MakeraConnection::nextPacket(Duration timeout)
     if (cancellation.cancelled() != asio::cancellation_type::none) {
         throw CancellationError();
     }
-    const asio::any_io_executor executor = co_await asio::this_coro::executor;
-    // Lives on the caller's executor, like the cancellation handler, and ends with the wait.
-    asio::steady_timer timer(executor, timeout);
-    asio::awaitable<MakeraPacket> waiting = waitForPacket(timer);
+    std::optional<MakeraPacket> queued = takeQueued();
+    if (queued) {
+        co_return std::move(*queued);
+    }
+    const TimePoint now = std::chrono::steady_clock::now();
+    const TimePoint deadline = timeout < TimePoint::max() - now ? now + timeout : TimePoint::max();
+    asio::awaitable<MakeraPacket> waiting = waitForPacket(deadline);
     MakeraPacket packet = co_await std::move(waiting);
     co_return packet;
 }
 
-asio::awaitable<MakeraPacket> MakeraConnection::waitForPacket(asio::steady_timer& timer)
+std::optional<MakeraPacket> MakeraConnection::takeQueued()
+{
+    std::exception_ptr failure;
+    {
+        const std::scoped_lock guard(lock_);
+        if (!received_.empty()) {
+            std::optional<MakeraPacket> packet = std::move(received_.front());
+            received_.pop_front();
+            return packet;
+        }
+        failure = failure_;
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return std::nullopt;
+}
+
+asio::awaitable<MakeraPacket> MakeraConnection::waitForPacket(TimePoint deadline)
 {
     auto self = shared_from_this();
     return suspendOnOneShot<MakeraPacket>(
-        [self, &timer](OneShotPtr<MakeraPacket> waiter) {
-            timer.async_wait([self, weak = std::weak_ptr(waiter)](const std::error_code& error) {
-                auto pending = weak.lock();
-                if (!error && pending) {
-                    self->abandonWait(pending, std::make_exception_ptr(UploadError::timedOut()));
-                }
-            });
-            self->waitForPacket(waiter);
+        [self, deadline](const OneShotPtr<MakeraPacket>& waiter) {
+            if (!self->waitForPacket(waiter, deadline)) {
+                return;
+            }
+            if (self->strand_.running_in_this_thread()) {
+                self->armWaitTimer(deadline);
+            } else {
+                asio::post(self->strand_, [self, deadline] { self->armWaitTimer(deadline); });
+            }
         },
         [self](const OneShotPtr<MakeraPacket>& waiter) {
             self->abandonWait(waiter, std::make_exception_ptr(CancellationError()));
         });
 }
 
-void MakeraConnection::waitForPacket(const OneShotPtr<MakeraPacket>& waiter)
+bool MakeraConnection::waitForPacket(const OneShotPtr<MakeraPacket>& waiter, TimePoint deadline)
 {
     std::optional<MakeraPacket> packet;
     std::exception_ptr failure;
@@ -276,12 +356,52 @@ void MakeraConnection::waitForPacket(const OneShotPtr<MakeraPacket>& waiter)
             failure = failure_;
         } else {
             waiter_ = waiter;
+            waiterDeadline_ = deadline;
+            return true;
         }
     }
     if (packet) {
         waiter->resume(std::move(*packet));
-    } else if (failure) {
+    } else {
         waiter->resume(failure);
+    }
+    return false;
+}
+
+void MakeraConnection::armWaitTimer(TimePoint deadline)
+{
+    if (waitTimerDue_ && *waitTimerDue_ <= deadline) {
+        return;
+    }
+    waitTimerDue_ = deadline;
+    waitTimer_.expires_at(deadline);
+    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    waitTimer_.async_wait([weak](const std::error_code& error) {
+        auto self = weak.lock();
+        if (!error && self) {
+            self->waitTimerFired();
+        }
+    });
+}
+
+void MakeraConnection::waitTimerFired()
+{
+    waitTimerDue_.reset();
+    OneShotPtr<MakeraPacket> due;
+    std::optional<TimePoint> later;
+    {
+        const std::scoped_lock guard(lock_);
+        if (waiter_ && waiterDeadline_ <= std::chrono::steady_clock::now()) {
+            due = std::exchange(waiter_, nullptr);
+        } else if (waiter_) {
+            later = waiterDeadline_;
+        }
+    }
+    if (later) {
+        armWaitTimer(*later);
+    }
+    if (due) {
+        due->resume(std::make_exception_ptr(UploadError::timedOut()));
     }
 }
 
@@ -324,6 +444,9 @@ void MakeraConnection::closeTransport()
     closed_ = true;
     std::error_code ignored;
     socket_.close(ignored);
+    // Every later wait fails at once with the latched failure.
+    waitTimer_.cancel();
+    waitTimerDue_.reset();
 }
 
 qint64 MakeraConnection::resynchronisedBytes() const

@@ -33,7 +33,9 @@ namespace quorvel {
 // Calling order: make, connect, any sequence of send and nextPacket (one nextPacket at a
 // time), close. fail() and close() may be called from any thread at any time. The awaitables
 // may be awaited from any executor; the socket itself only ever runs on the connection's
-// strand. Transport errors are std::system_error.
+// strand, and a caller that runs there too (make it with that strand) is spared the hops
+// between the two: a send that the socket takes at once completes without suspending, and a
+// packet already queued is returned the same way. Transport errors are std::system_error.
 //
 // Cancelling the awaiting task (asio per-operation cancellation, e.g. the cancellation slot
 // bound to co_spawn) ends nextPacket with CancellationError and a pending connect with
@@ -43,10 +45,13 @@ namespace quorvel {
 class MakeraConnection : public std::enable_shared_from_this<MakeraConnection> {
 public:
     using Duration = std::chrono::steady_clock::duration;
+    using Strand = asio::strand<asio::io_context::executor_type>;
 
     // Throws UploadError::rejected("<port> is not a usable TCP port.") for port 0. Nothing goes
-    // on the wire yet; only ipAddress and port of the machine are used.
+    // on the wire yet; only ipAddress and port of the machine are used. The first form makes a
+    // strand of its own; the second runs the connection on the caller's strand.
     [[nodiscard]] static std::shared_ptr<MakeraConnection> make(asio::io_context& context, const Machine& machine);
+    [[nodiscard]] static std::shared_ptr<MakeraConnection> make(Strand strand, const Machine& machine);
 
     MakeraConnection(const MakeraConnection&) = delete;
     MakeraConnection& operator=(const MakeraConnection&) = delete;
@@ -64,6 +69,8 @@ public:
     // frame is not written in time the send throws UploadError::timedOut(), which is latched,
     // and the transport is closed, since the stream now ends inside a frame.
     asio::awaitable<void> send(MakeraPacket packet, std::optional<Duration> timeout = std::nullopt);
+    // The same for a frame encoded beforehand (MakeraPacket::encoded()).
+    asio::awaitable<void> sendFrame(QByteArray frame, std::optional<Duration> timeout = std::nullopt);
 
     // The next packet of the machine. Throws UploadError::timedOut() when none arrives within
     // `timeout` (nothing latched; a later packet is returned by the next call), the latched
@@ -88,26 +95,37 @@ private:
         std::shared_ptr<asio::steady_timer> deadline;
     };
 
-    MakeraConnection(asio::io_context& context, const Machine& machine);
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    MakeraConnection(Strand strand, const Machine& machine);
 
     // Awaitables built outside any coroutine frame.
     asio::awaitable<void> write(QByteArray frame, std::optional<Duration> timeout);
-    asio::awaitable<MakeraPacket> waitForPacket(asio::steady_timer& timer);
+    asio::awaitable<MakeraPacket> waitForPacket(TimePoint deadline);
 
     // Strand only.
     void startConnecting(OneShotPtr<void> completion, Duration timeout);
     void connected(const OneShotPtr<void>& completion, const std::error_code& error);
     void receiveNext();
     void received(const std::error_code& error, std::size_t size);
+    // Writes what the socket takes without blocking when no write is queued; the byte count.
+    std::size_t writeNow(const QByteArray& frame);
     void queueWrite(PendingWrite write, std::optional<Duration> timeout);
     void startWrite();
     void written(const std::error_code& error);
     void writeTimedOut(const OneShotPtr<void>& completion);
     void closeTransport();
+    // One timer serves every wait for a packet: it is moved only when a wait is due before it,
+    // and when it fires early it moves on to the pending wait's deadline.
+    void armWaitTimer(TimePoint deadline);
+    void waitTimerFired();
 
     // Any thread.
     void ingest(QByteArrayView bytes);
-    void waitForPacket(const OneShotPtr<MakeraPacket>& waiter);
+    // The first queued packet, else the latched failure thrown; nothing when a wait must suspend.
+    [[nodiscard]] std::optional<MakeraPacket> takeQueued();
+    // True when the waiter was stored to wait; otherwise it has been resumed.
+    bool waitForPacket(const OneShotPtr<MakeraPacket>& waiter, TimePoint deadline);
     void abandonWait(const OneShotPtr<MakeraPacket>& waiter, const std::exception_ptr& error);
 
     asio::strand<asio::io_context::executor_type> strand_;
@@ -117,15 +135,20 @@ private:
     std::vector<char> readBuffer_;
     asio::ip::tcp::socket socket_;
     asio::steady_timer connectTimer_;
+    asio::steady_timer waitTimer_;
+    std::optional<TimePoint> waitTimerDue_;
     std::deque<PendingWrite> writes_;
     bool observing_ = true;
     bool closed_ = false;
+    // The socket is in non-blocking mode, so writeNow cannot block.
+    bool canWriteNow_ = false;
 
     mutable std::mutex lock_;
     // Guarded by lock_.
     MakeraFrameParser parser_;
     std::deque<MakeraPacket> received_;
     OneShotPtr<MakeraPacket> waiter_;
+    TimePoint waiterDeadline_;
     std::exception_ptr failure_;
 };
 

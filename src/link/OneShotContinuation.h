@@ -8,10 +8,12 @@
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/cancellation_type.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -70,6 +72,13 @@ template <typename Result> using OneShotPtr = std::shared_ptr<OneShotContinuatio
 // coroutine's executor, where asio emits cancellation) and decides how the wait ends.
 // The one-shot is owned by its resumers only: if all of them drop it, the coroutine is
 // destroyed without resuming, as with any abandoned asio operation.
+//
+// A resumer that already runs on the coroutine's executor (its strand) resumes it inline: the
+// coroutine runs inside resume() until it next suspends, so a resumer finishes its own
+// bookkeeping before it resumes. Any other resumer hands the coroutine to its executor, and so
+// does every resume while `arm` runs (asio never completes an operation inside its initiation)
+// or once cancellation has arrived (the coroutine's next operation would replace the
+// cancellation handler while that handler still runs).
 template <typename Result, typename Arm, typename OnCancel>
 asio::awaitable<Result> suspendOnOneShot(Arm arm, OnCancel onCancel)
 {
@@ -77,24 +86,40 @@ asio::awaitable<Result> suspendOnOneShot(Arm arm, OnCancel onCancel)
     using Value = typename OneShot::Value;
     auto initiation = [arm = std::move(arm), onCancel = std::move(onCancel)](auto handler) mutable {
         using Handler = decltype(handler);
+        struct Suspended {
+            explicit Suspended(Handler suspended) : handler(std::move(suspended)) { }
+            Handler handler;
+            std::atomic<bool> armed = false;
+            std::atomic<bool> cancelled = false;
+        };
         auto slot = asio::get_associated_cancellation_slot(handler);
         const asio::any_io_executor work = asio::prefer(
             asio::any_io_executor(asio::get_associated_executor(handler)), asio::execution::outstanding_work.tracked);
-        auto shared = std::make_shared<Handler>(std::move(handler));
-        auto oneShot = std::make_shared<OneShot>([shared, work](std::exception_ptr error, Value value) {
-            // Never resume the caller inline: the resumer may be on another thread or strand.
-            asio::post(work, [shared, error = std::move(error), value = std::move(value)]() mutable {
-                std::move (*shared)(std::move(error), std::move(value));
-            });
+        auto suspended = std::make_shared<Suspended>(std::move(handler));
+        auto oneShot = std::make_shared<OneShot>([suspended, work](std::exception_ptr error, Value value) {
+            const bool mayRunInline = suspended->armed.load() && !suspended->cancelled.load();
+            auto resumeCaller = [suspended, error = std::move(error), value = std::move(value)]() mutable {
+                std::move(suspended->handler)(std::move(error), std::move(value));
+            };
+            if (mayRunInline) {
+                asio::dispatch(work, std::move(resumeCaller));
+            } else {
+                asio::post(work, std::move(resumeCaller));
+            }
         });
         if (slot.is_connected()) {
-            slot.assign([weak = std::weak_ptr<OneShot>(oneShot), onCancel](asio::cancellation_type) mutable {
+            slot.assign([weak = std::weak_ptr<OneShot>(oneShot), weakSuspended = std::weak_ptr<Suspended>(suspended),
+                            onCancel](asio::cancellation_type) mutable {
+                if (auto waiting = weakSuspended.lock()) {
+                    waiting->cancelled = true;
+                }
                 if (auto pending = weak.lock()) {
                     onCancel(pending);
                 }
             });
         }
         arm(std::move(oneShot));
+        suspended->armed = true;
     };
     if constexpr (std::is_void_v<Result>) {
         co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, Value)>(
