@@ -6,6 +6,7 @@
 #include "base/StrictUtf8.h"
 #include "core/JobFileError.h"
 #include "link/MakeraConnection.h"
+#include "protocol/ByteReaders.h"
 #include "transfer/MakeraCapability.h"
 #include "transfer/MakeraFilename.h"
 #include "transfer/MakeraUploadSession.h"
@@ -21,6 +22,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -163,6 +165,60 @@ MakeraPacket packet(MakeraPacketType type, QByteArray payload = {})
     return MakeraPacket{type, std::move(payload)};
 }
 
+// Encodes the answers to the machine's requests. While the machine checks and stores one chunk,
+// the frame of the chunk after it is encoded already, so a machine that asks in order gets its
+// next chunk without waiting for the checksum. A frame made ahead goes out only as the encoding
+// of exactly the answer the session gave.
+class AnswerEncoder {
+public:
+    // The frame of `answer`, the one made ahead when it is that very packet.
+    QByteArray frameOf(const MakeraPacket& answer)
+    {
+        std::optional<Encoded> ahead = std::exchange(ahead_, std::nullopt);
+        if (ahead && ahead->packet == answer) {
+            return std::move(ahead->frame);
+        }
+        return answer.encoded();
+    }
+
+    // After `request` has been answered: encodes the answer to a request for the next chunk,
+    // while the machine keeps asking in order (chunk n + 1 right after chunk n).
+    void prepareNext(const MakeraUploadSession& session, const MakeraPacket& request)
+    {
+        if (request.type != MakeraPacketType::fileData || request.payload.size() < 4) {
+            return;
+        }
+        const quint32 chunk = readUInt32(request.payload, 0);
+        const bool inOrder = chunk == lastChunk_ + 1;
+        lastChunk_ = chunk;
+        if (!inOrder || chunk >= session.chunkCount()) {
+            return;
+        }
+        QByteArray next(4, Qt::Uninitialized);
+        qToBigEndian(chunk + 1, next.data());
+        try {
+            // A copy shares the file's bytes; the session itself must not see a request that never came.
+            MakeraUploadSession probe = session;
+            const std::optional<MakeraUploadSession::Event> event
+                = probe.receive(packet(MakeraPacketType::fileData, std::move(next)));
+            if (const auto* reply = event ? std::get_if<MakeraUploadSession::Reply>(&*event) : nullptr) {
+                ahead_ = Encoded{reply->packet, reply->packet.encoded()};
+            }
+        } catch (...) {
+            // Only a guess: the real request, should it come, meets the real answer or error.
+        }
+    }
+
+private:
+    struct Encoded {
+        MakeraPacket packet;
+        QByteArray frame;
+    };
+
+    std::optional<Encoded> ahead_;
+    quint32 lastChunk_ = 0;
+};
+
 } // namespace
 
 struct MakeraFileUploader::State {
@@ -255,7 +311,8 @@ asio::awaitable<void> MakeraFileUploader::State::run(
     }
     task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, data.size(), 0});
 
-    const std::shared_ptr<MakeraConnection> connection = MakeraConnection::make(state->context, machine);
+    // On the upload's own strand: the coroutine and the socket take turns without hops between them.
+    const std::shared_ptr<MakeraConnection> connection = MakeraConnection::make(task->strand, machine);
     state->setConnection(connection);
     state->log(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
@@ -286,12 +343,14 @@ asio::awaitable<void> MakeraFileUploader::State::transfer(std::shared_ptr<State>
 
     MakeraUploadSession session(std::move(data), name, chunkSize);
     const QByteArray command = MakeraFilename::uploadCommand(name);
-    const MakeraPacket digest = packet(MakeraPacketType::fileMD5, session.md5().toUtf8());
+    // Digesting the whole file is the costliest step of all: once is enough.
+    const QString md5 = session.md5();
+    const MakeraPacket digest = packet(MakeraPacketType::fileMD5, md5.toUtf8());
     session.setLastPacket(digest);
     state->log(LogLevel::info,
         QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
             .arg(QString::number(session.fileData().size()), MakeraFilename::remotePath(name),
-                QString::number(session.chunkCount()), session.md5()));
+                QString::number(session.chunkCount()), md5));
 
     const MakeraPacket start = packet(MakeraPacketType::fileStart, command);
     co_await connection->send(start, timings.packetWait);
@@ -308,6 +367,7 @@ asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<
 {
     const UploadTimings& timings = state->timings;
     const qint64 total = session.fileData().size();
+    AnswerEncoder encoder;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
     qint64 sent = 0;
@@ -351,17 +411,20 @@ asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<
             throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
         }
         const MakeraPacket reply = std::get<MakeraUploadSession::Reply>(*event).packet;
-        co_await connection->send(reply, timings.packetWait);
+        QByteArray frame = encoder.frameOf(reply);
+        co_await connection->sendFrame(std::move(frame), timings.packetWait);
 
         sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
         const Clock::time_point now = Clock::now();
-        if (sent < total && now - lastProgress < timings.progressSpacing) {
-            continue;
+        if (sent == total || now - lastProgress >= timings.progressSpacing) {
+            lastProgress = now;
+            const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
+                std::chrono::duration<double>(timings.leastElapsed).count());
+            task->gate.progress(
+                TransferProgress{TransferProgress::Phase::uploading, sent, total, double(sent) / elapsed});
         }
-        lastProgress = now;
-        const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
-            std::chrono::duration<double>(timings.leastElapsed).count());
-        task->gate.progress(TransferProgress{TransferProgress::Phase::uploading, sent, total, double(sent) / elapsed});
+        // Work for the time the machine spends on this chunk; the progress value is not held up by it.
+        encoder.prepareNext(session, *request);
     }
 }
 
