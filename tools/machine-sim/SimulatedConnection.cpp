@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace quorvel::sim {
 
 namespace {
@@ -43,6 +46,24 @@ MakeraPacket chunkRequest(quint32 chunk)
     return request(MakeraPacketType::fileData, bigEndian32(chunk));
 }
 
+// Maps the whole buffer in one call: a page fault for every other chunk would cost the machine
+// more than the chunk's checksum.
+void prefault(QByteArray& buffer)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (buffer.isEmpty()) {
+        return;
+    }
+    char* const data = buffer.data();
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto misalignment = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(data) % page);
+    // Older kernels refuse the advice; the pages then come one fault at a time.
+    (void)madvise(data - misalignment, static_cast<std::size_t>(buffer.size()) + misalignment, MADV_POPULATE_WRITE);
+#else
+    (void)buffer;
+#endif
+}
+
 } // namespace
 
 SimulatedConnection::SimulatedConnection(
@@ -65,6 +86,9 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::serve()
 {
     std::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    std::error_code blocking;
+    socket_.non_blocking(true, blocking);
+    canWriteNow_ = !blocking;
     auto outcome = ConnectionOutcome::noUpload;
     try {
         while (true) {
@@ -138,6 +162,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
     }
 
     QByteArray data(qsizetype(chunkCount) * chunkSize, Qt::Uninitialized);
+    prefault(data);
     qint64 fileSize = qint64(chunkCount) * chunkSize;
     const std::vector<quint32> plan = requestPlan(chunkCount);
     int received = 0;
@@ -315,13 +340,43 @@ asio::awaitable<void> SimulatedConnection::sendAll(std::vector<MakeraPacket> pac
         bytes += packet.encoded();
     }
     if (options_.latency.count() > 0) {
-        timer_.expires_after(options_.latency);
-        co_await timer_.async_wait(asio::use_awaitable);
+        co_await delay(options_.latency);
     }
     const qsizetype piece = options_.pieceSize > 0 ? options_.pieceSize : bytes.size();
     for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
         const auto length = static_cast<std::size_t>(std::min(piece, bytes.size() - offset));
-        co_await asio::async_write(socket_, asio::buffer(bytes.constData() + offset, length), asio::use_awaitable);
+        co_await write(bytes.constData() + offset, length);
+    }
+}
+
+asio::awaitable<void> SimulatedConnection::delay(std::chrono::steady_clock::duration length)
+{
+    // A timer wakes an idle processor tens of microseconds late, and would add that to every
+    // delay: it wakes early instead, and the last stretch is waited out on the clock.
+    constexpr auto wakeEarly = std::chrono::microseconds(150);
+    const auto due = std::chrono::steady_clock::now() + length;
+    if (length > wakeEarly) {
+        timer_.expires_at(due - wakeEarly);
+        co_await timer_.async_wait(asio::use_awaitable);
+    }
+    while (std::chrono::steady_clock::now() < due) { }
+}
+
+asio::awaitable<void> SimulatedConnection::write(const char* data, std::size_t size)
+{
+    // What the socket takes at once needs no trip through the event loop.
+    std::size_t written = 0;
+    if (canWriteNow_) {
+        std::error_code error;
+        written = socket_.write_some(asio::buffer(data, size), error);
+        if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
+            written = 0;
+        } else if (error) {
+            throw std::system_error(error);
+        }
+    }
+    if (written < size) {
+        co_await asio::async_write(socket_, asio::buffer(data + written, size - written), asio::use_awaitable);
     }
 }
 

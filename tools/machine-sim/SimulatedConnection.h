@@ -10,6 +10,7 @@
 #include <asio/steady_timer.hpp>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <random>
 #include <vector>
@@ -39,6 +40,10 @@ private:
     asio::awaitable<void> send(MakeraPacket packet);
     // One write, with the chatter and junk the options ask for in front of each packet.
     asio::awaitable<void> sendAll(std::vector<MakeraPacket> packets);
+    // Exactly `length`, however late the timer wakes the machine.
+    asio::awaitable<void> delay(std::chrono::steady_clock::duration length);
+    // All of the bytes, in as few system calls as the socket allows.
+    asio::awaitable<void> write(const char* data, std::size_t size);
 
     [[nodiscard]] std::vector<quint32> requestPlan(quint32 chunkCount);
     // How many requests may go out in one write before the next fault is due.
@@ -54,6 +59,8 @@ private:
     MakeraFrameParser parser_;
     std::array<char, 65536> readBuffer_{};
     bool closed_ = false;
+    // The socket does not block, so write() may try it directly.
+    bool canWriteNow_ = false;
     std::mt19937 random_;
 };
 
