@@ -46,8 +46,8 @@ MakeraPacket chunkRequest(quint32 chunk)
     return request(MakeraPacketType::fileData, bigEndian32(chunk));
 }
 
-// Maps the whole buffer in one call: a page fault for every other chunk would cost the machine
-// more than the chunk's checksum.
+// Maps the whole buffer in one call, in huge pages where the system offers them: a page fault
+// for every other chunk would cost the machine more than the chunk's checksum.
 void prefault(QByteArray& buffer)
 {
 #ifdef MADV_POPULATE_WRITE
@@ -55,10 +55,19 @@ void prefault(QByteArray& buffer)
         return;
     }
     char* const data = buffer.data();
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto misalignment = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(data) % page);
+    const auto size = static_cast<std::uintptr_t>(buffer.size());
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t hugeBegin = (address + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t hugeEnd = (address + size) & ~(hugePage - 1);
+    if (hugeEnd > hugeBegin) {
+        (void)madvise(data + (hugeBegin - address), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+    }
+#endif
+    const auto misalignment = address % static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     // Older kernels refuse the advice; the pages then come one fault at a time.
-    (void)madvise(data - misalignment, static_cast<std::size_t>(buffer.size()) + misalignment, MADV_POPULATE_WRITE);
+    (void)madvise(data - misalignment, size + misalignment, MADV_POPULATE_WRITE);
 #else
     (void)buffer;
 #endif
