@@ -349,7 +349,9 @@ asio::awaitable<void> SimulatedConnection::sendAll(std::vector<MakeraPacket> pac
         bytes += packet.encoded();
     }
     if (options_.latency.count() > 0) {
-        co_await delay(options_.latency);
+        // Counted from the arrival of what this write answers: the machine's own work is part of
+        // the latency, not added to it.
+        co_await waitUntil(lastArrival_.value_or(std::chrono::steady_clock::now()) + options_.latency);
     }
     const qsizetype piece = options_.pieceSize > 0 ? options_.pieceSize : bytes.size();
     for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
@@ -358,13 +360,12 @@ asio::awaitable<void> SimulatedConnection::sendAll(std::vector<MakeraPacket> pac
     }
 }
 
-asio::awaitable<void> SimulatedConnection::delay(std::chrono::steady_clock::duration length)
+asio::awaitable<void> SimulatedConnection::waitUntil(std::chrono::steady_clock::time_point due)
 {
     // A timer wakes an idle processor tens of microseconds late, and would add that to every
     // delay: it wakes early instead, and the last stretch is waited out on the clock.
     constexpr auto wakeEarly = std::chrono::microseconds(150);
-    const auto due = std::chrono::steady_clock::now() + length;
-    if (length > wakeEarly) {
+    if (due - std::chrono::steady_clock::now() > wakeEarly) {
         timer_.expires_at(due - wakeEarly);
         co_await timer_.async_wait(asio::use_awaitable);
     }
@@ -407,6 +408,7 @@ asio::awaitable<std::optional<MakeraPacket>> SimulatedConnection::receive()
             closed_ = true;
             co_return std::nullopt;
         }
+        lastArrival_ = std::chrono::steady_clock::now();
         parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
     }
 }

@@ -40,8 +40,8 @@ private:
     asio::awaitable<void> send(MakeraPacket packet);
     // One write, with the chatter and junk the options ask for in front of each packet.
     asio::awaitable<void> sendAll(std::vector<MakeraPacket> packets);
-    // Exactly `length`, however late the timer wakes the machine.
-    asio::awaitable<void> delay(std::chrono::steady_clock::duration length);
+    // Until `due` exactly, however late the timer wakes the machine.
+    asio::awaitable<void> waitUntil(std::chrono::steady_clock::time_point due);
     // All of the bytes, in as few system calls as the socket allows.
     asio::awaitable<void> write(const char* data, std::size_t size);
 
@@ -59,6 +59,8 @@ private:
     MakeraFrameParser parser_;
     std::array<char, 65536> readBuffer_{};
     bool closed_ = false;
+    // When the peer's last bytes came in.
+    std::optional<std::chrono::steady_clock::time_point> lastArrival_;
     // The socket does not block, so write() may try it directly.
     bool canWriteNow_ = false;
     std::mt19937 random_;

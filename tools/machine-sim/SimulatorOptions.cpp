@@ -94,7 +94,7 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         {"chatter", "Send a status text before every request."},
         {"junk", "Send junk bytes and damaged frames before every packet."},
         {"split", "Write frames in pieces of N bytes.", "N"},
-        {"latency", "Wait MS milliseconds before each write.", "MS"},
+        {"latency", "Send each write MS milliseconds after the bytes it answers arrived.", "MS"},
         {"silent-after", "Fall silent after K chunks.", "K"},
         {"cancel-after", "Cancel the transfer after K chunks.", "K"},
         {"close-after", "Close the connection after K chunks.", "K"},
