@@ -35,14 +35,13 @@ class EndWaiter {
 public:
     void complete(std::exception_ptr error)
     {
-        {
-            const std::scoped_lock lock(mutex_);
-            if (ended_) {
-                return;
-            }
-            ended_ = true;
-            error_ = std::move(error);
+        // Notified under the lock: the waiter may destroy this object as soon as it sees ended_.
+        const std::scoped_lock lock(mutex_);
+        if (ended_) {
+            return;
         }
+        ended_ = true;
+        error_ = std::move(error);
         condition_.notify_all();
     }
 
