@@ -68,6 +68,7 @@ public:
             const std::scoped_lock guard(mutex_);
             progress_.push_back(value);
             arrivals_.push_back(Clock::now());
+            changed_.notify_all();
         };
     }
 
@@ -88,6 +89,15 @@ public:
         EXPECT_TRUE(changed_.wait_for(guard, timeout, [this] { return ends_ > 0; })) << "the upload did not end";
         EXPECT_LE(ends_, 1);
         return end_;
+    }
+
+    // Fails the test when no progress value reports `bytes` sent within the time-out.
+    void waitUntilSent(qint64 bytes, std::chrono::milliseconds timeout = 3000ms)
+    {
+        std::unique_lock guard(mutex_);
+        EXPECT_TRUE(changed_.wait_for(
+            guard, timeout, [&] { return !progress_.empty() && progress_.back().bytesSent >= bytes; }))
+            << "no progress reached " << bytes << " bytes";
     }
 
     std::vector<TransferProgress> progress() const
@@ -393,6 +403,8 @@ TEST_F(MakeraFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksA
     s.start(jobFile("a.nc", numbered(30000)));
     s.handshake();
     (void)s.answer(chunkRequest(1));
+    // The chunk reaches the machine a moment before its progress value reaches the consumer.
+    s.recorder.waitUntilSent(8192);
     const std::size_t delivered = s.recorder.progress().size();
     s.handle->cancel();
 
