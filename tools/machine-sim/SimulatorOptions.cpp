@@ -113,7 +113,8 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         return result;
     }
     if (parser.isSet(help)) {
-        result.message = parser.helpText();
+        // Without a QCoreApplication the parser cannot know the program's name.
+        result.message = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("quorvel-sim"));
         return result;
     }
     if (parser.isSet(version)) {
