@@ -84,6 +84,18 @@ protected:
         return JobFile::fromLocation(QUrl::fromLocalFile(file.fileName()));
     }
 
+    // A model uploading a long file to a slow simulator, the transfer under way.
+    std::unique_ptr<AppModel> modelWithUploadUnderWay(const Simulator& simulator)
+    {
+        auto model = makeModel();
+        model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
+        model->chooseFile(job(QStringLiteral("long.nc"), gcode(20000)));
+        model->upload(false);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return model->progress() && model->progress()->phase == Phase::uploading; }, 10000));
+        return model;
+    }
+
     static QByteArray gcode(int lines)
     {
         QByteArray content;
@@ -138,12 +150,8 @@ TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
 {
     Simulator simulator({QStringLiteral("--latency"), QStringLiteral("20")});
     ASSERT_NE(simulator.port(), 0);
-    auto model = makeModel();
-    model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
-    model->chooseFile(job(QStringLiteral("long.nc"), gcode(20000)));
-    model->upload(false);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return model->progress() && model->progress()->phase == Phase::uploading; }, 10000));
+    auto model = modelWithUploadUnderWay(simulator);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     model->cancelUpload();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 10000));
@@ -156,12 +164,8 @@ TEST_F(AppModelSimulatorTest, GoingAwayDuringAnUploadStopsItQuietly)
 {
     Simulator simulator({QStringLiteral("--latency"), QStringLiteral("20")});
     ASSERT_NE(simulator.port(), 0);
-    auto model = makeModel();
-    model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
-    model->chooseFile(job(QStringLiteral("long.nc"), gcode(20000)));
-    model->upload(false);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return model->progress() && model->progress()->phase == Phase::uploading; }, 10000));
+    auto model = modelWithUploadUnderWay(simulator);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     model->discover();
 
     model.reset(); // the network thread stops once the cancelled upload has wound down
