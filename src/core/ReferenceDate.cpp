@@ -22,8 +22,10 @@ double secondsSinceReferenceDate(const QDateTime& time)
 
 std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
 {
-    // Far inside qint64 milliseconds, so neither the rounding nor the offset can overflow.
-    constexpr double bound = 4.0e15;
+    // About 3,000 years either side of 2001: far beyond any time a file system reports, and small
+    // enough that milliseconds survive the trip through a double both ways, so a time that is
+    // read and written again reads back the same.
+    constexpr double bound = 1.0e11;
     if (!std::isfinite(seconds) || std::fabs(seconds) > bound) {
         return std::nullopt;
     }

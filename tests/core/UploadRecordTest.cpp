@@ -43,8 +43,17 @@ TEST(ReferenceDate, RoundsToTheNearestMillisecond)
 TEST(ReferenceDate, RefusesValuesNoTimeCanHold)
 {
     for (const double seconds : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-             -std::numeric_limits<double>::infinity(), 1e300, -1e300, 9.3e15}) {
+             -std::numeric_limits<double>::infinity(), 1e300, -1e300, 9.3e15, 4'444'444'444'444.441}) {
         EXPECT_FALSE(dateFromReferenceSeconds(seconds).has_value()) << seconds;
+    }
+}
+
+TEST(ReferenceDate, ATimeReadAndWrittenAgainReadsBackTheSame)
+{
+    for (const double seconds : {99'999'999'999.999, -99'999'999'999.999, 762'757'567.8915, 0.0005}) {
+        const auto first = dateFromReferenceSeconds(seconds);
+        ASSERT_TRUE(first.has_value()) << seconds;
+        EXPECT_EQ(dateFromReferenceSeconds(secondsSinceReferenceDate(*first)), first) << seconds;
     }
 }
 
