@@ -33,9 +33,7 @@ MachineSidebar::MachineSidebar(AppModel& model, QWidget* parent) : QWidget(paren
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     QLabel* title = makeLabel(QStringLiteral("Machines"), TextStyle::title2);
-    QFont semibold = title->font();
-    semibold.setWeight(QFont::DemiBold);
-    title->setFont(semibold);
+    title->setFont(fontFor(TextStyle::title2, QFont::DemiBold));
     titles->addWidget(title);
     titles->addWidget(makeLabel(QStringLiteral("Local network"), TextStyle::caption, Palette::secondary()));
     heading->addLayout(titles);

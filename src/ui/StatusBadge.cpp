@@ -12,9 +12,7 @@ StatusBadge::StatusBadge(ConnectionStatus status, QWidget* parent) : QLabel(pare
 {
     setObjectName(QStringLiteral("statusBadge"));
     setTextFormat(Qt::PlainText);
-    QFont font = fontFor(TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    setFont(font);
+    setFont(fontFor(TextStyle::caption, QFont::DemiBold));
     setContentsMargins(9, 5, 9, 5);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setStatus(status);

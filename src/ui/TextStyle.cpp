@@ -44,6 +44,13 @@ QFont fontFor(TextStyle style)
     return scaled(1.0);
 }
 
+QFont fontFor(TextStyle style, QFont::Weight weight)
+{
+    QFont font = fontFor(style);
+    font.setWeight(weight);
+    return font;
+}
+
 QFont systemFont(double size, QFont::Weight weight)
 {
     QFont font = scaled(size / 13.0);

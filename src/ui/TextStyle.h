@@ -15,6 +15,8 @@ namespace quorvel {
 enum class TextStyle { title2, title3, headline, callout, caption, body };
 
 [[nodiscard]] QFont fontFor(TextStyle style);
+// The same style at another weight (the semibold titles and badges).
+[[nodiscard]] QFont fontFor(TextStyle style, QFont::Weight weight);
 // The application font at a point size scaled from a base of 13, the size the layout was drawn for.
 [[nodiscard]] QFont systemFont(double size, QFont::Weight weight = QFont::Normal);
 

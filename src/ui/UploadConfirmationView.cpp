@@ -78,9 +78,7 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(2);
     QLabel* title = makeLabel(QStringLiteral("Confirm upload"), TextStyle::title2);
-    QFont semibold = title->font();
-    semibold.setWeight(QFont::DemiBold);
-    title->setFont(semibold);
+    title->setFont(fontFor(TextStyle::title2, QFont::DemiBold));
     headingTexts->addWidget(title);
     headingTexts->addWidget(makeLabel(
         QStringLiteral("This sends the file only. It will not start a job."), TextStyle::body, Palette::secondary()));
