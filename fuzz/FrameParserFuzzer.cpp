@@ -2,14 +2,14 @@
 // every call that the parser stays bounded, accounts for every byte and keeps returning.
 #include "FuzzCheck.h"
 
-#include "protocol/MakeraFrameParser.h"
-#include "protocol/MakeraPacketDecoder.h"
+#include "protocol/CncFrameParser.h"
+#include "protocol/CncPacketDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
 
-using quorvel::MakeraFrameParser;
-using quorvel::MakeraPacket;
+using quorvel::CncFrameParser;
+using quorvel::CncPacket;
 
 namespace {
 
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const auto* bytes = reinterpret_cast<const char*>(data);
     const auto total = static_cast<qsizetype>(size);
-    MakeraFrameParser parser;
-    const quorvel::MakeraPacketDecoder decoder;
+    CncFrameParser parser;
+    const quorvel::CncPacketDecoder decoder;
     qint64 appended = 0;
     qint64 packetBytes = 0;
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Each packet consumes a whole frame, so the loop cannot outlast the bytes held.
             ++calls;
             QUORVEL_FUZZ_CHECK(calls * emptyFrameSize <= heldBefore + piece);
-            QUORVEL_FUZZ_CHECK(packet->payload.size() <= MakeraPacket::maximumPayloadSize);
+            QUORVEL_FUZZ_CHECK(packet->payload.size() <= CncPacket::maximumPayloadSize);
             QUORVEL_FUZZ_CHECK(decoder.decode(packet->encoded()) == *packet);
             packetBytes += packet->payload.size() + emptyFrameSize;
         }
@@ -56,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // Drained, it holds less than one frame: empty, a lone first header byte, or the start of one incomplete frame.
         const QByteArray& rest = parser.buffer();
-        QUORVEL_FUZZ_CHECK(rest.size() < MakeraPacket::maximumFrameSize);
+        QUORVEL_FUZZ_CHECK(rest.size() < CncPacket::maximumFrameSize);
         QUORVEL_FUZZ_CHECK(rest.isEmpty() || rest == QByteArrayView("\x86", 1) || rest.startsWith("\x86\x68"));
 
         // Every byte is in a packet, counted as dropped, inside an ignored frame, or still held.
         const qint64 inIgnoredFrames = appended - packetBytes - parser.resynchronisedBytes() - rest.size();
         QUORVEL_FUZZ_CHECK(inIgnoredFrames >= parser.ignoredFrames() * emptyFrameSize);
-        QUORVEL_FUZZ_CHECK(inIgnoredFrames <= parser.ignoredFrames() * MakeraPacket::maximumFrameSize);
+        QUORVEL_FUZZ_CHECK(inIgnoredFrames <= parser.ignoredFrames() * CncPacket::maximumFrameSize);
     }
     return 0;
 }

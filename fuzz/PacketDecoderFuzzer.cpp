@@ -3,31 +3,31 @@
 #include "FuzzCheck.h"
 
 #include "protocol/ByteReaders.h"
-#include "protocol/MakeraPacketDecoder.h"
-#include "protocol/MakeraPacketError.h"
+#include "protocol/CncPacketDecoder.h"
+#include "protocol/CncPacketError.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <variant>
 
-using quorvel::MakeraPacket;
-using quorvel::MakeraPacketError;
+using quorvel::CncPacket;
+using quorvel::CncPacketError;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const quorvel::MakeraPacketDecoder decoder;
+    const quorvel::CncPacketDecoder decoder;
 
     const auto result = decoder.tryDecode(input);
     try {
-        const MakeraPacket packet = decoder.decode(input);
-        QUORVEL_FUZZ_CHECK(std::holds_alternative<MakeraPacket>(result));
-        QUORVEL_FUZZ_CHECK(std::get<MakeraPacket>(result) == packet);
+        const CncPacket packet = decoder.decode(input);
+        QUORVEL_FUZZ_CHECK(std::holds_alternative<CncPacket>(result));
+        QUORVEL_FUZZ_CHECK(std::get<CncPacket>(result) == packet);
         const QByteArray frame = packet.encoded();
         QUORVEL_FUZZ_CHECK(input.first(frame.size()) == frame);
-    } catch (const MakeraPacketError& error) {
-        QUORVEL_FUZZ_CHECK(std::holds_alternative<MakeraPacketError>(result));
-        QUORVEL_FUZZ_CHECK(std::get<MakeraPacketError>(result) == error);
+    } catch (const CncPacketError& error) {
+        QUORVEL_FUZZ_CHECK(std::holds_alternative<CncPacketError>(result));
+        QUORVEL_FUZZ_CHECK(std::get<CncPacketError>(result) == error);
         QUORVEL_FUZZ_CHECK(!error.description().isEmpty());
     }
 
@@ -38,14 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             (void)quorvel::readUInt16(input, at);
             QUORVEL_FUZZ_CHECK(fits16);
-        } catch (const MakeraPacketError& error) {
-            QUORVEL_FUZZ_CHECK(!fits16 && error == MakeraPacketError::truncated());
+        } catch (const CncPacketError& error) {
+            QUORVEL_FUZZ_CHECK(!fits16 && error == CncPacketError::truncated());
         }
         try {
             (void)quorvel::readUInt32(input, at);
             QUORVEL_FUZZ_CHECK(fits32);
-        } catch (const MakeraPacketError& error) {
-            QUORVEL_FUZZ_CHECK(!fits32 && error == MakeraPacketError::truncated());
+        } catch (const CncPacketError& error) {
+            QUORVEL_FUZZ_CHECK(!fits32 && error == CncPacketError::truncated());
         }
     }
     return 0;

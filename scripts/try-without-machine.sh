@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Quorvel, starts quorvel-sim (a simulated Makera machine on this computer, announcing
+# Builds Quorvel, starts quorvel-sim (a simulated CNC machine on this computer, announcing
 # itself on the loopback network) and then Quorvel. The machine "Quorvel Simulator" appears in the
 # sidebar; upload samples/first-light.nc to it and find the copy in the folder printed below.
 # Usage: scripts/try-without-machine.sh [BUILD_DIR]    (QUORVEL_SIM_PORT picks the TCP port, default 2222)

@@ -1,31 +1,31 @@
 // Throughput of the two hot paths of an upload: framing 8 KiB chunks for sending, and cutting a
 // stream of such frames out of 64 KiB receive buffers.
-#include "protocol/MakeraFrameParser.h"
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncFrameParser.h"
+#include "protocol/CncPacket.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-using quorvel::MakeraFrameParser;
-using quorvel::MakeraPacket;
-using quorvel::MakeraPacketType;
+using quorvel::CncFrameParser;
+using quorvel::CncPacket;
+using quorvel::CncPacketType;
 
 constexpr qsizetype chunkSize = 8192;
 constexpr qsizetype appendSize = qsizetype{64} * 1024;
 
-MakeraPacket chunkPacket(int number)
+CncPacket chunkPacket(int number)
 {
     QByteArray payload(4 + chunkSize, Qt::Uninitialized);
     for (qsizetype index = 0; index < payload.size(); ++index) {
         payload[index] = static_cast<char>((index * 131 + qsizetype{number} * 17) & 0xFF);
     }
-    return {MakeraPacketType::fileData, payload};
+    return {CncPacketType::fileData, payload};
 }
 
 void encodeFileDataFrames(benchmark::State& state)
 {
-    const MakeraPacket packet = chunkPacket(1);
+    const CncPacket packet = chunkPacket(1);
     for (auto _ : state) {
         QByteArray frame = packet.encoded();
         benchmark::DoNotOptimize(frame.data());
@@ -43,7 +43,7 @@ void parseFileDataStream(benchmark::State& state)
     }
     qint64 packets = 0;
     for (auto _ : state) {
-        MakeraFrameParser parser;
+        CncFrameParser parser;
         for (qsizetype at = 0; at < stream.size(); at += appendSize) {
             parser.append(QByteArrayView(stream).sliced(at, std::min(appendSize, stream.size() - at)));
             while (auto packet = parser.next()) {

@@ -1,7 +1,7 @@
 #include "MinimalMachine.h"
 
 #include "protocol/ByteReaders.h"
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncPacket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -44,7 +44,7 @@ quint8 receiveFrame(int socket, std::vector<char>& payload)
     return static_cast<quint8>(head[4]);
 }
 
-quint8 receiveFrameOf(int socket, MakeraPacketType type, std::vector<char>& payload)
+quint8 receiveFrameOf(int socket, CncPacketType type, std::vector<char>& payload)
 {
     quint8 received = 0;
     do {
@@ -53,9 +53,9 @@ quint8 receiveFrameOf(int socket, MakeraPacketType type, std::vector<char>& payl
     return received;
 }
 
-void sendPacket(int socket, MakeraPacketType type, const QByteArray& payload = {})
+void sendPacket(int socket, CncPacketType type, const QByteArray& payload = {})
 {
-    const QByteArray frame = MakeraPacket{type, payload}.encoded();
+    const QByteArray frame = CncPacket{type, payload}.encoded();
     ::send(socket, frame.constData(), static_cast<std::size_t>(frame.size()), MSG_NOSIGNAL);
 }
 
@@ -91,9 +91,9 @@ void MinimalMachine::serve() const
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::vector<char> payload;
     // The capability query goes unanswered; the digest comes unasked after the command.
-    if (receiveFrameOf(socket, MakeraPacketType::fileMD5, payload) != 0) {
-        sendPacket(socket, MakeraPacketType::fileView);
-        if (receiveFrameOf(socket, MakeraPacketType::fileView, payload) != 0 && payload.size() == 6) {
+    if (receiveFrameOf(socket, CncPacketType::fileMD5, payload) != 0) {
+        sendPacket(socket, CncPacketType::fileView);
+        if (receiveFrameOf(socket, CncPacketType::fileView, payload) != 0 && payload.size() == 6) {
             const quint32 count = readUInt32(QByteArrayView(payload.data(), 6), 0);
             QByteArray request(4, '\0');
             bool connected = true;
@@ -102,10 +102,10 @@ void MinimalMachine::serve() const
                 request[1] = static_cast<char>(chunk >> 16);
                 request[2] = static_cast<char>(chunk >> 8);
                 request[3] = static_cast<char>(chunk);
-                sendPacket(socket, MakeraPacketType::fileData, request);
-                connected = receiveFrameOf(socket, MakeraPacketType::fileData, payload) != 0;
+                sendPacket(socket, CncPacketType::fileData, request);
+                connected = receiveFrameOf(socket, CncPacketType::fileData, payload) != 0;
             }
-            sendPacket(socket, MakeraPacketType::fileEnd);
+            sendPacket(socket, CncPacketType::fileEnd);
         }
     }
     std::vector<char> rest(4096);

@@ -1,4 +1,4 @@
-// Upload throughput, latency tolerance, memory and CPU cost of MakeraFileUploader against
+// Upload throughput, latency tolerance, memory and CPU cost of CncFileUploader against
 // quorvel-sim over loopback, next to a plain request-response baseline on the same loopback.
 //
 //   quorvel_upload_bench [--size MiB] [--latency-size MiB] [--memory-size MiB]
@@ -9,7 +9,7 @@
 #include "base/QuorvelError.h"
 #include "core/JobFile.h"
 #include "link/NetworkThread.h"
-#include "transfer/MakeraFileUploader.h"
+#include "transfer/CncFileUploader.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +123,7 @@ struct UploadRun {
 UploadRun upload(const QString& path, const Machine& machine)
 {
     NetworkThread network;
-    auto uploader = std::make_shared<MakeraFileUploader>(network.context(), std::make_shared<CapturingLogger>());
+    auto uploader = std::make_shared<CncFileUploader>(network.context(), std::make_shared<CapturingLogger>());
     const JobFile file = JobFile::fromLocation(QUrl::fromLocalFile(path));
 
     std::mutex mutex;
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch(QDir(base).filePath(QStringLiteral("quorvel-bench-XXXXXX")));
     const QString received = scratch.filePath(QStringLiteral("received"));
 
-    constexpr int chunk = static_cast<int>(MakeraFileUploader::chunkSize);
+    constexpr int chunk = static_cast<int>(CncFileUploader::chunkSize);
     constexpr int repeats = 3;
 
     // 1. Throughput against the baseline, best of three each.

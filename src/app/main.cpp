@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QString::fromUtf8(quorvel::config::appIdentifier));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Sends CNC job files to Makera machines."));
+    parser.setApplicationDescription(QStringLiteral("Sends CNC job files to CNC machines."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(

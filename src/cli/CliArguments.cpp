@@ -88,7 +88,7 @@ QString cliHelpText()
                           "  quorvel-cli check ADDRESS[:PORT]\n"
                           "  quorvel-cli --help | --version\n"
                           "\n"
-                          "Sends CNC job files (.nc, .cnc, .gcode) into /sd/gcodes/ of Makera machines.\n"
+                          "Sends CNC job files (.nc, .cnc, .gcode) into /sd/gcodes/ of CNC machines.\n"
                           "\n"
                           "  upload    Uploads FILE to every machine given, in parallel. PORT defaults to 2222.\n"
                           "            --quiet shows no progress lines.\n"

@@ -5,8 +5,8 @@
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
 #include "link/NetworkThread.h"
-#include "transfer/MakeraFileUploader.h"
-#include "transfer/MakeraFilename.h"
+#include "transfer/CncFileUploader.h"
+#include "transfer/CncFilename.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -128,11 +128,10 @@ int runUpload(const UploadArguments& arguments, const TimeScale& scale, std::sha
     bool interrupted = false;
     {
         NetworkThread network;
-        std::vector<std::shared_ptr<MakeraFileUploader>> uploaders;
+        std::vector<std::shared_ptr<CncFileUploader>> uploaders;
         std::vector<TaskHandlePtr> tasks;
         for (qsizetype index = 0; index < count; ++index) {
-            auto uploader
-                = std::make_shared<MakeraFileUploader>(network.context(), logger, scale.scaled(UploadTimings{}));
+            auto uploader = std::make_shared<CncFileUploader>(network.context(), logger, scale.scaled(UploadTimings{}));
             uploaders.push_back(uploader);
             tasks.push_back(uploader->upload(
                 file, arguments.machines.at(index),
@@ -170,7 +169,7 @@ int runUpload(const UploadArguments& arguments, const TimeScale& scale, std::sha
     board.finish();
 
     bool failed = false;
-    const QString remotePath = MakeraFilename::remotePath(file.fileName());
+    const QString remotePath = CncFilename::remotePath(file.fileName());
     for (qsizetype index = 0; index < count; ++index) {
         const Machine& machine = arguments.machines.at(index);
         const std::exception_ptr& error = outcomes[static_cast<std::size_t>(index)].error;

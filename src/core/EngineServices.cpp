@@ -6,7 +6,7 @@
 #include "core/UIThreadUploader.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
-#include "transfer/MakeraFileUploader.h"
+#include "transfer/CncFileUploader.h"
 
 namespace quorvel {
 
@@ -21,7 +21,7 @@ EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 disc
         = std::make_unique<UIThreadConnector>(std::make_unique<NetworkMachineConnector>(context), network);
     services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
         return std::make_shared<UIThreadUploader>(
-            std::make_shared<MakeraFileUploader>(network->context(), logger), network);
+            std::make_shared<CncFileUploader>(network->context(), logger), network);
     };
     return services;
 }

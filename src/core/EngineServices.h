@@ -12,7 +12,7 @@
 namespace quorvel {
 
 // The real services of the desktop program for the AppModel: the LAN discoverer, the connector
-// and a factory of MakeraFileUploader, all on one network thread of their own and all delivering
+// and a factory of CncFileUploader, all on one network thread of their own and all delivering
 // their callbacks on the UI thread. The network thread stops when the last of the three is gone,
 // once the operations cancelled by then have wound down.
 struct EngineServices {

@@ -1,8 +1,8 @@
 #include "discovery/LANMachineDiscoverer.h"
 
+#include "discovery/CncDiscoveryDatagram.h"
 #include "discovery/DiscoveryPacketError.h"
 #include "discovery/DiscoveryState.h"
-#include "discovery/MakeraDiscoveryDatagram.h"
 
 #include <asio/ip/udp.hpp>
 #include <asio/post.hpp>
@@ -111,7 +111,7 @@ private:
     {
         Machine machine;
         try {
-            machine = MakeraDiscoveryDatagram::decode(datagram);
+            machine = CncDiscoveryDatagram::decode(datagram);
         } catch (const DiscoveryPacketError&) {
             return;
         }

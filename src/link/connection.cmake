@@ -1,1 +1,1 @@
-target_sources(quorvel_engine PRIVATE MakeraConnection.cpp)
+target_sources(quorvel_engine PRIVATE CncConnection.cpp)

@@ -1,6 +1,6 @@
 #include "protocol/ByteReaders.h"
 
-#include "protocol/MakeraPacketError.h"
+#include "protocol/CncPacketError.h"
 
 namespace quorvel {
 
@@ -10,7 +10,7 @@ template <typename Number> Number readBigEndian(QByteArrayView bytes, qsizetype 
 {
     constexpr qsizetype width = sizeof(Number);
     if (at < 0 || bytes.size() - at < width) {
-        throw MakeraPacketError::truncated();
+        throw CncPacketError::truncated();
     }
     Number value = 0;
     for (qsizetype index = at; index < at + width; ++index) {

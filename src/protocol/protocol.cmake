@@ -1,3 +1,3 @@
 target_sources(quorvel_values
-  PRIVATE ByteReaders.cpp CRC16CCITT.cpp MakeraFrameParser.cpp MakeraPacket.cpp MakeraPacketDecoder.cpp
-          MakeraPacketError.cpp MakeraPacketType.cpp)
+  PRIVATE ByteReaders.cpp CRC16CCITT.cpp CncFrameParser.cpp CncPacket.cpp CncPacketDecoder.cpp
+          CncPacketError.cpp CncPacketType.cpp)

@@ -1,1 +1,1 @@
-target_sources(quorvel_engine PRIVATE MakeraUploadSession.cpp MakeraFilename.cpp MakeraCapability.cpp MakeraFileUploader.cpp)
+target_sources(quorvel_engine PRIVATE CncUploadSession.cpp CncFilename.cpp CncCapability.cpp CncFileUploader.cpp)

@@ -67,7 +67,7 @@ std::optional<QUrl> ContentView::runOpenFilePanel(QWidget* parent)
         // Name filters of some desktops' panels compare letter case; job files come in both.
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
     }
-    QFileDialog panel(parent, QStringLiteral("Choose a Makera job file"));
+    QFileDialog panel(parent, QStringLiteral("Choose a job file"));
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));

@@ -20,7 +20,7 @@ DetailHeader::DetailHeader(QWidget* parent) : QWidget(parent)
     QLabel* name = makeLabel(QStringLiteral("Quorvel"), TextStyle::body);
     name->setFont(systemFont(34, QFont::Bold));
     texts->addWidget(name);
-    texts->addWidget(makeLabel(QStringLiteral("Send job files to a Makera CNC without starting them."),
+    texts->addWidget(makeLabel(QStringLiteral("Send job files to a CNC machine without starting them."),
         TextStyle::title3, Palette::secondary()));
     row->addLayout(texts);
     row->addStretch();

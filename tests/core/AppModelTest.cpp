@@ -286,13 +286,13 @@ TEST_F(AppModelTest, ManualMachineAtADiscoveredMachinesIdTakesTheListedEntry)
 {
     auto model = makeModel();
     model->discover();
-    log_->discoveries[0]->deliver(machine("Carvera", "192.168.1.20"));
+    log_->discoveries[0]->deliver(machine("Bench Router", "192.168.1.20"));
     model->addManualMachine(QStringLiteral("192.168.1.20"), 2222);
 
-    EXPECT_EQ(namesOf(model->machines()), QStringList{"Carvera"});
-    EXPECT_EQ(model->selectedMachine()->name, QStringLiteral("Carvera"));
+    EXPECT_EQ(namesOf(model->machines()), QStringList{"Bench Router"});
+    EXPECT_EQ(model->selectedMachine()->name, QStringLiteral("Bench Router"));
     EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::connecting);
-    EXPECT_EQ(stored_.selectedMachine()->name, QStringLiteral("Carvera"));
+    EXPECT_EQ(stored_.selectedMachine()->name, QStringLiteral("Bench Router"));
 }
 
 // Connection checks

@@ -18,7 +18,7 @@ QDateTime utc(const char* text)
 
 Machine mill()
 {
-    return Machine{QStringLiteral("Mill 1"), QStringLiteral("Carvera"), QStringLiteral("192.168.1.20"), 2222,
+    return Machine{QStringLiteral("Mill 1"), QStringLiteral("R2"), QStringLiteral("192.168.1.20"), 2222,
         ConnectionStatus::connected};
 }
 

@@ -1,6 +1,6 @@
+#include "discovery/CncDiscoveryDatagram.h"
 #include "discovery/DiscoveryPacketError.h"
 #include "discovery/IPv4Address.h"
-#include "discovery/MakeraDiscoveryDatagram.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using Kind = DiscoveryPacketError::Kind;
 std::variant<Machine, Kind> decode(QByteArrayView datagram)
 {
     try {
-        return MakeraDiscoveryDatagram::decode(datagram);
+        return CncDiscoveryDatagram::decode(datagram);
     } catch (const DiscoveryPacketError& error) {
         return error.kind();
     }
@@ -49,7 +49,7 @@ TEST(DiscoveryDatagram, NamesAndBusyFlags)
         ConnectionStatus status;
     };
     const Case cases[] = {
-        {",10.0.0.1,2222,1", "Makera machine", ConnectionStatus::busy},
+        {",10.0.0.1,2222,1", "CNC machine", ConnectionStatus::busy},
         {"M,10.0.0.1,2222,true", "M", ConnectionStatus::discovered},
         {"M,10.0.0.1,2222,0", "M", ConnectionStatus::discovered},
         {"M,10.0.0.1,2222,01", "M", ConnectionStatus::discovered},

@@ -104,7 +104,7 @@ TEST(LANMachineDiscoverer, ReportsEachAnnouncedMachineOncePerRunThenEndsAndFrees
     const std::vector expected{
         machine("Mill 1", "192.168.1.20", 2222, ConnectionStatus::discovered),
         machine("Mill 1", "192.168.1.20", 2223, ConnectionStatus::discovered),
-        machine("Makera machine", "10.0.0.7", 80, ConnectionStatus::busy),
+        machine("CNC machine", "10.0.0.7", 80, ConnectionStatus::busy),
     };
     EXPECT_EQ(log.machines(), expected);
     EXPECT_EQ(log.threads(), std::set{network.id()});

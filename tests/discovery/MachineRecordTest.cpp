@@ -59,7 +59,7 @@ TEST(MachineJson, WritesTheFourMembersOfARecordWithoutModel)
 TEST(MachineJson, RoundTripsThroughStoredBytes)
 {
     Machine withModel = mill(65535);
-    withModel.model = QStringLiteral("Carvera");
+    withModel.model = QStringLiteral("R2");
     withModel.status = ConnectionStatus::unavailable;
     Machine emptyModel = mill(0);
     emptyModel.model = QString();

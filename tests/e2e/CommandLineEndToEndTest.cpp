@@ -112,13 +112,13 @@ TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
 {
     {
         SimulatorProcess mill({"--announce", "--announce-interval", "20", "--name", "Mill 1"});
-        SimulatorProcess busy({"--announce", "--announce-interval", "20", "--name", "Carvera", "--busy"});
+        SimulatorProcess busy({"--announce", "--announce-interval", "20", "--name", "Bench Router", "--busy"});
         const CliResult text = runCli({"discover", "--seconds", "0.6"});
         EXPECT_EQ(text.exitCode, 0) << text.standardError.toStdString();
         QStringList lines = text.standardOutput.split('\n', Qt::SkipEmptyParts);
         lines.sort();
         EXPECT_EQ(lines,
-            QStringList({QStringLiteral("Carvera\t%1\tbusy").arg(busy.address()),
+            QStringList({QStringLiteral("Bench Router\t%1\tbusy").arg(busy.address()),
                 QStringLiteral("Mill 1\t%1\tdiscovered").arg(mill.address())}));
 
         const CliResult json = runCli({"discover", "--seconds", "0.6", "--json"});

@@ -1,5 +1,5 @@
+#include "link/CncConnection.h"
 #include "link/FakeMachine.h"
-#include "link/MakeraConnection.h"
 #include "link/NetworkThread.h"
 #include "transfer/UploadError.h"
 
@@ -17,18 +17,18 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeMachine;
 
-const MakeraPacket first{MakeraPacketType::fileView, {}};
-const MakeraPacket second{MakeraPacketType::fileMD5, QByteArrayLiteral("0123456789abcdef0123456789abcdef")};
-const MakeraPacket third{MakeraPacketType::fileEnd, {}};
+const CncPacket first{CncPacketType::fileView, {}};
+const CncPacket second{CncPacketType::fileMD5, QByteArrayLiteral("0123456789abcdef0123456789abcdef")};
+const CncPacket third{CncPacketType::fileEnd, {}};
 
 // The largest frame there is, told apart by its first four bytes.
-MakeraPacket chunk(int number)
+CncPacket chunk(int number)
 {
-    QByteArray payload(MakeraPacket::maximumPayloadSize, 'c');
+    QByteArray payload(CncPacket::maximumPayloadSize, 'c');
     for (int index = 0; index < 4; ++index) {
         payload[index] = static_cast<char>(number >> (24 - 8 * index));
     }
-    return MakeraPacket{MakeraPacketType::fileData, payload};
+    return CncPacket{CncPacketType::fileData, payload};
 }
 
 // A future that does not finish in time fails the test, rather than blocking it.
@@ -84,23 +84,23 @@ protected:
 
     void connect()
     {
-        connection = MakeraConnection::make(strand, machine.machine());
+        connection = CncConnection::make(strand, machine.machine());
         auto connected = spawn(connection->connect(1s));
         ASSERT_TRUE(machine.accept());
         ASSERT_EQ(errorOf(connected), nullptr);
     }
 
     NetworkThread network;
-    MakeraConnection::Strand strand = asio::make_strand(network.context());
+    CncConnection::Strand strand = asio::make_strand(network.context());
     FakeMachine machine;
-    std::shared_ptr<MakeraConnection> connection;
+    std::shared_ptr<CncConnection> connection;
 };
 
 TEST_F(ConnectionOnTheCallersStrandTest, FramesQueuedBehindOneTheSocketCouldNotTakeArriveWholeAndInOrder)
 {
     connect();
     // The machine reads nothing until the buffers between the two are full and a send waits.
-    std::vector<MakeraPacket> sent;
+    std::vector<CncPacket> sent;
     std::future<void> waiting;
     while (sent.size() < 20000) {
         sent.push_back(chunk(static_cast<int>(sent.size())));
@@ -115,7 +115,7 @@ TEST_F(ConnectionOnTheCallersStrandTest, FramesQueuedBehindOneTheSocketCouldNotT
     // A sender on another executor goes behind the rest of the frame the socket took part of.
     auto behind = asio::co_spawn(network.context(), connection->send(third), asio::use_future);
 
-    for (const MakeraPacket& expected : sent) {
+    for (const CncPacket& expected : sent) {
         ASSERT_EQ(machine.readPacket(), expected);
     }
     EXPECT_EQ(machine.readPacket(), third);

@@ -84,7 +84,7 @@ bool FakeMachine::accept(Milliseconds timeout)
     return connection_ >= 0;
 }
 
-void FakeMachine::send(const MakeraPacket& packet)
+void FakeMachine::send(const CncPacket& packet)
 {
     sendRaw(packet.encoded());
 }
@@ -107,7 +107,7 @@ void FakeMachine::closeConnection()
     ::shutdown(connection_, SHUT_WR);
 }
 
-std::optional<MakeraPacket> FakeMachine::readPacket(Milliseconds timeout)
+std::optional<CncPacket> FakeMachine::readPacket(Milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -131,9 +131,9 @@ std::optional<MakeraPacket> FakeMachine::readPacket(Milliseconds timeout)
     }
 }
 
-std::vector<MakeraPacket> FakeMachine::readUntilClosed(bool& closed, Milliseconds timeout)
+std::vector<CncPacket> FakeMachine::readUntilClosed(bool& closed, Milliseconds timeout)
 {
-    std::vector<MakeraPacket> packets;
+    std::vector<CncPacket> packets;
     while (auto packet = readPacket(timeout)) {
         packets.push_back(std::move(*packet));
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "discovery/Machine.h"
-#include "protocol/MakeraFrameParser.h"
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncFrameParser.h"
+#include "protocol/CncPacket.h"
 
 #include <QByteArray>
 
@@ -32,15 +32,15 @@ public:
 
     // False when nobody connected in time.
     [[nodiscard]] bool accept(Milliseconds timeout = Milliseconds(2000));
-    void send(const MakeraPacket& packet);
+    void send(const CncPacket& packet);
     void sendRaw(const QByteArray& bytes);
     // Finishes the machine's side of the stream (FIN), as a machine that hangs up.
     void closeConnection();
 
     // Nothing when no whole packet arrived in time or the computer closed the connection.
-    [[nodiscard]] std::optional<MakeraPacket> readPacket(Milliseconds timeout = Milliseconds(2000));
+    [[nodiscard]] std::optional<CncPacket> readPacket(Milliseconds timeout = Milliseconds(2000));
     // Every packet until the computer closes the connection; false in `closed` on a time-out.
-    [[nodiscard]] std::vector<MakeraPacket> readUntilClosed(bool& closed, Milliseconds timeout = Milliseconds(2000));
+    [[nodiscard]] std::vector<CncPacket> readUntilClosed(bool& closed, Milliseconds timeout = Milliseconds(2000));
     [[nodiscard]] bool peerClosed() const { return peerClosed_; }
 
 private:
@@ -48,7 +48,7 @@ private:
     int connection_ = -1;
     std::vector<int> fillers_;
     quint16 port_ = 0;
-    MakeraFrameParser parser_;
+    CncFrameParser parser_;
     bool peerClosed_ = false;
 };
 

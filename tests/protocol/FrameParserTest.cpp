@@ -1,6 +1,6 @@
 #include "FrameBytes.h"
 
-#include "protocol/MakeraFrameParser.h"
+#include "protocol/CncFrameParser.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +14,20 @@ using test::bytes;
 using test::filler;
 using test::rawFrame;
 
-const MakeraPacket status{MakeraPacketType::statusResponse, "<Idle>"};
-const MakeraPacket request{MakeraPacketType::fileData, bytes({0, 0, 0, 7})};
-const MakeraPacket finished{MakeraPacketType::fileEnd, {}};
+const CncPacket status{CncPacketType::statusResponse, "<Idle>"};
+const CncPacket request{CncPacketType::fileData, bytes({0, 0, 0, 7})};
+const CncPacket finished{CncPacketType::fileEnd, {}};
 
-QByteArray withBadChecksum(const MakeraPacket& packet)
+QByteArray withBadChecksum(const CncPacket& packet)
 {
     QByteArray frame = packet.encoded();
     frame[frame.size() - 3] = static_cast<char>(frame[frame.size() - 3] ^ 0x01);
     return frame;
 }
 
-std::vector<MakeraPacket> drain(MakeraFrameParser& parser)
+std::vector<CncPacket> drain(CncFrameParser& parser)
 {
-    std::vector<MakeraPacket> packets;
+    std::vector<CncPacket> packets;
     while (auto packet = parser.next()) {
         packets.push_back(std::move(*packet));
     }
@@ -37,7 +37,7 @@ std::vector<MakeraPacket> drain(MakeraFrameParser& parser)
 struct ParserCase {
     const char* name;
     std::vector<QByteArray> appends;
-    std::vector<MakeraPacket> packets;
+    std::vector<CncPacket> packets;
     QByteArray remaining;
     qint64 resynchronised;
     qint64 ignored;
@@ -54,11 +54,11 @@ class FrameParserStream : public testing::TestWithParam<ParserCase> { };
 TEST_P(FrameParserStream, YieldsPacketsAndCountsDroppedBytes)
 {
     const ParserCase& scenario = GetParam();
-    MakeraFrameParser parser;
-    std::vector<MakeraPacket> packets;
+    CncFrameParser parser;
+    std::vector<CncPacket> packets;
     for (const QByteArray& piece : scenario.appends) {
         parser.append(piece);
-        for (MakeraPacket& packet : drain(parser)) {
+        for (CncPacket& packet : drain(parser)) {
             packets.push_back(std::move(packet));
         }
     }
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameParserStream,
 
 TEST(FrameParser, BufferShowsExactlyTheUnconsumedBytesBetweenCalls)
 {
-    MakeraFrameParser parser;
+    CncFrameParser parser;
     const QByteArray second = request.encoded();
     parser.append(bytes({9}) + statusFrame + second + finished.encoded().first(4));
     EXPECT_EQ(parser.next(), status);
@@ -121,35 +121,35 @@ TEST(FrameParser, BufferShowsExactlyTheUnconsumedBytesBetweenCalls)
 TEST(FrameParser, SameResultWhateverTheAppendSizes)
 {
     QByteArray stream;
-    std::vector<MakeraPacket> expected;
+    std::vector<CncPacket> expected;
     for (qsizetype round = 0; round < 6; ++round) {
-        const MakeraPacket data{MakeraPacketType::fileData, filler(round * 1500, static_cast<int>(round))};
+        const CncPacket data{CncPacketType::fileData, filler(round * 1500, static_cast<int>(round))};
         stream += filler(round, static_cast<int>(round)) + withBadChecksum(request) + rawFrame(0xC0, "x")
             + data.encoded() + bytes({0x86, 0x68, 0x00, 0x01}) + fakeHeader.first(round * 1500) + statusFrame;
         expected.push_back(data);
         expected.push_back(status);
     }
     // The last would-be frame swallows the status frame after it until enough bytes have arrived.
-    stream += filler(MakeraPacket::maximumFrameSize);
+    stream += filler(CncPacket::maximumFrameSize);
 
-    MakeraFrameParser whole;
+    CncFrameParser whole;
     whole.append(stream);
     ASSERT_EQ(drain(whole), expected);
     ASSERT_TRUE(whole.buffer().isEmpty());
 
     std::mt19937 random(3);
     for (const qsizetype largest : {1, 7, 300, 9000, 70000}) {
-        MakeraFrameParser pieces;
-        std::vector<MakeraPacket> packets;
+        CncFrameParser pieces;
+        std::vector<CncPacket> packets;
         for (qsizetype at = 0; at < stream.size();) {
             const qsizetype size = std::min<qsizetype>(1 + qsizetype(random() % largest), stream.size() - at);
             pieces.append(QByteArrayView(stream).sliced(at, size));
             at += size;
-            for (MakeraPacket& packet : drain(pieces)) {
+            for (CncPacket& packet : drain(pieces)) {
                 packets.push_back(std::move(packet));
             }
             // Never more than one incomplete frame plus the latest append.
-            ASSERT_LT(pieces.buffer().size(), MakeraPacket::maximumFrameSize);
+            ASSERT_LT(pieces.buffer().size(), CncPacket::maximumFrameSize);
         }
         EXPECT_EQ(packets, expected) << "appends of at most " << largest;
         EXPECT_EQ(pieces.resynchronisedBytes(), whole.resynchronisedBytes()) << "appends of at most " << largest;

@@ -2,10 +2,10 @@
 
 #include "protocol/ByteReaders.h"
 #include "protocol/CRC16CCITT.h"
-#include "protocol/MakeraPacket.h"
-#include "protocol/MakeraPacketDecoder.h"
-#include "protocol/MakeraPacketError.h"
-#include "protocol/MakeraPacketType.h"
+#include "protocol/CncPacket.h"
+#include "protocol/CncPacketDecoder.h"
+#include "protocol/CncPacketError.h"
+#include "protocol/CncPacketType.h"
 
 #include <gtest/gtest.h>
 
@@ -18,38 +18,38 @@ namespace {
 
 using test::bytes;
 using test::rawFrame;
-using Kind = MakeraPacketError::Kind;
+using Kind = CncPacketError::Kind;
 
-const std::vector<MakeraPacketType> allTypes = {MakeraPacketType::statusResponse, MakeraPacketType::diagnosticResponse,
-    MakeraPacketType::loadInfo, MakeraPacketType::loadFinished, MakeraPacketType::loadError,
-    MakeraPacketType::normalInfo, MakeraPacketType::controlSingle, MakeraPacketType::controlMulti,
-    MakeraPacketType::fileStart, MakeraPacketType::fileMD5, MakeraPacketType::fileView, MakeraPacketType::fileData,
-    MakeraPacketType::fileEnd, MakeraPacketType::fileCancel, MakeraPacketType::fileRetry};
+const std::vector<CncPacketType> allTypes
+    = {CncPacketType::statusResponse, CncPacketType::diagnosticResponse, CncPacketType::loadInfo,
+        CncPacketType::loadFinished, CncPacketType::loadError, CncPacketType::normalInfo, CncPacketType::controlSingle,
+        CncPacketType::controlMulti, CncPacketType::fileStart, CncPacketType::fileMD5, CncPacketType::fileView,
+        CncPacketType::fileData, CncPacketType::fileEnd, CncPacketType::fileCancel, CncPacketType::fileRetry};
 
-template <typename Operation> MakeraPacketError errorOf(Operation operation)
+template <typename Operation> CncPacketError errorOf(Operation operation)
 {
     try {
         operation();
-    } catch (const MakeraPacketError& error) {
+    } catch (const CncPacketError& error) {
         return error;
     }
-    ADD_FAILURE() << "no MakeraPacketError was thrown";
-    return MakeraPacketError::truncated();
+    ADD_FAILURE() << "no CncPacketError was thrown";
+    return CncPacketError::truncated();
 }
 
 TEST(PacketType, OnlyTheFifteenRawValuesNameATypeAndTheFirstNineAreInformational)
 {
     int named = 0;
     for (int raw = 0; raw < 256; ++raw) {
-        const std::optional<MakeraPacketType> type = makeraPacketTypeFromRaw(static_cast<quint8>(raw));
+        const std::optional<CncPacketType> type = cncPacketTypeFromRaw(static_cast<quint8>(raw));
         if (type) {
             ++named;
             EXPECT_EQ(static_cast<int>(*type), raw);
         }
     }
     EXPECT_EQ(named, 15);
-    EXPECT_FALSE(makeraPacketTypeFromRaw(0xB7));
-    EXPECT_FALSE(makeraPacketTypeFromRaw(0x00));
+    EXPECT_FALSE(cncPacketTypeFromRaw(0xB7));
+    EXPECT_FALSE(cncPacketTypeFromRaw(0x00));
 
     for (std::size_t index = 0; index < allTypes.size(); ++index) {
         EXPECT_EQ(isInformational(allTypes[index]), index < 9) << "raw 0x" << std::hex << int(allTypes[index]);
@@ -58,31 +58,31 @@ TEST(PacketType, OnlyTheFifteenRawValuesNameATypeAndTheFirstNineAreInformational
 
 TEST(PacketEncoding, KnownFramesMatchTheMachineBytes)
 {
-    EXPECT_EQ(MakeraPacket({MakeraPacketType::controlMulti, "ftype"}).encoded(),
+    EXPECT_EQ(CncPacket({CncPacketType::controlMulti, "ftype"}).encoded(),
         bytes({0x86, 0x68, 0x00, 0x08, 0xA2, 0x66, 0x74, 0x79, 0x70, 0x65, 0xD7, 0xDB, 0x55, 0xAA}));
-    EXPECT_EQ(MakeraPacket({MakeraPacketType::fileCancel, {}}).encoded(),
+    EXPECT_EQ(CncPacket({CncPacketType::fileCancel, {}}).encoded(),
         bytes({0x86, 0x68, 0x00, 0x03, 0xB5, 0xA2, 0x2D, 0x55, 0xAA}));
 }
 
 TEST(PacketEncoding, LengthLimitIsTheLargestPayload)
 {
-    const QByteArray frame = MakeraPacket({MakeraPacketType::fileData, QByteArray(8197, 'x')}).encoded();
+    const QByteArray frame = CncPacket({CncPacketType::fileData, QByteArray(8197, 'x')}).encoded();
     EXPECT_EQ(frame.size(), 8206);
     EXPECT_EQ(readUInt16(frame, 2), 8200);
 
     EXPECT_EQ(errorOf([] {
-        (void)MakeraPacket({MakeraPacketType::fileData, QByteArray(8198, 'x')}).encoded();
+        (void)CncPacket({CncPacketType::fileData, QByteArray(8198, 'x')}).encoded();
     }),
-        MakeraPacketError::oversized(8201));
+        CncPacketError::oversized(8201));
 }
 
 TEST(PacketCodec, EveryTypeAndEveryPayloadSizeRoundTrips)
 {
-    const MakeraPacketDecoder decoder;
+    const CncPacketDecoder decoder;
     std::mt19937 random(7);
     QByteArray payload;
-    for (int size = 0; size <= MakeraPacket::maximumPayloadSize; ++size) {
-        const MakeraPacket packet{allTypes[size % allTypes.size()], payload};
+    for (int size = 0; size <= CncPacket::maximumPayloadSize; ++size) {
+        const CncPacket packet{allTypes[size % allTypes.size()], payload};
         const QByteArray frame = packet.encoded();
         ASSERT_EQ(frame.size(), size + 9);
         ASSERT_EQ(decoder.decode(frame), packet) << "payload size " << size;
@@ -93,7 +93,7 @@ TEST(PacketCodec, EveryTypeAndEveryPayloadSizeRoundTrips)
 struct DecodeCase {
     const char* name;
     QByteArray frame;
-    MakeraPacketError error;
+    CncPacketError error;
 };
 
 void PrintTo(const DecodeCase& scenario, std::ostream* out)
@@ -116,7 +116,7 @@ class PacketDecodingFailure : public testing::TestWithParam<DecodeCase> { };
 
 TEST_P(PacketDecodingFailure, FirstFailingCheckDecides)
 {
-    EXPECT_EQ(errorOf([this] { (void)MakeraPacketDecoder().decode(GetParam().frame); }), GetParam().error);
+    EXPECT_EQ(errorOf([this] { (void)CncPacketDecoder().decode(GetParam().frame); }), GetParam().error);
 }
 
 // "ftype" query: length 8, checksum at 10..11, footer at 12..13.
@@ -124,39 +124,37 @@ const QByteArray query = rawFrame(0xA2, "ftype");
 
 INSTANTIATE_TEST_SUITE_P(Checks, PacketDecodingFailure,
     testing::Values(DecodeCase{"eightBytesWithHeader", bytes({0x86, 0x68, 0, 3, 0xB5, 0xA2, 0x2D, 0x55}),
-                        MakeraPacketError::truncated()},
-        DecodeCase{
-            "swappedHeader", withByte(withByte(query, 0, 0x68), 1, 0x86), MakeraPacketError::invalidHeader(0x6886)},
-        DecodeCase{"lengthZero", withLength(0), MakeraPacketError::invalidLength(0)},
-        DecodeCase{"lengthTwo", withLength(2), MakeraPacketError::invalidLength(2)},
+                        CncPacketError::truncated()},
+        DecodeCase{"swappedHeader", withByte(withByte(query, 0, 0x68), 1, 0x86), CncPacketError::invalidHeader(0x6886)},
+        DecodeCase{"lengthZero", withLength(0), CncPacketError::invalidLength(0)},
+        DecodeCase{"lengthTwo", withLength(2), CncPacketError::invalidLength(2)},
         // 9 bytes are far fewer than this length needs: the length is judged first.
-        DecodeCase{"lengthAboveLimit", withLength(8201), MakeraPacketError::invalidLength(8201)},
-        DecodeCase{"lengthFFFF", withLength(0xFFFF), MakeraPacketError::invalidLength(0xFFFF)},
-        DecodeCase{"endsBeforeFooter", query.first(13), MakeraPacketError::truncated()},
+        DecodeCase{"lengthAboveLimit", withLength(8201), CncPacketError::invalidLength(8201)},
+        DecodeCase{"lengthFFFF", withLength(0xFFFF), CncPacketError::invalidLength(0xFFFF)},
+        DecodeCase{"endsBeforeFooter", query.first(13), CncPacketError::truncated()},
         DecodeCase{"badFooterAndBadChecksum", withByte(withByte(query, 13, 0xAB), 10, 0x00),
-            MakeraPacketError::invalidFooter(0x55AB)},
-        DecodeCase{"badChecksumAndUnknownType", withByte(query, 4, 0xB7), MakeraPacketError::checksum(0x8E5E, 0xD7DB)},
-        DecodeCase{"carriedChecksumWrong", withByte(query, 11, 0xDA), MakeraPacketError::checksum(0xD7DB, 0xD7DA)},
-        DecodeCase{"unknownTypeWithGoodChecksum", rawFrame(0xB7, "ftype"), MakeraPacketError::unknownType(0xB7)}),
+            CncPacketError::invalidFooter(0x55AB)},
+        DecodeCase{"badChecksumAndUnknownType", withByte(query, 4, 0xB7), CncPacketError::checksum(0x8E5E, 0xD7DB)},
+        DecodeCase{"carriedChecksumWrong", withByte(query, 11, 0xDA), CncPacketError::checksum(0xD7DB, 0xD7DA)},
+        DecodeCase{"unknownTypeWithGoodChecksum", rawFrame(0xB7, "ftype"), CncPacketError::unknownType(0xB7)}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 TEST(PacketDecoding, BytesAfterTheFooterAreIgnored)
 {
-    const MakeraPacketDecoder decoder;
-    const MakeraPacket packet{MakeraPacketType::fileMD5, "abc"};
+    const CncPacketDecoder decoder;
+    const CncPacket packet{CncPacketType::fileMD5, "abc"};
     EXPECT_EQ(decoder.decode(packet.encoded() + bytes({0x86, 0x68, 0xFF})), packet);
     EXPECT_EQ(decoder.decode(packet.encoded() + packet.encoded()), packet);
 }
 
 TEST(PacketDecoding, ThrowingAndReturningFormsAgree)
 {
-    const MakeraPacketDecoder decoder;
+    const CncPacketDecoder decoder;
     const QByteArray badFrame = withByte(query, 11, 0xDA);
     const auto result = decoder.tryDecode(badFrame);
-    ASSERT_TRUE(std::holds_alternative<MakeraPacketError>(result));
-    EXPECT_EQ(std::get<MakeraPacketError>(result), errorOf([&] { (void)decoder.decode(badFrame); }));
-    EXPECT_EQ(
-        std::get<MakeraPacket>(decoder.tryDecode(query)), (MakeraPacket{MakeraPacketType::controlMulti, "ftype"}));
+    ASSERT_TRUE(std::holds_alternative<CncPacketError>(result));
+    EXPECT_EQ(std::get<CncPacketError>(result), errorOf([&] { (void)decoder.decode(badFrame); }));
+    EXPECT_EQ(std::get<CncPacket>(decoder.tryDecode(query)), (CncPacket{CncPacketType::controlMulti, "ftype"}));
 }
 
 // Bit by bit, straight from the polynomial: the reference for the table-driven checksum.
@@ -207,18 +205,18 @@ TEST(ByteReaders, ReadBigEndianAndRefuseOutOfRangeOffsets)
     };
     for (const OutOfRange& read : {OutOfRange{4, bytes({1, 2, 3}), 0}, OutOfRange{2, data, -1}, OutOfRange{4, data, -1},
              OutOfRange{2, data, 4}, OutOfRange{4, data, 2}, OutOfRange{2, {}, 0}}) {
-        const MakeraPacketError error = errorOf(
+        const CncPacketError error = errorOf(
             [&] { (void)(read.width == 2 ? readUInt16(read.data, read.at) : readUInt32(read.data, read.at)); });
-        EXPECT_EQ(error, MakeraPacketError::truncated()) << "width " << read.width << " at " << read.at;
+        EXPECT_EQ(error, CncPacketError::truncated()) << "width " << read.width << " at " << read.at;
     }
 }
 
 TEST(PacketError, EqualityComparesEveryPayload)
 {
-    EXPECT_EQ(MakeraPacketError::checksum(1, 2), MakeraPacketError::checksum(1, 2));
-    EXPECT_NE(MakeraPacketError::checksum(1, 2), MakeraPacketError::checksum(2, 1));
-    EXPECT_NE(MakeraPacketError::invalidLength(2), MakeraPacketError::oversized(2));
-    EXPECT_NE(MakeraPacketError::invalidHeader(1), MakeraPacketError::invalidHeader(2));
+    EXPECT_EQ(CncPacketError::checksum(1, 2), CncPacketError::checksum(1, 2));
+    EXPECT_NE(CncPacketError::checksum(1, 2), CncPacketError::checksum(2, 1));
+    EXPECT_NE(CncPacketError::invalidLength(2), CncPacketError::oversized(2));
+    EXPECT_NE(CncPacketError::invalidHeader(1), CncPacketError::invalidHeader(2));
 }
 
 } // namespace

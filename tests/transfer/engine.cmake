@@ -1,11 +1,11 @@
 quorvel_add_test(quorvel_upload_session_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MakeraUploadSessionTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CncUploadSessionTest.cpp
   MAIN plain
   LIBRARIES quorvel_engine
   LABELS values)
 
 quorvel_add_test(quorvel_file_uploader_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MakeraFileUploaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/../link/FakeMachine.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CncFileUploaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/../link/FakeMachine.cpp
   MAIN plain
   LIBRARIES quorvel_engine
   LABELS engine)

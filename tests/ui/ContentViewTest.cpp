@@ -65,7 +65,7 @@ TEST_F(ContentViewTest, AppearingStartsDiscoveryAndTheScanButtonFollowsIt)
 {
     ASSERT_EQ(harness.services.discoverer->runs.size(), 1U);
     auto* scan = child<QToolButton>(*view, QStringLiteral("scanButton"));
-    EXPECT_EQ(scan->toolTip(), QStringLiteral("Scan for Makera machines"));
+    EXPECT_EQ(scan->toolTip(), QStringLiteral("Scan for machines"));
     EXPECT_FALSE(scan->isEnabled());
     EXPECT_EQ(scan->property("symbol").toString(), QStringLiteral("arrow.triangle.2.circlepath"));
 
@@ -182,7 +182,7 @@ TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
     harness.services.discoverer->deliver(
         machine(QStringLiteral("<b>Mill</b>"), QStringLiteral("10.0.0.2"), 2222, ConnectionStatus::connected));
     harness.services.discoverer->deliver(
-        machine(QStringLiteral("Carvera"), QStringLiteral("10.0.0.3"), 2222, ConnectionStatus::busy));
+        machine(QStringLiteral("Shop Router"), QStringLiteral("10.0.0.3"), 2222, ConnectionStatus::busy));
     settle();
 
     const QList<MachineRow*> rows = view->findChildren<MachineRow*>();
@@ -200,7 +200,7 @@ TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
         EXPECT_EQ(name->textFormat(), Qt::PlainText);
         EXPECT_EQ(child<QLabel>(*row, QStringLiteral("machineAddress"))->text(), row->machine().ipAddress);
     }
-    // The list keeps the model's order: "<b>Mill</b>" sorts before "Carvera".
+    // The list keeps the model's order: "<b>Mill</b>" sorts before "Shop Router".
     EXPECT_EQ(child<QLabel>(*rows.front(), QStringLiteral("machineName"))->text(), QStringLiteral("<b>Mill</b>"));
 }
 

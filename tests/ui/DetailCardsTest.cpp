@@ -34,7 +34,7 @@ protected:
     // A selected machine, a chosen file and a running upload.
     FakeUploader& startUpload(qint64 size = 1000)
     {
-        harness.model->selectMachine(machine(QStringLiteral("Carvera")));
+        harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
         harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("part.nc"), size));
         harness.model->upload(true);
         return *harness.services.uploaders.made.back();
@@ -96,10 +96,10 @@ TEST_F(DetailCardsTest, DestinationShowsThePlaceholderOrTheSelectedMachine)
     EXPECT_EQ(child<QLabel>(*view, QStringLiteral("destinationName"))->textFormat(), Qt::PlainText);
     EXPECT_EQ(text("destinationDetail"), QStringLiteral("Model unknown \u00B7 192.168.1.20:2222"));
 
-    Machine withModel = machine(QStringLiteral("Carvera"), QStringLiteral("10.0.0.9"), 2223);
-    withModel.model = QStringLiteral("C1 %1");
+    Machine withModel = machine(QStringLiteral("Bench Router"), QStringLiteral("10.0.0.9"), 2223);
+    withModel.model = QStringLiteral("R2 %1");
     harness.model->selectMachine(withModel);
-    EXPECT_EQ(text("destinationDetail"), QStringLiteral("C1 %1 \u00B7 10.0.0.9:2223"));
+    EXPECT_EQ(text("destinationDetail"), QStringLiteral("R2 %1 \u00B7 10.0.0.9:2223"));
     EXPECT_EQ(child<StatusBadge>(*view, QStringLiteral("statusBadge"))->text(), QStringLiteral("Available"));
 }
 
@@ -108,7 +108,7 @@ TEST_F(DetailCardsTest, ReviewUploadNeedsAMachineAndAFileAndNoRunningUpload)
     QPushButton* review = button("reviewUploadButton");
     EXPECT_EQ(text("uncompressedNote"), QStringLiteral("Sent uncompressed to /sd/gcodes on the machine"));
     EXPECT_FALSE(review->isEnabled());
-    harness.model->selectMachine(machine(QStringLiteral("Carvera")));
+    harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
     EXPECT_FALSE(review->isEnabled());
     harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("part.nc"), 20'000));
     EXPECT_TRUE(review->isEnabled());

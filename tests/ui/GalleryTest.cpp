@@ -43,9 +43,9 @@ TEST(GalleryTest, RendersEveryWindow)
     window.show();
     save(window, QStringLiteral("main-empty"));
 
-    services.discoverer->deliver(Machine{QStringLiteral("Carvera Workshop"), QStringLiteral("C1"),
+    services.discoverer->deliver(Machine{QStringLiteral("Bench Router"), QStringLiteral("R2"),
         QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered});
-    services.discoverer->deliver(Machine{QStringLiteral("Garage Air"), QStringLiteral("CA1"),
+    services.discoverer->deliver(Machine{QStringLiteral("Garage Mill"), QStringLiteral("R3"),
         QStringLiteral("192.168.1.31"), 2222, ConnectionStatus::busy});
     services.discoverer->deliver(Machine{QStringLiteral("<b>Mill</b>"), std::nullopt, QStringLiteral("192.168.1.44"),
         2222, ConnectionStatus::unavailable});

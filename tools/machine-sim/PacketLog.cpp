@@ -24,38 +24,38 @@ QString escaped(const QByteArray& bytes)
 
 } // namespace
 
-QString packetTypeName(MakeraPacketType type)
+QString packetTypeName(CncPacketType type)
 {
     switch (type) {
-    case MakeraPacketType::statusResponse:
+    case CncPacketType::statusResponse:
         return QStringLiteral("statusResponse");
-    case MakeraPacketType::diagnosticResponse:
+    case CncPacketType::diagnosticResponse:
         return QStringLiteral("diagnosticResponse");
-    case MakeraPacketType::loadInfo:
+    case CncPacketType::loadInfo:
         return QStringLiteral("loadInfo");
-    case MakeraPacketType::loadFinished:
+    case CncPacketType::loadFinished:
         return QStringLiteral("loadFinished");
-    case MakeraPacketType::loadError:
+    case CncPacketType::loadError:
         return QStringLiteral("loadError");
-    case MakeraPacketType::normalInfo:
+    case CncPacketType::normalInfo:
         return QStringLiteral("normalInfo");
-    case MakeraPacketType::controlSingle:
+    case CncPacketType::controlSingle:
         return QStringLiteral("controlSingle");
-    case MakeraPacketType::controlMulti:
+    case CncPacketType::controlMulti:
         return QStringLiteral("controlMulti");
-    case MakeraPacketType::fileStart:
+    case CncPacketType::fileStart:
         return QStringLiteral("fileStart");
-    case MakeraPacketType::fileMD5:
+    case CncPacketType::fileMD5:
         return QStringLiteral("fileMD5");
-    case MakeraPacketType::fileView:
+    case CncPacketType::fileView:
         return QStringLiteral("fileView");
-    case MakeraPacketType::fileData:
+    case CncPacketType::fileData:
         return QStringLiteral("fileData");
-    case MakeraPacketType::fileEnd:
+    case CncPacketType::fileEnd:
         return QStringLiteral("fileEnd");
-    case MakeraPacketType::fileCancel:
+    case CncPacketType::fileCancel:
         return QStringLiteral("fileCancel");
-    case MakeraPacketType::fileRetry:
+    case CncPacketType::fileRetry:
         return QStringLiteral("fileRetry");
     }
     return QStringLiteral("unknown");
@@ -69,13 +69,13 @@ PacketLog::PacketLog(const std::optional<QString>& path)
     }
 }
 
-QString PacketLog::describe(const MakeraPacket& packet)
+QString PacketLog::describe(const CncPacket& packet)
 {
     QString line = packetTypeName(packet.type);
     const QByteArray& payload = packet.payload;
-    if (packet.type == MakeraPacketType::fileData && payload.size() >= 4) {
+    if (packet.type == CncPacketType::fileData && payload.size() >= 4) {
         line += QStringLiteral(" chunk=%1 bytes=%2").arg(readUInt32(payload, 0)).arg(payload.size() - 4);
-    } else if (packet.type == MakeraPacketType::fileView && payload.size() == 6) {
+    } else if (packet.type == CncPacketType::fileView && payload.size() == 6) {
         line += QStringLiteral(" count=%1 size=%2").arg(readUInt32(payload, 0)).arg(readUInt16(payload, 4));
     } else if (!payload.isEmpty()) {
         line += QLatin1Char(' ') + escaped(payload);
@@ -83,7 +83,7 @@ QString PacketLog::describe(const MakeraPacket& packet)
     return line;
 }
 
-void PacketLog::record(int connection, const MakeraPacket& packet)
+void PacketLog::record(int connection, const CncPacket& packet)
 {
     if (!file_) {
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncPacket.h"
 
 #include <QFile>
 #include <QString>
@@ -21,16 +21,16 @@ public:
     // False when the file could not be opened.
     [[nodiscard]] bool isOpen() const { return !file_ || file_->isOpen(); }
 
-    void record(int connection, const MakeraPacket& packet);
+    void record(int connection, const CncPacket& packet);
 
     // "fileData chunk=3 bytes=8192", "fileStart upload /sd/gcodes/a\x01b.nc\x0a", "fileCancel".
-    [[nodiscard]] static QString describe(const MakeraPacket& packet);
+    [[nodiscard]] static QString describe(const CncPacket& packet);
 
 private:
     std::mutex mutex_;
     std::unique_ptr<QFile> file_;
 };
 
-[[nodiscard]] QString packetTypeName(MakeraPacketType type);
+[[nodiscard]] QString packetTypeName(CncPacketType type);
 
 } // namespace quorvel::sim

@@ -26,9 +26,9 @@ namespace {
 // Larger layouts are refused rather than allocated.
 constexpr qint64 maximumFileSize = qint64(1) << 30;
 
-MakeraPacket request(MakeraPacketType type, QByteArray payload = {})
+CncPacket request(CncPacketType type, QByteArray payload = {})
 {
-    return MakeraPacket{type, std::move(payload)};
+    return CncPacket{type, std::move(payload)};
 }
 
 QByteArray bigEndian32(quint32 value)
@@ -41,9 +41,9 @@ QByteArray bigEndian32(quint32 value)
     return bytes;
 }
 
-MakeraPacket chunkRequest(quint32 chunk)
+CncPacket chunkRequest(quint32 chunk)
 {
-    return request(MakeraPacketType::fileData, bigEndian32(chunk));
+    return request(CncPacketType::fileData, bigEndian32(chunk));
 }
 
 // Maps the whole buffer in one call, in huge pages where the system offers them: a page fault
@@ -101,16 +101,16 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::serve()
     auto outcome = ConnectionOutcome::noUpload;
     try {
         while (true) {
-            const std::optional<MakeraPacket> packet = co_await receive();
+            const std::optional<CncPacket> packet = co_await receive();
             if (!packet) {
                 break;
             }
-            if (packet->type == MakeraPacketType::controlMulti && packet->payload == "ftype") {
+            if (packet->type == CncPacketType::controlMulti && packet->payload == "ftype") {
                 if (options_.fileType) {
                     co_await send(request(
-                        MakeraPacketType::controlMulti, QByteArrayLiteral("ftype = ") + options_.fileType->toUtf8()));
+                        CncPacketType::controlMulti, QByteArrayLiteral("ftype = ") + options_.fileType->toUtf8()));
                 }
-            } else if (packet->type == MakeraPacketType::fileStart && outcome == ConnectionOutcome::noUpload) {
+            } else if (packet->type == CncPacketType::fileStart && outcome == ConnectionOutcome::noUpload) {
                 outcome = co_await transfer(packet->payload);
             }
         }
@@ -127,7 +127,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::serve()
 asio::awaitable<void> SimulatedConnection::refuse(QString reason)
 {
     report(reason);
-    co_await send(request(MakeraPacketType::fileCancel));
+    co_await send(request(CncPacketType::fileCancel));
 }
 
 asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray command)
@@ -138,13 +138,13 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_return ConnectionOutcome::failed;
     }
     // The uploader sends its digest unasked right after the command.
-    const std::optional<MakeraPacket> digest = co_await awaitAnswer(MakeraPacketType::fileMD5, std::nullopt);
+    const std::optional<CncPacket> digest = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
     if (!digest) {
         co_return ConnectionOutcome::failed;
     }
     if (options_.askDigest) {
-        co_await send(request(MakeraPacketType::fileMD5));
-        const std::optional<MakeraPacket> again = co_await awaitAnswer(MakeraPacketType::fileMD5, std::nullopt);
+        co_await send(request(CncPacketType::fileMD5));
+        const std::optional<CncPacket> again = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
         if (!again) {
             co_return ConnectionOutcome::failed;
         }
@@ -154,8 +154,8 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         }
     }
 
-    co_await send(request(MakeraPacketType::fileView));
-    const std::optional<MakeraPacket> layout = co_await awaitAnswer(MakeraPacketType::fileView, std::nullopt);
+    co_await send(request(CncPacketType::fileView));
+    const std::optional<CncPacket> layout = co_await awaitAnswer(CncPacketType::fileView, std::nullopt);
     if (!layout) {
         co_return ConnectionOutcome::failed;
     }
@@ -182,7 +182,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         }
         if (options_.cancelAfter && received >= *options_.cancelAfter) {
             report(QStringLiteral("cancelling after %1 chunks").arg(received));
-            co_await send(request(MakeraPacketType::fileCancel));
+            co_await send(request(CncPacketType::fileCancel));
             co_return ConnectionOutcome::failed;
         }
         if (options_.closeAfter && received >= *options_.closeAfter) {
@@ -199,7 +199,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         }
 
         const std::size_t count = batchSize(received, plan.size() - next);
-        std::vector<MakeraPacket> requests;
+        std::vector<CncPacket> requests;
         requests.reserve(count);
         for (std::size_t index = next; index < next + count; ++index) {
             requests.push_back(chunkRequest(plan[index]));
@@ -207,7 +207,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_await sendAll(std::move(requests));
         for (std::size_t index = next; index < next + count; ++index) {
             const quint32 chunk = plan[index];
-            const std::optional<MakeraPacket> answer = co_await awaitAnswer(MakeraPacketType::fileData, chunk);
+            const std::optional<CncPacket> answer = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!answer) {
                 co_return ConnectionOutcome::failed;
             }
@@ -228,8 +228,8 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         if (retryDue) {
             // A retry repeats the last answer, which belongs to the last request of the batch.
             const quint32 chunk = plan[next + count - 1];
-            co_await send(request(MakeraPacketType::fileRetry));
-            const std::optional<MakeraPacket> again = co_await awaitAnswer(MakeraPacketType::fileData, chunk);
+            co_await send(request(CncPacketType::fileRetry));
+            const std::optional<CncPacket> again = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!again) {
                 co_return ConnectionOutcome::failed;
             }
@@ -257,7 +257,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_return ConnectionOutcome::failed;
     }
     report(QStringLiteral("stored %1 (%2 bytes)").arg(*name).arg(data.size()));
-    co_await send(request(MakeraPacketType::fileEnd));
+    co_await send(request(CncPacketType::fileEnd));
     co_return ConnectionOutcome::stored;
 }
 
@@ -310,11 +310,11 @@ QByteArray SimulatedConnection::junk()
         bytes += static_cast<char>(value >= 0x86 ? value + 1 : value);
     }
     // A frame whose checksum is wrong.
-    QByteArray damaged = MakeraPacket{MakeraPacketType::statusResponse, QByteArrayLiteral("damaged")}.encoded();
+    QByteArray damaged = CncPacket{CncPacketType::statusResponse, QByteArrayLiteral("damaged")}.encoded();
     damaged[damaged.size() - 3] = static_cast<char>(damaged[damaged.size() - 3] ^ 0x5A);
     bytes += damaged;
     // An intact frame of a type no machine sends.
-    QByteArray unknown = MakeraPacket{MakeraPacketType::statusResponse, QByteArrayLiteral("unknown")}.encoded();
+    QByteArray unknown = CncPacket{CncPacketType::statusResponse, QByteArrayLiteral("unknown")}.encoded();
     unknown[4] = 0;
     const quint16 checksum = CRC16CCITT::checksum(QByteArrayView(unknown).sliced(2, unknown.size() - 6));
     unknown[unknown.size() - 4] = static_cast<char>(checksum >> 8);
@@ -325,22 +325,22 @@ QByteArray SimulatedConnection::junk()
     return bytes;
 }
 
-asio::awaitable<void> SimulatedConnection::send(MakeraPacket packet)
+asio::awaitable<void> SimulatedConnection::send(CncPacket packet)
 {
-    std::vector<MakeraPacket> packets;
+    std::vector<CncPacket> packets;
     packets.push_back(std::move(packet));
     co_await sendAll(std::move(packets));
 }
 
-asio::awaitable<void> SimulatedConnection::sendAll(std::vector<MakeraPacket> packets)
+asio::awaitable<void> SimulatedConnection::sendAll(std::vector<CncPacket> packets)
 {
     if (closed_) {
         co_return;
     }
     QByteArray bytes;
-    for (const MakeraPacket& packet : packets) {
+    for (const CncPacket& packet : packets) {
         if (options_.chatter) {
-            bytes += MakeraPacket{MakeraPacketType::statusResponse, QByteArrayLiteral("<Idle|MPos:0.000,0.000,0.000>")}
+            bytes += CncPacket{CncPacketType::statusResponse, QByteArrayLiteral("<Idle|MPos:0.000,0.000,0.000>")}
                          .encoded();
         }
         if (options_.junk) {
@@ -390,10 +390,10 @@ asio::awaitable<void> SimulatedConnection::write(const char* data, std::size_t s
     }
 }
 
-asio::awaitable<std::optional<MakeraPacket>> SimulatedConnection::receive()
+asio::awaitable<std::optional<CncPacket>> SimulatedConnection::receive()
 {
     while (true) {
-        std::optional<MakeraPacket> packet = parser_.next();
+        std::optional<CncPacket> packet = parser_.next();
         if (packet) {
             log_.record(id_, *packet);
             co_return packet;
@@ -413,12 +413,12 @@ asio::awaitable<std::optional<MakeraPacket>> SimulatedConnection::receive()
     }
 }
 
-asio::awaitable<std::optional<MakeraPacket>> SimulatedConnection::awaitAnswer(
-    MakeraPacketType type, std::optional<quint32> chunk)
+asio::awaitable<std::optional<CncPacket>> SimulatedConnection::awaitAnswer(
+    CncPacketType type, std::optional<quint32> chunk)
 {
     while (true) {
-        std::optional<MakeraPacket> packet = co_await receive();
-        if (!packet || packet->type == MakeraPacketType::fileCancel) {
+        std::optional<CncPacket> packet = co_await receive();
+        if (!packet || packet->type == CncPacketType::fileCancel) {
             co_return std::nullopt;
         }
         if (packet->type != type) {

@@ -2,8 +2,8 @@
 
 #include "PacketLog.h"
 #include "SimulatorOptions.h"
-#include "protocol/MakeraFrameParser.h"
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncFrameParser.h"
+#include "protocol/CncPacket.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
@@ -33,13 +33,13 @@ private:
     // Tells the peer that the machine gives up on the transfer.
     asio::awaitable<void> refuse(QString reason);
     // The next packet of the peer; nothing once the connection is closed.
-    asio::awaitable<std::optional<MakeraPacket>> receive();
+    asio::awaitable<std::optional<CncPacket>> receive();
     // The next packet of that type (and chunk number), skipping others; nothing when the
     // connection closed or the peer cancelled.
-    asio::awaitable<std::optional<MakeraPacket>> awaitAnswer(MakeraPacketType type, std::optional<quint32> chunk);
-    asio::awaitable<void> send(MakeraPacket packet);
+    asio::awaitable<std::optional<CncPacket>> awaitAnswer(CncPacketType type, std::optional<quint32> chunk);
+    asio::awaitable<void> send(CncPacket packet);
     // One write, with the chatter and junk the options ask for in front of each packet.
-    asio::awaitable<void> sendAll(std::vector<MakeraPacket> packets);
+    asio::awaitable<void> sendAll(std::vector<CncPacket> packets);
     // Until `due` exactly, however late the timer wakes the machine.
     asio::awaitable<void> waitUntil(std::chrono::steady_clock::time_point due);
     // All of the bytes, in as few system calls as the socket allows.
@@ -56,7 +56,7 @@ private:
     const SimulatorOptions& options_;
     PacketLog& log_;
     int id_;
-    MakeraFrameParser parser_;
+    CncFrameParser parser_;
     std::array<char, 65536> readBuffer_{};
     bool closed_ = false;
     // When the peer's last bytes came in.

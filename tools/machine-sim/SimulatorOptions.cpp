@@ -71,8 +71,8 @@ ChunkOrder readOrder(const QString& text)
 SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A simulated Makera machine: accepts uploads into FOLDER over the machine's framed TCP protocol."));
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated CNC machine: accepts uploads into FOLDER over the machine's framed TCP protocol."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, "Show this help.");
     const QCommandLineOption version(QStringLiteral("version"), "Show the version.");
     parser.addOptions({

@@ -1,8 +1,8 @@
-#include "transfer/MakeraFilename.h"
+#include "transfer/CncFilename.h"
 
 #include "transfer/UploadError.h"
 
-namespace quorvel::MakeraFilename {
+namespace quorvel::CncFilename {
 
 QByteArray uploadCommand(const QString& name)
 {
@@ -25,4 +25,4 @@ QString remotePath(const QString& name)
     return QLatin1String(remoteFolder) + name;
 }
 
-} // namespace quorvel::MakeraFilename
+} // namespace quorvel::CncFilename

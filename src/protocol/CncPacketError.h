@@ -7,17 +7,17 @@
 namespace quorvel {
 
 // A frame that cannot be decoded, a packet that cannot be encoded, or a short buffer.
-class MakeraPacketError final : public QuorvelError {
+class CncPacketError final : public QuorvelError {
 public:
     enum class Kind { invalidHeader, invalidFooter, invalidLength, oversized, unknownType, checksum, truncated };
 
-    [[nodiscard]] static MakeraPacketError invalidHeader(quint16 header);
-    [[nodiscard]] static MakeraPacketError invalidFooter(quint16 footer);
-    [[nodiscard]] static MakeraPacketError invalidLength(int length);
-    [[nodiscard]] static MakeraPacketError oversized(int length);
-    [[nodiscard]] static MakeraPacketError unknownType(quint8 type);
-    [[nodiscard]] static MakeraPacketError checksum(quint16 expected, quint16 actual);
-    [[nodiscard]] static MakeraPacketError truncated();
+    [[nodiscard]] static CncPacketError invalidHeader(quint16 header);
+    [[nodiscard]] static CncPacketError invalidFooter(quint16 footer);
+    [[nodiscard]] static CncPacketError invalidLength(int length);
+    [[nodiscard]] static CncPacketError oversized(int length);
+    [[nodiscard]] static CncPacketError unknownType(quint8 type);
+    [[nodiscard]] static CncPacketError checksum(quint16 expected, quint16 actual);
+    [[nodiscard]] static CncPacketError truncated();
 
     [[nodiscard]] Kind kind() const { return kind_; }
     // The payload of the case: header, footer, length or type; 0 for checksum and truncated.
@@ -28,14 +28,14 @@ public:
     [[nodiscard]] QString description() const override;
 
     // The base class has no equality, so a defaulted one would be deleted.
-    bool operator==(const MakeraPacketError& other) const
+    bool operator==(const CncPacketError& other) const
     {
         return kind_ == other.kind_ && value_ == other.value_ && expected_ == other.expected_
             && actual_ == other.actual_;
     }
 
 private:
-    MakeraPacketError(Kind kind, qint64 value, quint16 expected = 0, quint16 actual = 0)
+    CncPacketError(Kind kind, qint64 value, quint16 expected = 0, quint16 actual = 0)
         : kind_(kind), value_(value), expected_(expected), actual_(actual)
     { }
 

@@ -7,7 +7,7 @@
 namespace quorvel {
 
 // The type byte of a machine frame.
-enum class MakeraPacketType : quint8 {
+enum class CncPacketType : quint8 {
     statusResponse = 0x81,
     diagnosticResponse = 0x82,
     loadInfo = 0x83,
@@ -26,9 +26,9 @@ enum class MakeraPacketType : quint8 {
 };
 
 // Nothing for a byte that names no packet type.
-[[nodiscard]] std::optional<MakeraPacketType> makeraPacketTypeFromRaw(quint8 raw);
+[[nodiscard]] std::optional<CncPacketType> cncPacketTypeFromRaw(quint8 raw);
 
 // The nine informational types before fileMD5, which the machine sends unasked.
-[[nodiscard]] bool isInformational(MakeraPacketType type);
+[[nodiscard]] bool isInformational(CncPacketType type);
 
 } // namespace quorvel

@@ -2,8 +2,8 @@
 
 #include "discovery/Machine.h"
 #include "link/OneShotContinuation.h"
-#include "protocol/MakeraFrameParser.h"
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncFrameParser.h"
+#include "protocol/CncPacket.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
@@ -42,7 +42,7 @@ namespace quorvel {
 // CancellationError after close(); a send runs to its end, as the transport's own send does. A nextPacket begun by an
 // already-cancelled task ends with CancellationError too, provided the caller turned off
 // asio::this_coro::throw_if_cancelled (otherwise asio itself refuses the co_await with operation_aborted).
-class MakeraConnection : public std::enable_shared_from_this<MakeraConnection> {
+class CncConnection : public std::enable_shared_from_this<CncConnection> {
 public:
     using Duration = std::chrono::steady_clock::duration;
     using Strand = asio::strand<asio::io_context::executor_type>;
@@ -50,12 +50,12 @@ public:
     // Throws UploadError::rejected("<port> is not a usable TCP port.") for port 0. Nothing goes
     // on the wire yet; only ipAddress and port of the machine are used. The first form makes a
     // strand of its own; the second runs the connection on the caller's strand.
-    [[nodiscard]] static std::shared_ptr<MakeraConnection> make(asio::io_context& context, const Machine& machine);
-    [[nodiscard]] static std::shared_ptr<MakeraConnection> make(Strand strand, const Machine& machine);
+    [[nodiscard]] static std::shared_ptr<CncConnection> make(asio::io_context& context, const Machine& machine);
+    [[nodiscard]] static std::shared_ptr<CncConnection> make(Strand strand, const Machine& machine);
 
-    MakeraConnection(const MakeraConnection&) = delete;
-    MakeraConnection& operator=(const MakeraConnection&) = delete;
-    ~MakeraConnection();
+    CncConnection(const CncConnection&) = delete;
+    CncConnection& operator=(const CncConnection&) = delete;
+    ~CncConnection();
 
     // Completes once the TCP connection is established and starts the receive loop. Throws the
     // transport's error (also latched), UploadError::cancelled() when the transport is cancelled,
@@ -63,19 +63,19 @@ public:
     asio::awaitable<void> connect(Duration timeout);
 
     // Hands the packet's frame to the transport in one write and completes when it is written.
-    // Throws MakeraPacketError::oversized (nothing sent) or the transport's error. It does not
+    // Throws CncPacketError::oversized (nothing sent) or the transport's error. It does not
     // consult the latched failure. Writes go out whole, in the order they were begun.
     // With a time-out, a machine that stops reading cannot hold the write forever: when the
     // frame is not written in time the send throws UploadError::timedOut(), which is latched,
     // and the transport is closed, since the stream now ends inside a frame.
-    asio::awaitable<void> send(MakeraPacket packet, std::optional<Duration> timeout = std::nullopt);
-    // The same for a frame encoded beforehand (MakeraPacket::encoded()).
+    asio::awaitable<void> send(CncPacket packet, std::optional<Duration> timeout = std::nullopt);
+    // The same for a frame encoded beforehand (CncPacket::encoded()).
     asio::awaitable<void> sendFrame(QByteArray frame, std::optional<Duration> timeout = std::nullopt);
 
     // The next packet of the machine. Throws UploadError::timedOut() when none arrives within
     // `timeout` (nothing latched; a later packet is returned by the next call), the latched
     // failure once the queue is empty (at once), or CancellationError.
-    asio::awaitable<MakeraPacket> nextPacket(Duration timeout);
+    asio::awaitable<CncPacket> nextPacket(Duration timeout);
 
     // Latches `error` unless a failure is latched already, and fails the pending wait with it.
     void fail(std::exception_ptr error);
@@ -97,11 +97,11 @@ private:
 
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    MakeraConnection(Strand strand, const Machine& machine);
+    CncConnection(Strand strand, const Machine& machine);
 
     // Awaitables built outside any coroutine frame.
     asio::awaitable<void> write(QByteArray frame, std::optional<Duration> timeout);
-    asio::awaitable<MakeraPacket> waitForPacket(TimePoint deadline);
+    asio::awaitable<CncPacket> waitForPacket(TimePoint deadline);
 
     // Strand only.
     void startConnecting(OneShotPtr<void> completion, Duration timeout);
@@ -123,10 +123,10 @@ private:
     // Any thread.
     void ingest(QByteArrayView bytes);
     // The first queued packet, else the latched failure thrown; nothing when a wait must suspend.
-    [[nodiscard]] std::optional<MakeraPacket> takeQueued();
+    [[nodiscard]] std::optional<CncPacket> takeQueued();
     // True when the waiter was stored to wait; otherwise it has been resumed.
-    bool waitForPacket(const OneShotPtr<MakeraPacket>& waiter, TimePoint deadline);
-    void abandonWait(const OneShotPtr<MakeraPacket>& waiter, const std::exception_ptr& error);
+    bool waitForPacket(const OneShotPtr<CncPacket>& waiter, TimePoint deadline);
+    void abandonWait(const OneShotPtr<CncPacket>& waiter, const std::exception_ptr& error);
 
     asio::strand<asio::io_context::executor_type> strand_;
     // Strand only.
@@ -145,9 +145,9 @@ private:
 
     mutable std::mutex lock_;
     // Guarded by lock_.
-    MakeraFrameParser parser_;
-    std::deque<MakeraPacket> received_;
-    OneShotPtr<MakeraPacket> waiter_;
+    CncFrameParser parser_;
+    std::deque<CncPacket> received_;
+    OneShotPtr<CncPacket> waiter_;
     TimePoint waiterDeadline_;
     std::exception_ptr failure_;
 };

@@ -1,9 +1,9 @@
-#include "transfer/MakeraCapability.h"
+#include "transfer/CncCapability.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace quorvel::MakeraCapability {
+namespace quorvel::CncCapability {
 
 std::optional<QString> fileType(const QString& text)
 {
@@ -17,4 +17,4 @@ std::optional<QString> fileType(const QString& text)
     return pieces.last().trimmed();
 }
 
-} // namespace quorvel::MakeraCapability
+} // namespace quorvel::CncCapability

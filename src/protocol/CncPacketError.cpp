@@ -1,6 +1,6 @@
-#include "protocol/MakeraPacketError.h"
+#include "protocol/CncPacketError.h"
 
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncPacket.h"
 
 namespace quorvel {
 
@@ -13,42 +13,42 @@ QString hex(qint64 value, int digits)
 
 } // namespace
 
-MakeraPacketError MakeraPacketError::invalidHeader(quint16 header)
+CncPacketError CncPacketError::invalidHeader(quint16 header)
 {
     return {Kind::invalidHeader, header};
 }
 
-MakeraPacketError MakeraPacketError::invalidFooter(quint16 footer)
+CncPacketError CncPacketError::invalidFooter(quint16 footer)
 {
     return {Kind::invalidFooter, footer};
 }
 
-MakeraPacketError MakeraPacketError::invalidLength(int length)
+CncPacketError CncPacketError::invalidLength(int length)
 {
     return {Kind::invalidLength, length};
 }
 
-MakeraPacketError MakeraPacketError::oversized(int length)
+CncPacketError CncPacketError::oversized(int length)
 {
     return {Kind::oversized, length};
 }
 
-MakeraPacketError MakeraPacketError::unknownType(quint8 type)
+CncPacketError CncPacketError::unknownType(quint8 type)
 {
     return {Kind::unknownType, type};
 }
 
-MakeraPacketError MakeraPacketError::checksum(quint16 expected, quint16 actual)
+CncPacketError CncPacketError::checksum(quint16 expected, quint16 actual)
 {
     return {Kind::checksum, 0, expected, actual};
 }
 
-MakeraPacketError MakeraPacketError::truncated()
+CncPacketError CncPacketError::truncated()
 {
     return {Kind::truncated, 0};
 }
 
-QString MakeraPacketError::description() const
+QString CncPacketError::description() const
 {
     switch (kind_) {
     case Kind::invalidHeader:
@@ -60,7 +60,7 @@ QString MakeraPacketError::description() const
     case Kind::oversized:
         return QStringLiteral("A packet was too long to send (length %1, at most %2).")
             .arg(value_)
-            .arg(MakeraPacket::maximumPayloadSize + 3);
+            .arg(CncPacket::maximumPayloadSize + 3);
     case Kind::unknownType:
         return QStringLiteral("The machine sent a packet of an unknown type (%1).").arg(hex(value_, 2));
     case Kind::checksum:

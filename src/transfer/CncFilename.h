@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quorvel::MakeraFilename {
+namespace quorvel::CncFilename {
 
 // The folder on the machine's SD card that job files go to.
 inline constexpr const char* remoteFolder = "/sd/gcodes/";
@@ -16,4 +16,4 @@ inline constexpr const char* remoteFolder = "/sd/gcodes/";
 // Where the file lands, as the user reads it: the folder and the name unchanged.
 [[nodiscard]] QString remotePath(const QString& name);
 
-} // namespace quorvel::MakeraFilename
+} // namespace quorvel::CncFilename

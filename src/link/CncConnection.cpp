@@ -1,4 +1,4 @@
-#include "link/MakeraConnection.h"
+#include "link/CncConnection.h"
 
 #include "transfer/UploadError.h"
 
@@ -23,20 +23,20 @@ std::exception_ptr transportError(const std::error_code& error)
 
 } // namespace
 
-std::shared_ptr<MakeraConnection> MakeraConnection::make(asio::io_context& context, const Machine& machine)
+std::shared_ptr<CncConnection> CncConnection::make(asio::io_context& context, const Machine& machine)
 {
     return make(asio::make_strand(context), machine);
 }
 
-std::shared_ptr<MakeraConnection> MakeraConnection::make(Strand strand, const Machine& machine)
+std::shared_ptr<CncConnection> CncConnection::make(Strand strand, const Machine& machine)
 {
     if (machine.port == 0) {
         throw UploadError::rejected(QStringLiteral("%1 is not a usable TCP port.").arg(machine.port));
     }
-    return std::shared_ptr<MakeraConnection>(new MakeraConnection(std::move(strand), machine));
+    return std::shared_ptr<CncConnection>(new CncConnection(std::move(strand), machine));
 }
 
-MakeraConnection::MakeraConnection(Strand strand, const Machine& machine)
+CncConnection::CncConnection(Strand strand, const Machine& machine)
     : strand_(std::move(strand)),
       readBuffer_(receiveSize),
       socket_(strand_),
@@ -47,9 +47,9 @@ MakeraConnection::MakeraConnection(Strand strand, const Machine& machine)
     endpoint_ = asio::ip::tcp::endpoint(address, machine.port);
 }
 
-MakeraConnection::~MakeraConnection() = default;
+CncConnection::~CncConnection() = default;
 
-asio::awaitable<void> MakeraConnection::connect(Duration timeout)
+asio::awaitable<void> CncConnection::connect(Duration timeout)
 {
     // Not a coroutine itself: closures built inside a co_await expression trip GCC 12.
     auto self = shared_from_this();
@@ -65,7 +65,7 @@ asio::awaitable<void> MakeraConnection::connect(Duration timeout)
         });
 }
 
-void MakeraConnection::startConnecting(OneShotPtr<void> completion, Duration timeout)
+void CncConnection::startConnecting(OneShotPtr<void> completion, Duration timeout)
 {
     if (closed_) {
         completion->resume(std::make_exception_ptr(UploadError::cancelled()));
@@ -78,7 +78,7 @@ void MakeraConnection::startConnecting(OneShotPtr<void> completion, Duration tim
         completion->resume(error);
         return;
     }
-    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    std::weak_ptr<CncConnection> weak = weak_from_this();
     socket_.async_connect(endpoint_, asio::bind_executor(strand_, [weak, completion](const std::error_code& error) {
         if (auto self = weak.lock()) {
             self->connected(completion, error);
@@ -93,7 +93,7 @@ void MakeraConnection::startConnecting(OneShotPtr<void> completion, Duration tim
     });
 }
 
-void MakeraConnection::connected(const OneShotPtr<void>& completion, const std::error_code& error)
+void CncConnection::connected(const OneShotPtr<void>& completion, const std::error_code& error)
 {
     if (!observing_) {
         // close() ran: only the timer may still end the wait.
@@ -121,9 +121,9 @@ void MakeraConnection::connected(const OneShotPtr<void>& completion, const std::
     completion->resume(failure);
 }
 
-void MakeraConnection::receiveNext()
+void CncConnection::receiveNext()
 {
-    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    std::weak_ptr<CncConnection> weak = weak_from_this();
     socket_.async_read_some(
         asio::buffer(readBuffer_), asio::bind_executor(strand_, [weak](const std::error_code& error, std::size_t size) {
             if (auto self = weak.lock()) {
@@ -132,7 +132,7 @@ void MakeraConnection::receiveNext()
         }));
 }
 
-void MakeraConnection::received(const std::error_code& error, std::size_t size)
+void CncConnection::received(const std::error_code& error, std::size_t size)
 {
     if (size > 0) {
         ingest(QByteArrayView(readBuffer_.data(), qsizetype(size)));
@@ -149,10 +149,10 @@ void MakeraConnection::received(const std::error_code& error, std::size_t size)
     receiveNext();
 }
 
-void MakeraConnection::ingest(QByteArrayView bytes)
+void CncConnection::ingest(QByteArrayView bytes)
 {
-    OneShotPtr<MakeraPacket> taken;
-    std::optional<MakeraPacket> packet;
+    OneShotPtr<CncPacket> taken;
+    std::optional<CncPacket> packet;
     {
         const std::scoped_lock guard(lock_);
         parser_.append(bytes);
@@ -170,14 +170,14 @@ void MakeraConnection::ingest(QByteArrayView bytes)
     }
 }
 
-asio::awaitable<void> MakeraConnection::send(MakeraPacket packet, std::optional<Duration> timeout)
+asio::awaitable<void> CncConnection::send(CncPacket packet, std::optional<Duration> timeout)
 {
     QByteArray frame = packet.encoded();
     asio::awaitable<void> sending = sendFrame(std::move(frame), timeout);
     co_await std::move(sending);
 }
 
-asio::awaitable<void> MakeraConnection::sendFrame(QByteArray frame, std::optional<Duration> timeout)
+asio::awaitable<void> CncConnection::sendFrame(QByteArray frame, std::optional<Duration> timeout)
 {
     if (strand_.running_in_this_thread()) {
         const std::size_t written = writeNow(frame);
@@ -190,7 +190,7 @@ asio::awaitable<void> MakeraConnection::sendFrame(QByteArray frame, std::optiona
     co_await std::move(writing);
 }
 
-std::size_t MakeraConnection::writeNow(const QByteArray& frame)
+std::size_t CncConnection::writeNow(const QByteArray& frame)
 {
     if (!canWriteNow_ || closed_ || !writes_.empty()) {
         return 0;
@@ -206,7 +206,7 @@ std::size_t MakeraConnection::writeNow(const QByteArray& frame)
     return written;
 }
 
-asio::awaitable<void> MakeraConnection::write(QByteArray frame, std::optional<Duration> timeout)
+asio::awaitable<void> CncConnection::write(QByteArray frame, std::optional<Duration> timeout)
 {
     auto self = shared_from_this();
     return suspendOnOneShot<void>(
@@ -227,12 +227,12 @@ asio::awaitable<void> MakeraConnection::write(QByteArray frame, std::optional<Du
         [](const OneShotPtr<void>&) {});
 }
 
-void MakeraConnection::queueWrite(PendingWrite write, std::optional<Duration> timeout)
+void CncConnection::queueWrite(PendingWrite write, std::optional<Duration> timeout)
 {
     if (timeout) {
         // Counted from the moment the send was asked for, queued writes before it included.
         write.deadline = std::make_shared<asio::steady_timer>(strand_, *timeout);
-        std::weak_ptr<MakeraConnection> weak = weak_from_this();
+        std::weak_ptr<CncConnection> weak = weak_from_this();
         write.deadline->async_wait([weak, completion = write.completion](const std::error_code& error) {
             auto self = weak.lock();
             if (!error && self) {
@@ -246,7 +246,7 @@ void MakeraConnection::queueWrite(PendingWrite write, std::optional<Duration> ti
     }
 }
 
-void MakeraConnection::writeTimedOut(const OneShotPtr<void>& completion)
+void CncConnection::writeTimedOut(const OneShotPtr<void>& completion)
 {
     // Until written() takes it off the queue, nothing else completes a write.
     const bool pending = std::any_of(
@@ -260,10 +260,10 @@ void MakeraConnection::writeTimedOut(const OneShotPtr<void>& completion)
     completion->resume(timedOut);
 }
 
-void MakeraConnection::startWrite()
+void CncConnection::startWrite()
 {
     const QByteArray& frame = writes_.front().frame;
-    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    std::weak_ptr<CncConnection> weak = weak_from_this();
     asio::async_write(socket_, asio::buffer(frame.constData(), std::size_t(frame.size())),
         asio::bind_executor(strand_, [weak](const std::error_code& error, std::size_t) {
             if (auto self = weak.lock()) {
@@ -272,7 +272,7 @@ void MakeraConnection::startWrite()
         }));
 }
 
-void MakeraConnection::written(const std::error_code& error)
+void CncConnection::written(const std::error_code& error)
 {
     const PendingWrite done = std::move(writes_.front());
     writes_.pop_front();
@@ -289,30 +289,30 @@ void MakeraConnection::written(const std::error_code& error)
     }
 }
 
-asio::awaitable<MakeraPacket> MakeraConnection::nextPacket(Duration timeout)
+asio::awaitable<CncPacket> CncConnection::nextPacket(Duration timeout)
 {
     const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
     if (cancellation.cancelled() != asio::cancellation_type::none) {
         throw CancellationError();
     }
-    std::optional<MakeraPacket> queued = takeQueued();
+    std::optional<CncPacket> queued = takeQueued();
     if (queued) {
         co_return std::move(*queued);
     }
     const TimePoint now = std::chrono::steady_clock::now();
     const TimePoint deadline = timeout < TimePoint::max() - now ? now + timeout : TimePoint::max();
-    asio::awaitable<MakeraPacket> waiting = waitForPacket(deadline);
-    MakeraPacket packet = co_await std::move(waiting);
+    asio::awaitable<CncPacket> waiting = waitForPacket(deadline);
+    CncPacket packet = co_await std::move(waiting);
     co_return packet;
 }
 
-std::optional<MakeraPacket> MakeraConnection::takeQueued()
+std::optional<CncPacket> CncConnection::takeQueued()
 {
     std::exception_ptr failure;
     {
         const std::scoped_lock guard(lock_);
         if (!received_.empty()) {
-            std::optional<MakeraPacket> packet = std::move(received_.front());
+            std::optional<CncPacket> packet = std::move(received_.front());
             received_.pop_front();
             return packet;
         }
@@ -324,11 +324,11 @@ std::optional<MakeraPacket> MakeraConnection::takeQueued()
     return std::nullopt;
 }
 
-asio::awaitable<MakeraPacket> MakeraConnection::waitForPacket(TimePoint deadline)
+asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadline)
 {
     auto self = shared_from_this();
-    return suspendOnOneShot<MakeraPacket>(
-        [self, deadline](const OneShotPtr<MakeraPacket>& waiter) {
+    return suspendOnOneShot<CncPacket>(
+        [self, deadline](const OneShotPtr<CncPacket>& waiter) {
             if (!self->waitForPacket(waiter, deadline)) {
                 return;
             }
@@ -338,14 +338,14 @@ asio::awaitable<MakeraPacket> MakeraConnection::waitForPacket(TimePoint deadline
                 asio::post(self->strand_, [self, deadline] { self->armWaitTimer(deadline); });
             }
         },
-        [self](const OneShotPtr<MakeraPacket>& waiter) {
+        [self](const OneShotPtr<CncPacket>& waiter) {
             self->abandonWait(waiter, std::make_exception_ptr(CancellationError()));
         });
 }
 
-bool MakeraConnection::waitForPacket(const OneShotPtr<MakeraPacket>& waiter, TimePoint deadline)
+bool CncConnection::waitForPacket(const OneShotPtr<CncPacket>& waiter, TimePoint deadline)
 {
-    std::optional<MakeraPacket> packet;
+    std::optional<CncPacket> packet;
     std::exception_ptr failure;
     {
         const std::scoped_lock guard(lock_);
@@ -368,14 +368,14 @@ bool MakeraConnection::waitForPacket(const OneShotPtr<MakeraPacket>& waiter, Tim
     return false;
 }
 
-void MakeraConnection::armWaitTimer(TimePoint deadline)
+void CncConnection::armWaitTimer(TimePoint deadline)
 {
     if (waitTimerDue_ && *waitTimerDue_ <= deadline) {
         return;
     }
     waitTimerDue_ = deadline;
     waitTimer_.expires_at(deadline);
-    std::weak_ptr<MakeraConnection> weak = weak_from_this();
+    std::weak_ptr<CncConnection> weak = weak_from_this();
     waitTimer_.async_wait([weak](const std::error_code& error) {
         auto self = weak.lock();
         if (!error && self) {
@@ -384,10 +384,10 @@ void MakeraConnection::armWaitTimer(TimePoint deadline)
     });
 }
 
-void MakeraConnection::waitTimerFired()
+void CncConnection::waitTimerFired()
 {
     waitTimerDue_.reset();
-    OneShotPtr<MakeraPacket> due;
+    OneShotPtr<CncPacket> due;
     std::optional<TimePoint> later;
     {
         const std::scoped_lock guard(lock_);
@@ -405,7 +405,7 @@ void MakeraConnection::waitTimerFired()
     }
 }
 
-void MakeraConnection::abandonWait(const OneShotPtr<MakeraPacket>& waiter, const std::exception_ptr& error)
+void CncConnection::abandonWait(const OneShotPtr<CncPacket>& waiter, const std::exception_ptr& error)
 {
     {
         const std::scoped_lock guard(lock_);
@@ -417,9 +417,9 @@ void MakeraConnection::abandonWait(const OneShotPtr<MakeraPacket>& waiter, const
     waiter->resume(error);
 }
 
-void MakeraConnection::fail(std::exception_ptr error)
+void CncConnection::fail(std::exception_ptr error)
 {
-    OneShotPtr<MakeraPacket> taken;
+    OneShotPtr<CncPacket> taken;
     {
         const std::scoped_lock guard(lock_);
         if (!failure_) {
@@ -432,13 +432,13 @@ void MakeraConnection::fail(std::exception_ptr error)
     }
 }
 
-void MakeraConnection::close()
+void CncConnection::close()
 {
     asio::post(strand_, [self = shared_from_this()] { self->closeTransport(); });
     fail(std::make_exception_ptr(UploadError::cancelled()));
 }
 
-void MakeraConnection::closeTransport()
+void CncConnection::closeTransport()
 {
     observing_ = false;
     closed_ = true;
@@ -449,13 +449,13 @@ void MakeraConnection::closeTransport()
     waitTimerDue_.reset();
 }
 
-qint64 MakeraConnection::resynchronisedBytes() const
+qint64 CncConnection::resynchronisedBytes() const
 {
     const std::scoped_lock guard(lock_);
     return parser_.resynchronisedBytes();
 }
 
-qint64 MakeraConnection::ignoredFrames() const
+qint64 CncConnection::ignoredFrames() const
 {
     const std::scoped_lock guard(lock_);
     return parser_.ignoredFrames();

@@ -1,4 +1,4 @@
-#include "discovery/MakeraDiscoveryDatagram.h"
+#include "discovery/CncDiscoveryDatagram.h"
 
 #include "base/DecimalText.h"
 #include "base/StrictUtf8.h"
@@ -24,7 +24,7 @@ quint16 announcedPort(const QString& field)
 
 } // namespace
 
-Machine MakeraDiscoveryDatagram::decode(QByteArrayView datagram)
+Machine CncDiscoveryDatagram::decode(QByteArrayView datagram)
 {
     const auto text = decodeStrictUtf8(datagram);
     if (!text) {
@@ -39,7 +39,7 @@ Machine MakeraDiscoveryDatagram::decode(QByteArrayView datagram)
     }
     const quint16 port = announcedPort(fields[2]);
     return Machine{
-        .name = fields[0].isEmpty() ? QStringLiteral("Makera machine") : fields[0],
+        .name = fields[0].isEmpty() ? QStringLiteral("CNC machine") : fields[0],
         .model = std::nullopt,
         .ipAddress = fields[1],
         .port = port,

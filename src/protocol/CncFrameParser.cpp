@@ -1,4 +1,4 @@
-#include "protocol/MakeraFrameParser.h"
+#include "protocol/CncFrameParser.h"
 
 #include "protocol/ByteReaders.h"
 
@@ -31,30 +31,30 @@ qsizetype findHeader(QByteArrayView bytes)
 
 } // namespace
 
-void MakeraFrameParser::append(QByteArrayView bytes)
+void CncFrameParser::append(QByteArrayView bytes)
 {
     compact();
     buffer_.append(bytes);
 }
 
-const QByteArray& MakeraFrameParser::buffer() const
+const QByteArray& CncFrameParser::buffer() const
 {
     compact();
     return buffer_;
 }
 
-QByteArrayView MakeraFrameParser::unconsumed() const
+QByteArrayView CncFrameParser::unconsumed() const
 {
     return QByteArrayView(buffer_).sliced(readOffset_);
 }
 
-void MakeraFrameParser::drop(qsizetype count)
+void CncFrameParser::drop(qsizetype count)
 {
     consume(count);
     resynchronisedBytes_ += count;
 }
 
-void MakeraFrameParser::compact() const
+void CncFrameParser::compact() const
 {
     if (readOffset_ > 0) {
         buffer_.remove(0, readOffset_);
@@ -62,7 +62,7 @@ void MakeraFrameParser::compact() const
     }
 }
 
-std::optional<MakeraPacket> MakeraFrameParser::next()
+std::optional<CncPacket> CncFrameParser::next()
 {
     for (;;) {
         QByteArrayView rest = unconsumed();
@@ -81,7 +81,7 @@ std::optional<MakeraPacket> MakeraFrameParser::next()
             return std::nullopt;
         }
         const quint16 length = readUInt16(rest, 2);
-        if (length < 3 || length > MakeraPacket::maximumPayloadSize + 3) {
+        if (length < 3 || length > CncPacket::maximumPayloadSize + 3) {
             drop(2);
             continue;
         }
@@ -91,11 +91,11 @@ std::optional<MakeraPacket> MakeraFrameParser::next()
             return std::nullopt;
         }
         auto decoded = decoder_.tryDecode(rest.first(frameSize));
-        if (auto* packet = std::get_if<MakeraPacket>(&decoded)) {
+        if (auto* packet = std::get_if<CncPacket>(&decoded)) {
             consume(frameSize);
             return std::move(*packet);
         }
-        if (std::get<MakeraPacketError>(decoded).kind() == MakeraPacketError::Kind::unknownType) {
+        if (std::get<CncPacketError>(decoded).kind() == CncPacketError::Kind::unknownType) {
             consume(frameSize);
             ++ignoredFrames_;
         } else {

@@ -1,8 +1,8 @@
-#include "transfer/MakeraFileUploader.h"
+#include "transfer/CncFileUploader.h"
 #include "core/JobFileError.h"
 #include "link/FakeMachine.h"
 #include "link/NetworkThread.h"
-#include "protocol/MakeraPacketError.h"
+#include "protocol/CncPacketError.h"
 #include "transfer/UploadError.h"
 
 #include <QCryptographicHash>
@@ -44,19 +44,19 @@ QByteArray numbered(qsizetype size)
     return bytes;
 }
 
-MakeraPacket packet(MakeraPacketType type, const QByteArray& payload = {})
+CncPacket packet(CncPacketType type, const QByteArray& payload = {})
 {
-    return MakeraPacket{type, payload};
+    return CncPacket{type, payload};
 }
 
-MakeraPacket chunkRequest(quint32 number)
+CncPacket chunkRequest(quint32 number)
 {
     QByteArray payload(4, '\0');
     payload[0] = char(number >> 24);
     payload[1] = char(number >> 16);
     payload[2] = char(number >> 8);
     payload[3] = char(number);
-    return packet(MakeraPacketType::fileData, payload);
+    return packet(CncPacketType::fileData, payload);
 }
 
 // What one upload told its consumer, in order, with the moment each value arrived.
@@ -143,7 +143,7 @@ std::optional<UploadError> uploadErrorOf(const std::exception_ptr& error)
 class Scenario {
 public:
     Scenario(asio::io_context& context, UploadTimings timings = fastTimings())
-        : uploader(std::make_unique<MakeraFileUploader>(context, logger, timings))
+        : uploader(std::make_unique<CncFileUploader>(context, logger, timings))
     { }
 
     void start(const JobFile& file)
@@ -156,26 +156,26 @@ public:
     void handshake(const std::optional<QByteArray>& capabilityAnswer = QByteArray("ftype = raw\n"))
     {
         ASSERT_TRUE(machine.accept());
-        ASSERT_EQ(machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
+        ASSERT_EQ(machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
         if (capabilityAnswer) {
-            machine.send(packet(MakeraPacketType::statusResponse, *capabilityAnswer));
+            machine.send(packet(CncPacketType::statusResponse, *capabilityAnswer));
         }
         command = machine.readPacket();
         digest = machine.readPacket();
         ASSERT_TRUE(command && digest);
-        ASSERT_EQ(command->type, MakeraPacketType::fileStart);
+        ASSERT_EQ(command->type, CncPacketType::fileStart);
     }
 
-    MakeraPacket answer(const MakeraPacket& request)
+    CncPacket answer(const CncPacket& request)
     {
         machine.send(request);
         const auto reply = machine.readPacket();
         EXPECT_TRUE(reply) << "no answer to request of type " << int(request.type);
-        return reply.value_or(packet(MakeraPacketType::fileEnd));
+        return reply.value_or(packet(CncPacketType::fileEnd));
     }
 
     // What the machine still receives once the upload ended, up to the connection's close.
-    std::vector<MakeraPacket> packetsUntilClosed()
+    std::vector<CncPacket> packetsUntilClosed()
     {
         bool closed = false;
         auto packets = machine.readUntilClosed(closed);
@@ -198,16 +198,16 @@ public:
     FakeMachine machine;
     std::shared_ptr<CapturingLogger> logger = std::make_shared<CapturingLogger>();
     Recorder recorder;
-    std::unique_ptr<MakeraFileUploader> uploader;
+    std::unique_ptr<CncFileUploader> uploader;
     TaskHandlePtr handle;
-    std::optional<MakeraPacket> command;
-    std::optional<MakeraPacket> digest;
+    std::optional<CncPacket> command;
+    std::optional<CncPacket> digest;
 };
 
-const std::vector<MakeraPacket> justFileCancel{packet(MakeraPacketType::fileCancel)};
-const std::vector<MakeraPacket> nothing;
+const std::vector<CncPacket> justFileCancel{packet(CncPacketType::fileCancel)};
+const std::vector<CncPacket> nothing;
 
-class MakeraFileUploaderTest : public ::testing::Test {
+class CncFileUploaderTest : public ::testing::Test {
 protected:
     JobFile jobFile(const QString& name, const QByteArray& contents)
     {
@@ -222,7 +222,7 @@ protected:
     NetworkThread network;
 };
 
-TEST_F(MakeraFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
+TEST_F(CncFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
 {
     const QByteArray contents = numbered(20000);
     const JobFile file = jobFile("my part!.nc", contents);
@@ -235,18 +235,18 @@ TEST_F(MakeraFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
     // The job file may go away once the upload began: its bytes were read first.
     QFile::remove(file.url.toLocalFile());
 
-    EXPECT_EQ(*s.command, packet(MakeraPacketType::fileStart, "upload /sd/gcodes/my\x01part\x04.nc\n"));
-    EXPECT_EQ(*s.digest, packet(MakeraPacketType::fileMD5, md5.toLatin1()));
-    EXPECT_EQ(s.answer(packet(MakeraPacketType::fileView)),
-        packet(MakeraPacketType::fileView, QByteArray::fromHex("000000032000")));
+    EXPECT_EQ(*s.command, packet(CncPacketType::fileStart, "upload /sd/gcodes/my\x01part\x04.nc\n"));
+    EXPECT_EQ(*s.digest, packet(CncPacketType::fileMD5, md5.toLatin1()));
+    EXPECT_EQ(s.answer(packet(CncPacketType::fileView)),
+        packet(CncPacketType::fileView, QByteArray::fromHex("000000032000")));
     EXPECT_EQ(s.answer(chunkRequest(1)).payload.mid(4), contents.left(8192));
-    EXPECT_EQ(s.answer(packet(MakeraPacketType::fileView)).type, MakeraPacketType::fileView);
+    EXPECT_EQ(s.answer(packet(CncPacketType::fileView)).type, CncPacketType::fileView);
     EXPECT_EQ(s.answer(chunkRequest(1)).payload.mid(4), contents.left(8192));
-    EXPECT_EQ(s.answer(packet(MakeraPacketType::fileRetry)).payload.mid(4), contents.left(8192));
-    s.machine.send(packet(MakeraPacketType::normalInfo, "  busy writing\r\n"));
+    EXPECT_EQ(s.answer(packet(CncPacketType::fileRetry)).payload.mid(4), contents.left(8192));
+    s.machine.send(packet(CncPacketType::normalInfo, "  busy writing\r\n"));
     EXPECT_EQ(s.answer(chunkRequest(3)).payload.mid(4), contents.mid(16384));
     EXPECT_EQ(s.answer(chunkRequest(2)).payload.mid(4), contents.mid(8192, 8192));
-    s.machine.send(packet(MakeraPacketType::fileEnd));
+    s.machine.send(packet(CncPacketType::fileEnd));
 
     EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
     EXPECT_EQ(s.packetsUntilClosed(), nothing);
@@ -273,7 +273,7 @@ TEST_F(MakeraFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
     EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{});
 }
 
-TEST_F(MakeraFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadGoesOn)
+TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadGoesOn)
 {
     struct Case {
         const char* behaviour;
@@ -290,35 +290,35 @@ TEST_F(MakeraFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUplo
         Scenario s(network.context(), timings);
         s.start(jobFile("a.nc", "G0 X1\n"));
         ASSERT_TRUE(s.machine.accept());
-        ASSERT_EQ(s.machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
+        ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
         const auto queried = Clock::now();
         for (int index = 0; index < c.chatter; ++index) {
-            s.machine.send(packet(MakeraPacketType::statusResponse, "<Idle|MPos:0,0,0>"));
+            s.machine.send(packet(CncPacketType::statusResponse, "<Idle|MPos:0,0,0>"));
             std::this_thread::sleep_for(5ms);
         }
         const auto command = s.machine.readPacket();
         ASSERT_TRUE(command);
-        EXPECT_EQ(command->type, MakeraPacketType::fileStart);
+        EXPECT_EQ(command->type, CncPacketType::fileStart);
         EXPECT_GE(Clock::now() - queried, c.leastDelay);
-        s.machine.send(packet(MakeraPacketType::fileEnd));
+        s.machine.send(packet(CncPacketType::fileEnd));
         EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
         EXPECT_EQ(s.logLines(LogLevel::info).at(1), "Machine did not report ftype; sending uncompressed");
     }
 }
 
-TEST_F(MakeraFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothingMoreIsSent)
+TEST_F(CncFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothingMoreIsSent)
 {
     Scenario s(network.context());
     s.start(jobFile("a\\b.nc", "G0 X1\n"));
     ASSERT_TRUE(s.machine.accept());
-    ASSERT_EQ(s.machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
-    s.machine.send(packet(MakeraPacketType::statusResponse, "ftype=raw"));
+    ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
+    s.machine.send(packet(CncPacketType::statusResponse, "ftype=raw"));
 
     EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("The filename contains a path separator."));
     EXPECT_EQ(s.packetsUntilClosed(), nothing);
 }
 
-TEST_F(MakeraFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
+TEST_F(CncFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
 {
     {
         Scenario s(network.context());
@@ -337,10 +337,10 @@ TEST_F(MakeraFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
     }
 }
 
-TEST_F(MakeraFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCancelAndTimesOut)
+TEST_F(CncFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCancelAndTimesOut)
 {
     const QByteArray damaged = [] {
-        QByteArray frame = packet(MakeraPacketType::fileView).encoded();
+        QByteArray frame = packet(CncPacketType::fileView).encoded();
         frame[5] = char(frame[5] ^ 0xFF); // checksum
         return frame;
     }();
@@ -365,7 +365,7 @@ TEST_F(MakeraFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCan
     }
 }
 
-TEST_F(MakeraFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
+TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
 {
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
@@ -383,19 +383,19 @@ TEST_F(MakeraFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
         std::vector<QString>{"Transfer ended waiting for the machine: The upload was cancelled."});
 }
 
-TEST_F(MakeraFileUploaderTest, UserCancelBeforeTheCommandSendsFileCancelInsteadOfTheCommand)
+TEST_F(CncFileUploaderTest, UserCancelBeforeTheCommandSendsFileCancelInsteadOfTheCommand)
 {
     Scenario s(network.context());
     s.start(jobFile("a.nc", numbered(100)));
     ASSERT_TRUE(s.machine.accept());
-    ASSERT_EQ(s.machine.readPacket(), packet(MakeraPacketType::controlMulti, "ftype"));
+    ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
     s.uploader->cancel();
 
     EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::cancelled());
     EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
 }
 
-TEST_F(MakeraFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndTheMachineIsTold)
+TEST_F(CncFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndTheMachineIsTold)
 {
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
@@ -415,7 +415,7 @@ TEST_F(MakeraFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksA
     EXPECT_EQ(s.recorder.ends(), 0);
 }
 
-TEST_F(MakeraFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
+TEST_F(CncFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
 {
     UploadTimings timings = fastTimings();
     timings.progressSpacing = 25ms;
@@ -429,8 +429,8 @@ TEST_F(MakeraFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
             std::this_thread::sleep_for(10ms);
         }
     }
-    (void)s.answer(packet(MakeraPacketType::fileRetry));
-    s.machine.send(packet(MakeraPacketType::fileEnd));
+    (void)s.answer(packet(CncPacketType::fileRetry));
+    s.machine.send(packet(CncPacketType::fileEnd));
     EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
 
     const auto progress = s.recorder.progress();
@@ -456,14 +456,14 @@ TEST_F(MakeraFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
     EXPECT_GT(progress[progress.size() - 2].bytesPerSecond, 0);
 }
 
-TEST_F(MakeraFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
+TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
 {
     {
         Scenario s(network.context());
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         (void)s.answer(chunkRequest(1));
-        s.machine.send(packet(MakeraPacketType::fileCancel));
+        s.machine.send(packet(CncPacketType::fileCancel));
         EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("The machine cancelled the transfer."));
         EXPECT_EQ(s.packetsUntilClosed(), nothing);
         EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{"Machine cancelled after 8192 bytes"});
@@ -479,7 +479,7 @@ TEST_F(MakeraFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
     }
 }
 
-TEST_F(MakeraFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCancel)
+TEST_F(CncFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCancel)
 {
     {
         Scenario s(network.context());
@@ -494,8 +494,8 @@ TEST_F(MakeraFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileC
         Scenario s(network.context());
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
-        s.machine.send(packet(MakeraPacketType::fileData, "\x01"));
-        EXPECT_THROW(std::rethrow_exception(s.recorder.waitForEnd()), MakeraPacketError);
+        s.machine.send(packet(CncPacketType::fileData, "\x01"));
+        EXPECT_THROW(std::rethrow_exception(s.recorder.waitForEnd()), CncPacketError);
         EXPECT_EQ(s.packetsUntilClosed(), nothing);
     }
 }

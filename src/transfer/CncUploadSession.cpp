@@ -1,4 +1,4 @@
-#include "transfer/MakeraUploadSession.h"
+#include "transfer/CncUploadSession.h"
 
 #include "protocol/ByteReaders.h"
 #include "transfer/UploadError.h"
@@ -26,11 +26,11 @@ void appendUInt16(QByteArray& bytes, quint16 value)
 
 } // namespace
 
-MakeraUploadSession::MakeraUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize)
+CncUploadSession::CncUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize)
     : fileData_(std::move(fileData)), filename_(std::move(filename)), chunkSize_(chunkSize)
 { }
 
-qint64 MakeraUploadSession::chunkCount() const
+qint64 CncUploadSession::chunkCount() const
 {
     if (fileData_.isEmpty()) {
         return 0;
@@ -38,34 +38,34 @@ qint64 MakeraUploadSession::chunkCount() const
     return (qint64(fileData_.size()) + chunkSize_ - 1) / chunkSize_;
 }
 
-QString MakeraUploadSession::md5() const
+QString CncUploadSession::md5() const
 {
     return QString::fromLatin1(QCryptographicHash::hash(fileData_, QCryptographicHash::Md5).toHex());
 }
 
-std::optional<MakeraUploadSession::Event> MakeraUploadSession::receive(const MakeraPacket& packet)
+std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket& packet)
 {
     switch (packet.type) {
-    case MakeraPacketType::fileMD5:
-        return Reply{answered(MakeraPacket{MakeraPacketType::fileMD5, md5().toUtf8()})};
-    case MakeraPacketType::fileView: {
+    case CncPacketType::fileMD5:
+        return Reply{answered(CncPacket{CncPacketType::fileMD5, md5().toUtf8()})};
+    case CncPacketType::fileView: {
         QByteArray layout;
         appendUInt32(layout, quint32(chunkCount()));
         appendUInt16(layout, quint16(chunkSize_));
-        MakeraPacket reply = answered(MakeraPacket{MakeraPacketType::fileView, layout});
+        CncPacket reply = answered(CncPacket{CncPacketType::fileView, layout});
         highestSequence_ = 0;
         return Reply{std::move(reply)};
     }
-    case MakeraPacketType::fileData: {
-        MakeraPacket reply = chunk(packet);
+    case CncPacketType::fileData: {
+        CncPacket reply = chunk(packet);
         highestSequence_ = std::max<qint64>(highestSequence_, readUInt32(reply.payload, 0));
         return Reply{answered(std::move(reply))};
     }
-    case MakeraPacketType::fileEnd:
+    case CncPacketType::fileEnd:
         return Finished{};
-    case MakeraPacketType::fileCancel:
+    case CncPacketType::fileCancel:
         return CancelledByMachine{};
-    case MakeraPacketType::fileRetry:
+    case CncPacketType::fileRetry:
         if (!lastPacket_) {
             throw UploadError::invalidResponse(QStringLiteral("Retry arrived before any transfer packet."));
         }
@@ -76,13 +76,13 @@ std::optional<MakeraUploadSession::Event> MakeraUploadSession::receive(const Mak
     }
 }
 
-MakeraPacket MakeraUploadSession::answered(MakeraPacket packet)
+CncPacket CncUploadSession::answered(CncPacket packet)
 {
     lastPacket_ = packet;
     return packet;
 }
 
-MakeraPacket MakeraUploadSession::chunk(const MakeraPacket& request) const
+CncPacket CncUploadSession::chunk(const CncPacket& request) const
 {
     const quint32 number = readUInt32(request.payload, 0);
     const qint64 count = chunkCount();
@@ -96,7 +96,7 @@ MakeraPacket MakeraUploadSession::chunk(const MakeraPacket& request) const
     payload.reserve(4 + (end - start));
     appendUInt32(payload, number);
     payload.append(fileData_.constData() + start, end - start);
-    return MakeraPacket{MakeraPacketType::fileData, payload};
+    return CncPacket{CncPacketType::fileData, payload};
 }
 
 } // namespace quorvel

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/MakeraPacket.h"
-#include "protocol/MakeraPacketDecoder.h"
+#include "protocol/CncPacket.h"
+#include "protocol/CncPacketDecoder.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,11 +12,11 @@ namespace quorvel {
 
 // Cuts packets off the front of a TCP byte stream, skipping and counting what is no frame.
 // Holds at most one incomplete frame plus the bytes of the last append. Not thread-safe.
-class MakeraFrameParser {
+class CncFrameParser {
 public:
     // The owner appends every received chunk, then calls next() until it returns nothing.
     void append(QByteArrayView bytes);
-    [[nodiscard]] std::optional<MakeraPacket> next();
+    [[nodiscard]] std::optional<CncPacket> next();
 
     // Exactly the bytes received and not yet consumed.
     [[nodiscard]] const QByteArray& buffer() const;
@@ -32,7 +32,7 @@ private:
 
     mutable QByteArray buffer_;
     mutable qsizetype readOffset_ = 0;
-    MakeraPacketDecoder decoder_;
+    CncPacketDecoder decoder_;
     qint64 resynchronisedBytes_ = 0;
     qint64 ignoredFrames_ = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncPacket.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,11 +13,11 @@ namespace quorvel {
 
 // Answers the machine's requests for one job file: its digest, the chunk layout, chunks by
 // number and repeats. Pure: it performs no I/O; its owner sends the replies.
-class MakeraUploadSession {
+class CncUploadSession {
 public:
     // Send this packet to the machine.
     struct Reply {
-        MakeraPacket packet;
+        CncPacket packet;
         bool operator==(const Reply&) const = default;
     };
     // The machine has the whole file.
@@ -31,14 +31,14 @@ public:
     using Event = std::variant<Reply, Finished, CancelledByMachine>;
 
     // chunkSize: 1 to 65535 (it travels as 16 bits).
-    MakeraUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize);
+    CncUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize);
 
     [[nodiscard]] const QByteArray& fileData() const { return fileData_; }
     [[nodiscard]] const QString& filename() const { return filename_; }
     [[nodiscard]] qsizetype chunkSize() const { return chunkSize_; }
-    [[nodiscard]] const std::optional<MakeraPacket>& lastPacket() const { return lastPacket_; }
+    [[nodiscard]] const std::optional<CncPacket>& lastPacket() const { return lastPacket_; }
     // The owner stores the digest it sends unasked, so that an early retry repeats it.
-    void setLastPacket(MakeraPacket packet) { lastPacket_ = std::move(packet); }
+    void setLastPacket(CncPacket packet) { lastPacket_ = std::move(packet); }
     // Highest chunk number answered since the last layout request.
     [[nodiscard]] qint64 highestSequence() const { return highestSequence_; }
 
@@ -49,20 +49,20 @@ public:
 
     // The answer to one packet of the machine; nothing when it needs none. Throws
     // UploadError::invalidResponse for a chunk number outside 1...chunkCount or a retry before any
-    // answer, MakeraPacketError::truncated for a chunk request shorter than 4 bytes. A failed
+    // answer, CncPacketError::truncated for a chunk request shorter than 4 bytes. A failed
     // call changes nothing.
-    [[nodiscard]] std::optional<Event> receive(const MakeraPacket& packet);
+    [[nodiscard]] std::optional<Event> receive(const CncPacket& packet);
 
-    bool operator==(const MakeraUploadSession&) const = default;
+    bool operator==(const CncUploadSession&) const = default;
 
 private:
-    [[nodiscard]] MakeraPacket answered(MakeraPacket packet);
-    [[nodiscard]] MakeraPacket chunk(const MakeraPacket& request) const;
+    [[nodiscard]] CncPacket answered(CncPacket packet);
+    [[nodiscard]] CncPacket chunk(const CncPacket& request) const;
 
     QByteArray fileData_;
     QString filename_;
     qsizetype chunkSize_;
-    std::optional<MakeraPacket> lastPacket_;
+    std::optional<CncPacket> lastPacket_;
     qint64 highestSequence_ = 0;
 };
 

@@ -1,7 +1,7 @@
-#include "protocol/MakeraPacket.h"
+#include "protocol/CncPacket.h"
 
 #include "protocol/CRC16CCITT.h"
-#include "protocol/MakeraPacketError.h"
+#include "protocol/CncPacketError.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,12 +19,12 @@ void putUInt16(char* at, quint16 value)
 
 } // namespace
 
-QByteArray MakeraPacket::encoded() const
+QByteArray CncPacket::encoded() const
 {
     const qsizetype length = payload.size() + 3;
     if (length > maximumPayloadSize + 3) {
         // Clamped so that a payload beyond int range still reports a length that is too long.
-        throw MakeraPacketError::oversized(static_cast<int>(std::min<qsizetype>(length, INT_MAX)));
+        throw CncPacketError::oversized(static_cast<int>(std::min<qsizetype>(length, INT_MAX)));
     }
     QByteArray frame(length + 6, Qt::Uninitialized);
     char* bytes = frame.data();

@@ -1,11 +1,11 @@
 // Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
 #define QT_NO_EMIT
 
-#include "link/MakeraConnection.h"
+#include "link/CncConnection.h"
 #include "link/FakeMachine.h"
 #include "link/NetworkThread.h"
 #include "link/OneShotContinuation.h"
-#include "protocol/MakeraPacketError.h"
+#include "protocol/CncPacketError.h"
 #include "transfer/UploadError.h"
 
 #include <asio/bind_cancellation_slot.hpp>
@@ -29,9 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeMachine;
 
-const MakeraPacket first{MakeraPacketType::fileView, {}};
-const MakeraPacket second{MakeraPacketType::fileData, QByteArray::fromHex("00000002")};
-const MakeraPacket third{MakeraPacketType::fileEnd, {}};
+const CncPacket first{CncPacketType::fileView, {}};
+const CncPacket second{CncPacketType::fileData, QByteArray::fromHex("00000002")};
+const CncPacket third{CncPacketType::fileEnd, {}};
 
 // The error a finished future holds, or nullptr when it holds a value.
 template <typename T> std::exception_ptr errorOf(std::future<T>& future)
@@ -59,7 +59,7 @@ template <typename Error> std::optional<Error> as(const std::exception_ptr& erro
 
 const UploadError closedByMachine = UploadError::invalidResponse(QStringLiteral("The machine closed the connection."));
 
-class MakeraConnectionTest : public ::testing::Test {
+class CncConnectionTest : public ::testing::Test {
 protected:
     template <typename T> std::future<T> spawn(asio::awaitable<T> operation)
     {
@@ -80,20 +80,20 @@ protected:
 
     void connect()
     {
-        connection = MakeraConnection::make(network.context(), machine.machine());
+        connection = CncConnection::make(network.context(), machine.machine());
         auto connected = spawn(connection->connect(1s));
         ASSERT_TRUE(machine.accept());
         ASSERT_EQ(errorOf(connected), nullptr);
     }
 
-    MakeraPacket next(MakeraConnection::Duration timeout = 1s)
+    CncPacket next(CncConnection::Duration timeout = 1s)
     {
         auto packet = spawn(connection->nextPacket(timeout));
         EXPECT_EQ(packet.wait_for(2s), std::future_status::ready);
         return packet.get();
     }
 
-    std::exception_ptr nextFails(MakeraConnection::Duration timeout = 1s)
+    std::exception_ptr nextFails(CncConnection::Duration timeout = 1s)
     {
         auto packet = spawn(connection->nextPacket(timeout));
         return errorOf(packet);
@@ -103,10 +103,10 @@ protected:
     asio::strand<asio::io_context::executor_type> strand = asio::make_strand(network.context());
     asio::cancellation_signal signal;
     FakeMachine machine;
-    std::shared_ptr<MakeraConnection> connection;
+    std::shared_ptr<CncConnection> connection;
 };
 
-TEST_F(MakeraConnectionTest, PacketsSentBeforeTheMachineHangsUpComeBeforeTheClosedConnectionError)
+TEST_F(CncConnectionTest, PacketsSentBeforeTheMachineHangsUpComeBeforeTheClosedConnectionError)
 {
     connect();
     machine.sendRaw(first.encoded() + second.encoded());
@@ -120,7 +120,7 @@ TEST_F(MakeraConnectionTest, PacketsSentBeforeTheMachineHangsUpComeBeforeTheClos
     EXPECT_EQ(as<UploadError>(nextFails()), closedByMachine);
 }
 
-TEST_F(MakeraConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesTheOther)
+TEST_F(CncConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesTheOther)
 {
     connect();
     auto pending = spawn(connection->nextPacket(2s));
@@ -136,7 +136,7 @@ TEST_F(MakeraConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesT
     EXPECT_EQ(next(0s), third);
 }
 
-TEST_F(MakeraConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextCall)
+TEST_F(CncConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextCall)
 {
     connect();
     EXPECT_EQ(as<UploadError>(nextFails(30ms)), UploadError::timedOut());
@@ -144,7 +144,7 @@ TEST_F(MakeraConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextC
     EXPECT_EQ(next(), first);
 }
 
-TEST_F(MakeraConnectionTest, FailFromAnotherThreadEndsThePendingWaitAtOnceAndIsLatched)
+TEST_F(CncConnectionTest, FailFromAnotherThreadEndsThePendingWaitAtOnceAndIsLatched)
 {
     connect();
     auto pending = spawn(connection->nextPacket(10s));
@@ -159,7 +159,7 @@ TEST_F(MakeraConnectionTest, FailFromAnotherThreadEndsThePendingWaitAtOnceAndIsL
     EXPECT_EQ(as<UploadError>(nextFails()), UploadError::cancelled());
 }
 
-TEST_F(MakeraConnectionTest, CancellingTheWaitingTaskEndsTheWaitAndLeavesLaterPacketsQueued)
+TEST_F(CncConnectionTest, CancellingTheWaitingTaskEndsTheWaitAndLeavesLaterPacketsQueued)
 {
     connect();
     auto pending = spawnCancellable(connection->nextPacket(10s));
@@ -171,10 +171,10 @@ TEST_F(MakeraConnectionTest, CancellingTheWaitingTaskEndsTheWaitAndLeavesLaterPa
     EXPECT_EQ(next(), first);
 }
 
-TEST_F(MakeraConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutTakingAPacket)
+TEST_F(CncConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutTakingAPacket)
 {
     connect();
-    auto waitsAfterCancellation = [](std::shared_ptr<MakeraConnection> connection) -> asio::awaitable<void> {
+    auto waitsAfterCancellation = [](std::shared_ptr<CncConnection> connection) -> asio::awaitable<void> {
         co_await asio::this_coro::throw_if_cancelled(false);
         const asio::any_io_executor executor = co_await asio::this_coro::executor;
         asio::steady_timer timer(executor, 10s);
@@ -191,22 +191,22 @@ TEST_F(MakeraConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutT
     EXPECT_EQ(next(), first);
 }
 
-TEST_F(MakeraConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWithoutSending)
+TEST_F(CncConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWithoutSending)
 {
     connect();
-    auto oversized = spawn(connection->send(MakeraPacket{MakeraPacketType::fileData, QByteArray(8198, 'x')}));
-    EXPECT_EQ(as<MakeraPacketError>(errorOf(oversized)), MakeraPacketError::oversized(8201));
+    auto oversized = spawn(connection->send(CncPacket{CncPacketType::fileData, QByteArray(8198, 'x')}));
+    EXPECT_EQ(as<CncPacketError>(errorOf(oversized)), CncPacketError::oversized(8201));
 
-    const MakeraPacket chunk{MakeraPacketType::fileData, QByteArray(8197, 'y')};
+    const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'y')};
     auto sent = spawn(connection->send(chunk));
     EXPECT_EQ(errorOf(sent), nullptr);
     EXPECT_EQ(machine.readPacket(), chunk);
 }
 
-TEST_F(MakeraConnectionTest, SendToAMachineThatStopsReadingTimesOutAndClosesTheConnection)
+TEST_F(CncConnectionTest, SendToAMachineThatStopsReadingTimesOutAndClosesTheConnection)
 {
     connect();
-    const MakeraPacket chunk{MakeraPacketType::fileData, QByteArray(8197, 'z')};
+    const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'z')};
     std::exception_ptr failure;
     // Loopback buffers take a few MiB before a write blocks; the machine reads none of it.
     for (int attempt = 0; attempt < 20000 && !failure; ++attempt) {
@@ -219,7 +219,7 @@ TEST_F(MakeraConnectionTest, SendToAMachineThatStopsReadingTimesOutAndClosesTheC
     EXPECT_NE(errorOf(afterwards), nullptr);
 }
 
-TEST_F(MakeraConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorAndLatchesIt)
+TEST_F(CncConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorAndLatchesIt)
 {
     Machine target;
     {
@@ -227,7 +227,7 @@ TEST_F(MakeraConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorA
         target = gone.machine();
     }
 
-    connection = MakeraConnection::make(network.context(), target);
+    connection = CncConnection::make(network.context(), target);
     auto connected = spawn(connection->connect(1s));
     const auto error = as<std::system_error>(errorOf(connected));
     ASSERT_TRUE(error);
@@ -235,24 +235,24 @@ TEST_F(MakeraConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorA
     EXPECT_EQ(as<std::system_error>(nextFails())->code(), error->code());
 }
 
-TEST(MakeraConnectionMake, PortZeroIsRefused)
+TEST(CncConnectionMake, PortZeroIsRefused)
 {
     asio::io_context context;
     Machine machine{QStringLiteral("M"), std::nullopt, QStringLiteral("127.0.0.1"), 0, {}};
     try {
-        (void)MakeraConnection::make(context, machine);
+        (void)CncConnection::make(context, machine);
         FAIL() << "made a connection to port 0";
     } catch (const UploadError& error) {
         EXPECT_EQ(error, UploadError::rejected(QStringLiteral("0 is not a usable TCP port.")));
     }
 }
 
-TEST(MakeraConnectionConnect, HandshakeThatNeverCompletesTimesOut)
+TEST(CncConnectionConnect, HandshakeThatNeverCompletesTimesOut)
 {
     NetworkThread network;
     FakeMachine silent(0);
     silent.fillBacklog();
-    auto connection = MakeraConnection::make(network.context(), silent.machine());
+    auto connection = CncConnection::make(network.context(), silent.machine());
     const auto start = std::chrono::steady_clock::now();
     auto connected = asio::co_spawn(network.context(), connection->connect(50ms), asio::use_future);
     EXPECT_EQ(as<UploadError>(errorOf(connected)), UploadError::timedOut());

@@ -1,15 +1,15 @@
 // Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
 #define QT_NO_EMIT
 
-#include "transfer/MakeraFileUploader.h"
+#include "transfer/CncFileUploader.h"
 
 #include "base/StrictUtf8.h"
 #include "core/JobFileError.h"
-#include "link/MakeraConnection.h"
+#include "link/CncConnection.h"
 #include "protocol/ByteReaders.h"
-#include "transfer/MakeraCapability.h"
-#include "transfer/MakeraFilename.h"
-#include "transfer/MakeraUploadSession.h"
+#include "transfer/CncCapability.h"
+#include "transfer/CncFilename.h"
+#include "transfer/CncUploadSession.h"
 #include "transfer/UploadError.h"
 
 #include <asio/bind_cancellation_slot.hpp>
@@ -160,9 +160,9 @@ QByteArray readWholeFile(const QUrl& location)
     return data;
 }
 
-MakeraPacket packet(MakeraPacketType type, QByteArray payload = {})
+CncPacket packet(CncPacketType type, QByteArray payload = {})
 {
-    return MakeraPacket{type, std::move(payload)};
+    return CncPacket{type, std::move(payload)};
 }
 
 // Encodes the answers to the machine's requests. While the machine checks and stores one chunk,
@@ -172,7 +172,7 @@ MakeraPacket packet(MakeraPacketType type, QByteArray payload = {})
 class AnswerEncoder {
 public:
     // The frame of `answer`, the one made ahead when it is that very packet.
-    QByteArray frameOf(const MakeraPacket& answer)
+    QByteArray frameOf(const CncPacket& answer)
     {
         std::optional<Encoded> ahead = std::exchange(ahead_, std::nullopt);
         if (ahead && ahead->packet == answer) {
@@ -183,9 +183,9 @@ public:
 
     // After `request` has been answered: encodes the answer to a request for the next chunk,
     // while the machine keeps asking in order (chunk n + 1 right after chunk n).
-    void prepareNext(const MakeraUploadSession& session, const MakeraPacket& request)
+    void prepareNext(const CncUploadSession& session, const CncPacket& request)
     {
-        if (request.type != MakeraPacketType::fileData || request.payload.size() < 4) {
+        if (request.type != CncPacketType::fileData || request.payload.size() < 4) {
             return;
         }
         const quint32 chunk = readUInt32(request.payload, 0);
@@ -198,10 +198,10 @@ public:
         qToBigEndian(chunk + 1, next.data());
         try {
             // A copy shares the file's bytes; the session itself must not see a request that never came.
-            MakeraUploadSession probe = session;
-            const std::optional<MakeraUploadSession::Event> event
-                = probe.receive(packet(MakeraPacketType::fileData, std::move(next)));
-            if (const auto* reply = event ? std::get_if<MakeraUploadSession::Reply>(&*event) : nullptr) {
+            CncUploadSession probe = session;
+            const std::optional<CncUploadSession::Event> event
+                = probe.receive(packet(CncPacketType::fileData, std::move(next)));
+            if (const auto* reply = event ? std::get_if<CncUploadSession::Reply>(&*event) : nullptr) {
                 ahead_ = Encoded{reply->packet, reply->packet.encoded()};
             }
         } catch (...) {
@@ -211,7 +211,7 @@ public:
 
 private:
     struct Encoded {
-        MakeraPacket packet;
+        CncPacket packet;
         QByteArray frame;
     };
 
@@ -221,7 +221,7 @@ private:
 
 } // namespace
 
-struct MakeraFileUploader::State {
+struct CncFileUploader::State {
     State(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
         : context(context), logger(std::move(logger)), timings(timings)
     { }
@@ -237,7 +237,7 @@ struct MakeraFileUploader::State {
         return isCancelled;
     }
 
-    void setConnection(std::shared_ptr<MakeraConnection> current)
+    void setConnection(std::shared_ptr<CncConnection> current)
     {
         const std::scoped_lock guard(lock);
         connection = std::move(current);
@@ -245,16 +245,15 @@ struct MakeraFileUploader::State {
 
     static asio::awaitable<void> run(
         std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
-    static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection,
+    static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
         QByteArray data, QString name, std::shared_ptr<UploadTask> task);
-    static asio::awaitable<void> answerRequests(std::shared_ptr<State> state,
-        std::shared_ptr<MakeraConnection> connection, MakeraUploadSession session, std::shared_ptr<UploadTask> task);
+    static asio::awaitable<void> answerRequests(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
+        CncUploadSession session, std::shared_ptr<UploadTask> task);
     static asio::awaitable<std::optional<QString>> capability(
-        std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection);
+        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
     static asio::awaitable<void> checkCancellation(
-        std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection);
-    static asio::awaitable<void> sendCancel(
-        std::shared_ptr<MakeraConnection> connection, UploadTimings::Duration timeout);
+        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
+    static asio::awaitable<void> sendCancel(std::shared_ptr<CncConnection> connection, UploadTimings::Duration timeout);
 
     asio::io_context& context;
     const std::shared_ptr<Logger> logger;
@@ -263,16 +262,16 @@ struct MakeraFileUploader::State {
     std::mutex lock;
     // Guarded by lock.
     bool isCancelled = false;
-    std::shared_ptr<MakeraConnection> connection;
+    std::shared_ptr<CncConnection> connection;
 };
 
-MakeraFileUploader::MakeraFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
+CncFileUploader::CncFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
     : state_(std::make_shared<State>(context, std::move(logger), timings))
 { }
 
-MakeraFileUploader::~MakeraFileUploader() = default;
+CncFileUploader::~CncFileUploader() = default;
 
-TaskHandlePtr MakeraFileUploader::upload(const JobFile& file, const Machine& machine,
+TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machine,
     std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
 {
     {
@@ -286,9 +285,9 @@ TaskHandlePtr MakeraFileUploader::upload(const JobFile& file, const Machine& mac
     return std::make_unique<UploadHandle>(task);
 }
 
-void MakeraFileUploader::cancel()
+void CncFileUploader::cancel()
 {
-    std::shared_ptr<MakeraConnection> current;
+    std::shared_ptr<CncConnection> current;
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = true;
@@ -299,7 +298,7 @@ void MakeraFileUploader::cancel()
     }
 }
 
-asio::awaitable<void> MakeraFileUploader::State::run(
+asio::awaitable<void> CncFileUploader::State::run(
     std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task)
 {
     // Cancellation is checked where the upload can answer it with fileCancel, not by asio.
@@ -312,7 +311,7 @@ asio::awaitable<void> MakeraFileUploader::State::run(
     task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, data.size(), 0});
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
-    const std::shared_ptr<MakeraConnection> connection = MakeraConnection::make(task->strand, machine);
+    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->strand, machine);
     state->setConnection(connection);
     state->log(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
@@ -329,8 +328,8 @@ asio::awaitable<void> MakeraFileUploader::State::run(
     }
 }
 
-asio::awaitable<void> MakeraFileUploader::State::transfer(std::shared_ptr<State> state,
-    std::shared_ptr<MakeraConnection> connection, QByteArray data, QString name, std::shared_ptr<UploadTask> task)
+asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> state,
+    std::shared_ptr<CncConnection> connection, QByteArray data, QString name, std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
     co_await connection->connect(timings.connectTimeout);
@@ -341,18 +340,18 @@ asio::awaitable<void> MakeraFileUploader::State::transfer(std::shared_ptr<State>
                  : QStringLiteral("Machine did not report ftype; sending uncompressed"));
     co_await checkCancellation(state, connection);
 
-    MakeraUploadSession session(std::move(data), name, chunkSize);
-    const QByteArray command = MakeraFilename::uploadCommand(name);
+    CncUploadSession session(std::move(data), name, chunkSize);
+    const QByteArray command = CncFilename::uploadCommand(name);
     // Digesting the whole file is the costliest step of all: once is enough.
     const QString md5 = session.md5();
-    const MakeraPacket digest = packet(MakeraPacketType::fileMD5, md5.toUtf8());
+    const CncPacket digest = packet(CncPacketType::fileMD5, md5.toUtf8());
     session.setLastPacket(digest);
     state->log(LogLevel::info,
         QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
-            .arg(QString::number(session.fileData().size()), MakeraFilename::remotePath(name),
+            .arg(QString::number(session.fileData().size()), CncFilename::remotePath(name),
                 QString::number(session.chunkCount()), md5));
 
-    const MakeraPacket start = packet(MakeraPacketType::fileStart, command);
+    const CncPacket start = packet(CncPacketType::fileStart, command);
     co_await connection->send(start, timings.packetWait);
     const asio::any_io_executor executor = co_await asio::this_coro::executor;
     asio::steady_timer pause(executor, timings.commandPause);
@@ -362,8 +361,8 @@ asio::awaitable<void> MakeraFileUploader::State::transfer(std::shared_ptr<State>
     co_await answerRequests(state, connection, std::move(session), task);
 }
 
-asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<State> state,
-    std::shared_ptr<MakeraConnection> connection, MakeraUploadSession session, std::shared_ptr<UploadTask> task)
+asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<State> state,
+    std::shared_ptr<CncConnection> connection, CncUploadSession session, std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
     const qint64 total = session.fileData().size();
@@ -374,10 +373,10 @@ asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<
     for (;;) {
         co_await checkCancellation(state, connection);
 
-        std::optional<MakeraPacket> request;
+        std::optional<CncPacket> request;
         std::exception_ptr waitFailure;
         try {
-            MakeraPacket next = co_await connection->nextPacket(timings.packetWait);
+            CncPacket next = co_await connection->nextPacket(timings.packetWait);
             request = std::move(next);
         } catch (...) {
             waitFailure = std::current_exception();
@@ -396,21 +395,21 @@ asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<
             }
         }
 
-        const std::optional<MakeraUploadSession::Event> event = session.receive(*request);
+        const std::optional<CncUploadSession::Event> event = session.receive(*request);
         if (!event) {
             continue;
         }
-        if (std::holds_alternative<MakeraUploadSession::Finished>(*event)) {
+        if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
             state->log(LogLevel::info,
                 QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
             task->gate.progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
             co_return;
         }
-        if (std::holds_alternative<MakeraUploadSession::CancelledByMachine>(*event)) {
+        if (std::holds_alternative<CncUploadSession::CancelledByMachine>(*event)) {
             state->log(LogLevel::error, QStringLiteral("Machine cancelled after %1 bytes").arg(QString::number(sent)));
             throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
         }
-        const MakeraPacket reply = std::get<MakeraUploadSession::Reply>(*event).packet;
+        const CncPacket reply = std::get<CncUploadSession::Reply>(*event).packet;
         QByteArray frame = encoder.frameOf(reply);
         co_await connection->sendFrame(std::move(frame), timings.packetWait);
 
@@ -428,13 +427,13 @@ asio::awaitable<void> MakeraFileUploader::State::answerRequests(std::shared_ptr<
     }
 }
 
-asio::awaitable<std::optional<QString>> MakeraFileUploader::State::capability(
-    std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection)
+asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
+    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection)
 {
     const UploadTimings& timings = state->timings;
     bool sent = true;
     try {
-        const MakeraPacket query = packet(MakeraPacketType::controlMulti, QByteArrayLiteral("ftype"));
+        const CncPacket query = packet(CncPacketType::controlMulti, QByteArrayLiteral("ftype"));
         co_await connection->send(query, timings.packetWait);
     } catch (...) {
         sent = false;
@@ -444,9 +443,9 @@ asio::awaitable<std::optional<QString>> MakeraFileUploader::State::capability(
     }
     const Clock::time_point deadline = Clock::now() + timings.capabilityDeadline;
     while (Clock::now() < deadline) {
-        std::optional<MakeraPacket> answer;
+        std::optional<CncPacket> answer;
         try {
-            MakeraPacket next = co_await connection->nextPacket(timings.capabilityPacketWait);
+            CncPacket next = co_await connection->nextPacket(timings.capabilityPacketWait);
             answer = std::move(next);
         } catch (...) {
             // Any failure, the time-out included, just means no file type was reported.
@@ -455,7 +454,7 @@ asio::awaitable<std::optional<QString>> MakeraFileUploader::State::capability(
             co_return std::nullopt;
         }
         if (const std::optional<QString> text = decodeStrictUtf8(answer->payload)) {
-            if (std::optional<QString> fileType = MakeraCapability::fileType(*text)) {
+            if (std::optional<QString> fileType = CncCapability::fileType(*text)) {
                 co_return fileType;
             }
         }
@@ -463,8 +462,8 @@ asio::awaitable<std::optional<QString>> MakeraFileUploader::State::capability(
     co_return std::nullopt;
 }
 
-asio::awaitable<void> MakeraFileUploader::State::checkCancellation(
-    std::shared_ptr<State> state, std::shared_ptr<MakeraConnection> connection)
+asio::awaitable<void> CncFileUploader::State::checkCancellation(
+    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection)
 {
     const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
     if (cancellation.cancelled() == asio::cancellation_type::none && !state->cancelRequested()) {
@@ -474,11 +473,11 @@ asio::awaitable<void> MakeraFileUploader::State::checkCancellation(
     throw UploadError::cancelled();
 }
 
-asio::awaitable<void> MakeraFileUploader::State::sendCancel(
-    std::shared_ptr<MakeraConnection> connection, UploadTimings::Duration timeout)
+asio::awaitable<void> CncFileUploader::State::sendCancel(
+    std::shared_ptr<CncConnection> connection, UploadTimings::Duration timeout)
 {
     try {
-        const MakeraPacket cancel = packet(MakeraPacketType::fileCancel);
+        const CncPacket cancel = packet(CncPacketType::fileCancel);
         co_await connection->send(cancel, timeout);
     } catch (...) {
         // The upload ends anyway; the machine may already be gone.

@@ -16,14 +16,14 @@ namespace quorvel {
 // Make a fresh uploader for every upload.
 //
 //   NetworkThread network;                 // link/NetworkThread.h
-//   auto uploader = std::make_shared<MakeraFileUploader>(network.context(), logger);
+//   auto uploader = std::make_shared<CncFileUploader>(network.context(), logger);
 //   TaskHandlePtr task = uploader->upload(file, machine, onProgress, onEnd);
 //
 // Callbacks run on the thread of `context` (the network thread): onProgress gets
 // (preparing, 0, size, 0) first, then uploading values at least progressSpacing apart (the one
 // that reaches the full size is never held back), then (completed, size, size, 0); onEnd(nullptr)
 // follows completed. On failure onEnd gets the error: UploadError (rejected, invalidResponse,
-// cancelled, timedOut), FileSystemError when the file cannot be read, MakeraPacketError
+// cancelled, timedOut), FileSystemError when the file cannot be read, CncPacketError
 // (a truncated chunk request) or std::system_error from the transport; describeError() gives
 // its text. Log lines go to `logger` (not null) with the category "upload".
 //
@@ -34,14 +34,14 @@ namespace quorvel {
 //   stopped the same way, and no callback starts after task->cancel() has returned (a callback
 //   already running on the network thread finishes first; calling it from inside a callback is fine).
 // Either way the uploader may be destroyed at any time; a running upload keeps what it needs.
-class MakeraFileUploader final : public FileUploading {
+class CncFileUploader final : public FileUploading {
 public:
     static constexpr qsizetype chunkSize = 8192;
 
-    MakeraFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings = {});
-    MakeraFileUploader(const MakeraFileUploader&) = delete;
-    MakeraFileUploader& operator=(const MakeraFileUploader&) = delete;
-    ~MakeraFileUploader() override;
+    CncFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings = {});
+    CncFileUploader(const CncFileUploader&) = delete;
+    CncFileUploader& operator=(const CncFileUploader&) = delete;
+    ~CncFileUploader() override;
 
     [[nodiscard]] TaskHandlePtr upload(const JobFile& file, const Machine& machine,
         std::function<void(const TransferProgress&)> onProgress,

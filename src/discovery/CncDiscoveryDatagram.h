@@ -7,7 +7,7 @@
 namespace quorvel {
 
 // The machine announcement on UDP port 3333: UTF-8 text "name,address,port,busy[,...]".
-class MakeraDiscoveryDatagram {
+class CncDiscoveryDatagram {
 public:
     // Throws DiscoveryPacketError; the first failing check (text, fields, address, port) decides
     // which case.

@@ -1,0 +1,186 @@
+#include "transfer/CncUploadSession.h"
+#include "protocol/CncPacketError.h"
+#include "transfer/CncCapability.h"
+#include "transfer/CncFilename.h"
+#include "transfer/UploadError.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using Session = CncUploadSession;
+
+QByteArray numbered(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype index = 0; index < size; ++index) {
+        bytes[index] = char(index * 7 % 251);
+    }
+    return bytes;
+}
+
+CncPacket request(CncPacketType type, const char* hex = "")
+{
+    return CncPacket{type, QByteArray::fromHex(hex)};
+}
+
+CncPacket replyTo(Session& session, const CncPacket& packet)
+{
+    const auto event = session.receive(packet);
+    EXPECT_TRUE(event && std::holds_alternative<Session::Reply>(*event));
+    return std::get<Session::Reply>(*event).packet;
+}
+
+template <typename Error> Error failureOf(Session& session, const CncPacket& packet)
+{
+    const Session before = session;
+    try {
+        (void)session.receive(packet);
+    } catch (const Error& error) {
+        EXPECT_EQ(session, before) << "a refused request changed the session";
+        return error;
+    }
+    ADD_FAILURE() << "request was answered";
+    throw std::logic_error("no error");
+}
+
+TEST(CncUploadSession, ChunkCountRoundsUp)
+{
+    struct Case {
+        qsizetype size;
+        qint64 chunks;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{8192, 1}, Case{8193, 2}, Case{20000, 3}}) {
+        EXPECT_EQ(Session(numbered(c.size), "f.nc", 8192).chunkCount(), c.chunks) << c.size;
+    }
+}
+
+TEST(CncUploadSession, AnswersLayoutChunksAndDigest)
+{
+    const QByteArray file = numbered(20000);
+    Session session(file, "f.nc", 8192);
+
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileView)), request(CncPacketType::fileView, "000000032000"));
+    const CncPacket last = replyTo(session, request(CncPacketType::fileData, "00000003"));
+    EXPECT_EQ(last.type, CncPacketType::fileData);
+    EXPECT_EQ(last.payload, QByteArray::fromHex("00000003") + file.mid(16384));
+    // Bytes after the chunk number are ignored.
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileData, "00000001ffffffff")).payload,
+        QByteArray::fromHex("00000001") + file.left(8192));
+
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(session.md5(), md5);
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileMD5)), (CncPacket{CncPacketType::fileMD5, md5.toLatin1()}));
+
+    // The last chunk of an 8193-byte file carries one byte.
+    Session odd(numbered(8193), "g.nc", 8192);
+    EXPECT_EQ(replyTo(odd, request(CncPacketType::fileData, "00000002")).payload.size(), 5);
+}
+
+TEST(CncUploadSession, HighestSequenceFollowsChunksAndFallsBackAtEveryLayoutRequest)
+{
+    Session session(numbered(20000), "f.nc", 8192);
+    (void)replyTo(session, request(CncPacketType::fileData, "00000001"));
+    (void)replyTo(session, request(CncPacketType::fileData, "00000002"));
+    (void)replyTo(session, request(CncPacketType::fileData, "00000001"));
+    EXPECT_EQ(session.highestSequence(), 2);
+    (void)replyTo(session, request(CncPacketType::fileMD5));
+    EXPECT_EQ(session.highestSequence(), 2);
+    (void)replyTo(session, request(CncPacketType::fileView));
+    EXPECT_EQ(session.highestSequence(), 0);
+}
+
+TEST(CncUploadSession, RetryRepeatsTheLastAnswerOrTheOwnersDigest)
+{
+    Session session(numbered(20000), "f.nc", 8192);
+    EXPECT_EQ(failureOf<UploadError>(session, request(CncPacketType::fileRetry)),
+        UploadError::invalidResponse("Retry arrived before any transfer packet."));
+
+    const CncPacket digest{CncPacketType::fileMD5, session.md5().toUtf8()};
+    session.setLastPacket(digest);
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), digest);
+
+    const CncPacket chunk = replyTo(session, request(CncPacketType::fileData, "00000002"));
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), chunk);
+    const CncPacket layout = replyTo(session, request(CncPacketType::fileView));
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), layout);
+}
+
+TEST(CncUploadSession, RefusesChunksOutsideTheFileAndShortRequests)
+{
+    struct Case {
+        qsizetype size;
+        const char* number;
+        const char* message;
+    };
+    for (const Case& c : {Case{20000, "00000000", "Requested chunk 0 is outside 1...3."},
+             Case{20000, "00000004", "Requested chunk 4 is outside 1...3."},
+             Case{20000, "ffffffff", "Requested chunk 4294967295 is outside 1...3."},
+             Case{0, "00000001", "Requested chunk 1 is outside 1...0."}}) {
+        Session session(numbered(c.size), "f.nc", 8192);
+        EXPECT_EQ(failureOf<UploadError>(session, request(CncPacketType::fileData, c.number)),
+            UploadError::invalidResponse(c.message));
+    }
+    Session session(numbered(20000), "f.nc", 8192);
+    EXPECT_EQ(failureOf<CncPacketError>(session, request(CncPacketType::fileData, "000001")).kind(),
+        CncPacketError::Kind::truncated);
+}
+
+TEST(CncUploadSession, EndCancelAndInformationalPackets)
+{
+    Session session(numbered(100), "f.nc", 8192);
+    EXPECT_EQ(session.receive(request(CncPacketType::fileEnd, "0102")), Session::Event(Session::Finished{}));
+    EXPECT_EQ(session.receive(request(CncPacketType::fileCancel, "03")), Session::Event(Session::CancelledByMachine{}));
+    for (const auto type : {CncPacketType::statusResponse, CncPacketType::normalInfo, CncPacketType::fileStart,
+             CncPacketType::controlMulti}) {
+        EXPECT_EQ(session.receive(request(type, "6f6b")), std::nullopt);
+    }
+    EXPECT_FALSE(session.lastPacket());
+}
+
+TEST(CncFilename, UploadCommandEscapesWhatTheMachineWouldExpand)
+{
+    EXPECT_EQ(CncFilename::uploadCommand("my part!.nc"), QByteArray("upload /sd/gcodes/my\x01part\x04.nc\n"));
+    EXPECT_EQ(CncFilename::uploadCommand("a b?c*d!e~f.gcode"),
+        QByteArray("upload /sd/gcodes/a\x01"
+                   "b\x02"
+                   "c\x03"
+                   "d\x04"
+                   "e\x05"
+                   "f.gcode\n"));
+    EXPECT_EQ(
+        CncFilename::uploadCommand(QString::fromUtf8("Fräse.cnc")), QByteArray("upload /sd/gcodes/Fr\xc3\xa4se.cnc\n"));
+    EXPECT_EQ(CncFilename::remotePath("my part!.nc"), "/sd/gcodes/my part!.nc");
+}
+
+TEST(CncFilename, NamesThatCouldLeaveTheFolderAreRefused)
+{
+    for (const char* name : {"a/b.nc", "a\\b.nc", ".", "..", "\\", "/x.nc"}) {
+        try {
+            (void)CncFilename::uploadCommand(name);
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const UploadError& error) {
+            EXPECT_EQ(error, UploadError::rejected("The filename contains a path separator.")) << name;
+        }
+    }
+    EXPECT_NO_THROW((void)CncFilename::uploadCommand("..nc"));
+}
+
+TEST(CncCapability, FileTypeIsTheFirstWellFormedAssignment)
+{
+    struct Case {
+        const char* text;
+        std::optional<QString> fileType;
+    };
+    for (const Case& c : {Case{"ftype = abc", "abc"}, Case{"ftype\t=\t abc", "abc"}, Case{"ftype=abc1\n", "abc1"},
+             Case{"state ok, ftype=lz; ftype=raw", "lz"}, Case{"ftype = ab-c", "ab"}, Case{"FTYPE=abc", std::nullopt},
+             Case{"ftype=   ", std::nullopt}, Case{"ftype: abc", std::nullopt}, Case{"", std::nullopt}}) {
+        EXPECT_EQ(CncCapability::fileType(c.text), c.fileType) << c.text;
+    }
+}
+
+} // namespace
+} // namespace quorvel
