@@ -1,6 +1,7 @@
 #include "cli/CliArguments.h"
 
-#include "discovery/IPv4Address.h"
+#include "base/AddressAndPort.h"
+#include "transfer/CncFilename.h"
 
 #include <QCommandLineParser>
 
@@ -11,24 +12,6 @@ namespace quorvel {
 namespace {
 
 constexpr quint16 defaultMachinePort = 2222;
-
-// Digits only, no sign or blank, from 1 to 65535.
-std::optional<quint16> portFromText(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 5) {
-        return std::nullopt;
-    }
-    for (const QChar character : text) {
-        if (character < QLatin1Char('0') || character > QLatin1Char('9')) {
-            return std::nullopt;
-        }
-    }
-    const int value = text.toInt();
-    if (value < 1 || value > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<quint16>(value);
-}
 
 std::chrono::milliseconds durationFromSeconds(const QString& text)
 {
@@ -63,21 +46,16 @@ void expectArguments(const QStringList& positional, qsizetype count, const QStri
 
 Machine machineFromAddress(const QString& text)
 {
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    const QString address = colon < 0 ? text : text.left(colon);
-    if (!isDottedDecimalIPv4(address)) {
-        throw UsageError(QStringLiteral("\"%1\" is not a dotted-decimal IPv4 address.").arg(address));
+    const AddressAndPort given = AddressAndPort::read(text);
+    if (given.fault == AddressAndPort::Fault::address) {
+        throw UsageError(QStringLiteral("\"%1\" is not a dotted-decimal IPv4 address.").arg(given.address));
     }
-    quint16 port = defaultMachinePort;
-    if (colon >= 0) {
-        const std::optional<quint16> given = portFromText(text.mid(colon + 1));
-        if (!given) {
-            throw UsageError(
-                QStringLiteral("\"%1\" is not a TCP port: give a number from 1 to 65535.").arg(text.mid(colon + 1)));
-        }
-        port = *given;
+    if (given.fault == AddressAndPort::Fault::port) {
+        throw UsageError(
+            QStringLiteral("\"%1\" is not a TCP port: give a number from 1 to 65535.").arg(*given.portText));
     }
-    return Machine{address, std::nullopt, address, port, ConnectionStatus::discovered};
+    return Machine{given.address, std::nullopt, given.address, given.port.value_or(defaultMachinePort),
+        ConnectionStatus::discovered};
 }
 
 QString cliHelpText()
@@ -88,7 +66,7 @@ QString cliHelpText()
                           "  quorvel-cli check ADDRESS[:PORT]\n"
                           "  quorvel-cli --help | --version\n"
                           "\n"
-                          "Sends CNC job files (.nc, .cnc, .gcode) into /sd/gcodes/ of CNC machines.\n"
+                          "Sends CNC job files (.nc, .cnc, .gcode) into %1 of CNC machines.\n"
                           "\n"
                           "  upload    Uploads FILE to every machine given, in parallel. PORT defaults to 2222.\n"
                           "            --quiet shows no progress lines.\n"
@@ -100,7 +78,8 @@ QString cliHelpText()
                           "  --verbose shows the upload's log lines on stderr.\n"
                           "\n"
                           "Exit status: 0 success, 1 failure, 2 a usage error or an invalid file or address,\n"
-                          "130 interrupted.\n");
+                          "130 interrupted.\n")
+        .arg(QLatin1String(CncFilename::remoteFolder));
 }
 
 CliArguments CliArguments::parse(const QStringList& arguments)

@@ -46,7 +46,6 @@ public:
     static constexpr int uploadRecordLimit = 50;
     static constexpr qint64 duplicateWindowSeconds = 86400;
     static constexpr std::chrono::milliseconds discoveryDuration{3000};
-    static constexpr const char* remoteFolder = "/sd/gcodes/";
 
     // Reads the stored selection and recent files (dropping files that no longer exist); starts
     // nothing. clock gives "now" for upload records and the duplicate window.
@@ -81,7 +80,7 @@ public:
     // Files and uploads.
     // Selects the file and makes it the newest recent file (stored).
     void chooseFile(const JobFile& file);
-    // "/sd/gcodes/" + the selected file's name.
+    // Where the selected file lands on the machine: CncFilename::remotePath of its name.
     [[nodiscard]] std::optional<QString> remotePath() const;
     // Opens the confirmation sheet when a machine and a file are selected and no upload runs.
     void prepareUpload();
@@ -124,6 +123,15 @@ private:
     void setDiscovering(bool discovering);
     void setCheckingConnection(bool checking);
     void setUploading(bool uploading);
+    // Stores value in field and, when that changed it, emits notify.
+    template <typename T> void change(T& field, const T& value, void (AppModel::*notify)())
+    {
+        if (field == value) {
+            return;
+        }
+        field = value;
+        (this->*notify)();
+    }
 
     std::unique_ptr<MachineDiscovering> discoverer_;
     std::unique_ptr<MachineConnecting> connector_;

@@ -1,6 +1,6 @@
 #include "link/CncConnection.h"
 
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 #include <asio/bind_executor.hpp>
 #include <asio/ip/address.hpp>

@@ -2,7 +2,7 @@
 
 #include "link/BadURLError.h"
 #include "link/ConnectionCompletion.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 #include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>

@@ -3,14 +3,14 @@
 
 #include "transfer/CncFileUploader.h"
 
+#include "base/FileSystemError.h"
 #include "base/StrictUtf8.h"
-#include "core/JobFileError.h"
 #include "link/CncConnection.h"
+#include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 #include "transfer/CncUploadSession.h"
-#include "transfer/UploadError.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>

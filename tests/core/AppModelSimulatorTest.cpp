@@ -1,5 +1,5 @@
+#include "app/EngineServices.h"
 #include "core/AppModel.h"
-#include "core/EngineServices.h"
 #include "core/TemporaryStore.h"
 
 #include <gtest/gtest.h>

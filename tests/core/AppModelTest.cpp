@@ -2,10 +2,10 @@
 #include "core/FakeServices.h"
 #include "core/TemporaryStore.h"
 
+#include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
-#include "core/JobFileError.h"
 #include "discovery/DiscoveryPacketError.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "core/JobFile.h"
+#include "base/FileSystemError.h"
 #include "core/JobFileError.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,10 @@
-#include "core/EngineNetwork.h"
+#include "app/EngineNetwork.h"
+#include "app/UIThreadService.h"
 #include "core/FakeServices.h"
-#include "core/UIThreadConnector.h"
-#include "core/UIThreadDiscoverer.h"
-#include "core/UIThreadUploader.h"
 
 #include "base/QuorvelError.h"
 
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +61,7 @@ protected:
 
 TEST_F(UIThreadAdapterTest, DiscoveryCallbacksArriveInOrderOnTheUIThread)
 {
-    UIThreadDiscoverer discoverer(std::make_unique<FakeDiscoverer>(log_), network_);
+    UIThreadService<MachineDiscovering> discoverer(std::make_unique<FakeDiscoverer>(log_), network_);
     QList<Machine> received;
     bool ended = false;
     bool allOnUIThread = true;
@@ -95,7 +93,7 @@ TEST_F(UIThreadAdapterTest, DiscoveryCallbacksArriveInOrderOnTheUIThread)
 
 TEST_F(UIThreadAdapterTest, NothingArrivesAfterCancelOrDestruction)
 {
-    UIThreadConnector connector(std::make_unique<FakeConnector>(log_), network_);
+    UIThreadService<MachineConnecting> connector(std::make_unique<FakeConnector>(log_), network_);
     int calls = 0;
     TaskHandlePtr cancelled = connector.checkConnection(machine(1), [&](const std::exception_ptr&) { ++calls; });
     TaskHandlePtr destroyed = connector.checkConnection(machine(2), [&](const std::exception_ptr&) { ++calls; });
@@ -120,7 +118,7 @@ TEST_F(UIThreadAdapterTest, NothingArrivesAfterCancelOrDestruction)
 TEST_F(UIThreadAdapterTest, HandleKeepsTheNetworkThreadUntilItIsGone)
 {
     const std::weak_ptr<RecordingLifetime> network = network_;
-    auto uploader = std::make_shared<UIThreadUploader>(std::make_shared<FakeUploader>(log_), network_);
+    auto uploader = std::make_shared<UIThreadService<FileUploading>>(std::make_shared<FakeUploader>(log_), network_);
     network_.reset();
     TaskHandlePtr handle = uploader->upload(
         JobFile{}, machine(1), [](const TransferProgress&) {}, [](const std::exception_ptr&) {});
@@ -134,7 +132,7 @@ TEST_F(UIThreadAdapterTest, HandleKeepsTheNetworkThreadUntilItIsGone)
 
 TEST_F(UIThreadAdapterTest, UploadProgressAndEndArriveOnTheUIThreadAndCancelReachesTheEngine)
 {
-    UIThreadUploader uploader(std::make_shared<FakeUploader>(log_), network_);
+    UIThreadService<FileUploading> uploader(std::make_shared<FakeUploader>(log_), network_);
     QList<TransferProgress> progress;
     std::optional<QString> endText;
     bool allOnUIThread = true;
@@ -173,7 +171,7 @@ TEST(EngineNetwork, OperationTokenLivesAsLongAsTheEngineKeepsTheCallbacks)
 {
     auto log = std::make_shared<testing::ServiceLog>();
     auto network = std::make_shared<RecordingLifetime>();
-    UIThreadConnector connector(std::make_unique<testing::FakeConnector>(log), network);
+    UIThreadService<MachineConnecting> connector(std::make_unique<testing::FakeConnector>(log), network);
     TaskHandlePtr handle = connector.checkConnection(machine(1), [](const std::exception_ptr&) {});
     handle.reset();
     ASSERT_EQ(network->tokens.size(), 1U);

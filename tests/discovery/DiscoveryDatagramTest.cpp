@@ -1,6 +1,6 @@
+#include "base/IPv4Address.h"
 #include "discovery/CncDiscoveryDatagram.h"
 #include "discovery/DiscoveryPacketError.h"
-#include "discovery/IPv4Address.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "link/FakeMachine.h"
 #include "link/NetworkThread.h"
 #include "link/OneShotContinuation.h"
+#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
-#include "transfer/UploadError.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>

@@ -1,7 +1,7 @@
 #include "link/CncConnection.h"
 #include "link/FakeMachine.h"
 #include "link/NetworkThread.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>

@@ -4,7 +4,7 @@
 #include "link/CallbackLog.h"
 #include "link/IoThread.h"
 #include "link/UnresponsiveListener.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 #include <asio/ip/tcp.hpp>
 

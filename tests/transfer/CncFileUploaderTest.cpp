@@ -1,9 +1,9 @@
 #include "transfer/CncFileUploader.h"
-#include "core/JobFileError.h"
+#include "base/FileSystemError.h"
 #include "link/FakeMachine.h"
 #include "link/NetworkThread.h"
+#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
-#include "transfer/UploadError.h"
 
 #include <QCryptographicHash>
 #include <QFile>

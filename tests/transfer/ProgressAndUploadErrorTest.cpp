@@ -1,5 +1,5 @@
+#include "link/UploadError.h"
 #include "transfer/TransferProgress.h"
-#include "transfer/UploadError.h"
 
 #include <gtest/gtest.h>
 

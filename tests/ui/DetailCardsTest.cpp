@@ -1,5 +1,5 @@
 // The detail column's cards over a model with fake services.
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 #include "ui/ContentView.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Palette.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/EngineServices.h"
 #include "core/AppModel.h"
-#include "core/EngineServices.h"
 #include "core/JobFile.h"
 #include "core/PreferencesStore.h"
 #include "ui/FakeServices.h"

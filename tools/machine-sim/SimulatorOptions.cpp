@@ -1,6 +1,7 @@
 #include "SimulatorOptions.h"
 
 #include "QuorvelConfig.h"
+#include "base/AddressAndPort.h"
 
 #include <QCommandLineParser>
 
@@ -42,14 +43,12 @@ std::optional<int> readOptionalCount(const QCommandLineParser& parser, const QSt
 
 void readHostAndPort(const QString& text, QString& host, quint16& port)
 {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    bool ok = colon > 0;
-    const int value = ok ? text.mid(colon + 1).toInt(&ok) : 0;
-    if (!ok || value < 1 || value > 65535) {
+    const AddressAndPort given = AddressAndPort::read(text);
+    if (given.fault != AddressAndPort::Fault::none || !given.port) {
         throw BadValue(QStringLiteral("--announce-to needs ADDRESS:PORT, not \"%1\".").arg(text).toStdString());
     }
-    host = text.left(colon);
-    port = static_cast<quint16>(value);
+    host = given.address;
+    port = *given.port;
 }
 
 ChunkOrder readOrder(const QString& text)

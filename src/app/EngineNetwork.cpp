@@ -1,4 +1,4 @@
-#include "core/EngineNetwork.h"
+#include "app/EngineNetwork.h"
 
 #include <condition_variable>
 #include <mutex>

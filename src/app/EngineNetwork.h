@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineLifetime.h"
+#include "app/EngineLifetime.h"
 #include "link/NetworkThread.h"
 
 #include <chrono>

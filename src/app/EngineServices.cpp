@@ -1,9 +1,7 @@
-#include "core/EngineServices.h"
+#include "app/EngineServices.h"
 
-#include "core/EngineNetwork.h"
-#include "core/UIThreadConnector.h"
-#include "core/UIThreadDiscoverer.h"
-#include "core/UIThreadUploader.h"
+#include "app/EngineNetwork.h"
+#include "app/UIThreadService.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
 #include "transfer/CncFileUploader.h"
@@ -15,12 +13,12 @@ EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 disc
     auto network = std::make_shared<EngineNetwork>();
     asio::io_context& context = network->context();
     EngineServices services;
-    services.discoverer
-        = std::make_unique<UIThreadDiscoverer>(std::make_unique<LANMachineDiscoverer>(context, discoveryPort), network);
-    services.connector
-        = std::make_unique<UIThreadConnector>(std::make_unique<NetworkMachineConnector>(context), network);
+    services.discoverer = std::make_unique<UIThreadService<MachineDiscovering>>(
+        std::make_unique<LANMachineDiscoverer>(context, discoveryPort), network);
+    services.connector = std::make_unique<UIThreadService<MachineConnecting>>(
+        std::make_unique<NetworkMachineConnector>(context), network);
     services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
-        return std::make_shared<UIThreadUploader>(
+        return std::make_shared<UIThreadService<FileUploading>>(
             std::make_shared<CncFileUploader>(network->context(), logger), network);
     };
     return services;

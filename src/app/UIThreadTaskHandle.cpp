@@ -1,4 +1,4 @@
-#include "core/UIThreadTaskHandle.h"
+#include "app/UIThreadTaskHandle.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "core/UIThreadDelivery.h"
+#include "app/UIThreadDelivery.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

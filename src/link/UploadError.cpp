@@ -1,4 +1,4 @@
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "discovery/IPv4Address.h"
+#include "base/IPv4Address.h"
 
 #include "base/DecimalText.h"
 
