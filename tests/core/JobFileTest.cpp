@@ -1,5 +1,6 @@
 #include "core/JobFile.h"
 #include "core/JobFileError.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "discovery/CncDiscoveryDatagram.h"
 #include "discovery/DiscoveryPacketError.h"
 #include "discovery/IPv4Address.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "transfer/CncUploadSession.h"
 #include "protocol/CncPacketError.h"
+#include "support/QtPrinters.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 #include "transfer/UploadError.h"

@@ -1,3 +1,4 @@
+#include "support/QtPrinters.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/UploadError.h"
 

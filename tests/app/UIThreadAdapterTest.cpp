@@ -1,8 +1,9 @@
 #include "core/EngineNetwork.h"
-#include "core/FakeServices.h"
 #include "core/UIThreadConnector.h"
 #include "core/UIThreadDiscoverer.h"
 #include "core/UIThreadUploader.h"
+#include "support/FakeServices.h"
+#include "support/QtPrinters.h"
 
 #include "base/QuorvelError.h"
 
