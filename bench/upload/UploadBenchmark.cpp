@@ -9,6 +9,7 @@
 #include "base/QuorvelError.h"
 #include "core/JobFile.h"
 #include "link/NetworkThread.h"
+#include "support/SimulatorProcess.h"
 #include "transfer/CncFileUploader.h"
 
 #include <QDir>
@@ -82,37 +83,15 @@ QString makeJobFile(const QString& folder, qint64 size)
     return path;
 }
 
-// quorvel-sim as a child process on a free loopback port.
-class Simulator {
-public:
-    Simulator(const QString& folder, const QStringList& options)
-    {
-        process_.start(QStringLiteral(QUORVEL_SIM_PATH), QStringList{"--port", "0", "--folder", folder} + options);
-        process_.waitForStarted();
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) { }
-        port_ = QString::fromUtf8(process_.readLine()).trimmed().section(':', -1).toUShort();
-        if (port_ == 0) {
-            std::fprintf(stderr, "quorvel-sim did not start\n");
-            std::exit(1);
-        }
-    }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-    ~Simulator()
-    {
-        process_.terminate();
-        process_.waitForFinished();
-    }
+using quorvel::testing::SimulatorProcess;
 
-    [[nodiscard]] Machine machine() const
-    {
-        return Machine{"quorvel-sim", std::nullopt, "127.0.0.1", port_, ConnectionStatus::discovered};
-    }
+Machine onLoopback(const QString& name, quint16 port)
+{
+    return Machine{name, std::nullopt, "127.0.0.1", port, ConnectionStatus::discovered};
+}
 
-private:
-    QProcess process_;
-    quint16 port_ = 0;
-};
+// quorvel-sim without its packet log, which would cost it time for every packet.
+constexpr SimulatorProcess::PacketLog unlogged = SimulatorProcess::PacketLog::off;
 
 struct UploadRun {
     double transferRate = 0; // the uploader's own rate over the transfer phase, bytes per second
@@ -172,8 +151,7 @@ qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fall
 int measureMemory(const QString& path, quint16 port)
 {
     const double before = residentMiB();
-    const UploadRun run
-        = upload(path, Machine{"quorvel-sim", std::nullopt, "127.0.0.1", port, ConnectionStatus::discovered});
+    const UploadRun run = upload(path, onLoopback("quorvel-sim", port));
     std::printf("%.1f %.1f %.3f\n", before, peakResidentMiB(), run.cpuSeconds);
     return 0;
 }
@@ -196,7 +174,6 @@ int main(int argc, char** argv)
     // Files and the simulator's folder in memory where the system offers it, so the disk is no factor.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir scratch(QDir(base).filePath(QStringLiteral("quorvel-bench-XXXXXX")));
-    const QString received = scratch.filePath(QStringLiteral("received"));
 
     constexpr int chunk = static_cast<int>(CncFileUploader::chunkSize);
     constexpr int repeats = 3;
@@ -206,10 +183,10 @@ int main(int argc, char** argv)
     double baseline = 0;
     UploadRun best;
     {
-        Simulator simulator(received, {});
+        const SimulatorProcess simulator({}, unlogged, scratch.path());
         for (int round = 0; round < repeats; ++round) {
             baseline = std::max(baseline, bench::loopbackBaselineRate(size, chunk));
-            const UploadRun run = upload(file, simulator.machine());
+            const UploadRun run = upload(file, onLoopback("quorvel-sim", simulator.port()));
             if (run.transferRate > best.transferRate) {
                 best = run;
             }
@@ -219,8 +196,7 @@ int main(int argc, char** argv)
     UploadRun minimal;
     for (int round = 0; round < repeats; ++round) {
         const bench::MinimalMachine machine;
-        const UploadRun run
-            = upload(file, Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered});
+        const UploadRun run = upload(file, onLoopback("minimal", machine.port()));
         minimal = run.transferRate > minimal.transferRate ? run : minimal;
     }
     std::printf("upload of %lld MiB over loopback\n", size / mebibyte);
@@ -236,8 +212,8 @@ int main(int argc, char** argv)
     // 2. Latency: 2 ms before every packet of the machine.
     const QString latencyFile = makeJobFile(scratch.path(), latencySize);
     {
-        Simulator simulator(received, {"--latency", "2"});
-        const UploadRun run = upload(latencyFile, simulator.machine());
+        const SimulatorProcess simulator({"--latency", "2"}, unlogged, scratch.path());
+        const UploadRun run = upload(latencyFile, onLoopback("quorvel-sim", simulator.port()));
         const double ideal = chunk / 0.002;
         std::printf("upload of %lld MiB with 2 ms latency per machine packet\n", latencySize / mebibyte);
         std::printf("  uploader %.3f MB/s, chunk size / round trip %.3f MB/s = %.1f %%\n", run.transferRate / 1e6,
@@ -249,9 +225,9 @@ int main(int argc, char** argv)
     QFile::remove(file);
     const QString largeFile = makeJobFile(scratch.path(), memorySize);
     {
-        Simulator simulator(received, {});
+        const SimulatorProcess simulator({}, unlogged, scratch.path());
         QProcess child;
-        child.start(arguments.first(), {"--measure-memory", largeFile, QString::number(simulator.machine().port)});
+        child.start(arguments.first(), {"--measure-memory", largeFile, QString::number(simulator.port())});
         child.waitForFinished(-1);
         const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(' ');
         if (figures.size() == 3) {

@@ -1,7 +1,9 @@
 #include "discovery/LANMachineDiscoverer.h"
+#include "base/Caught.h"
 
-#include "link/CallbackLog.h"
-#include "link/IoThread.h"
+#include "support/CallbackLog.h"
+#include "support/IoThread.h"
+#include "support/QtPrinters.h"
 
 #include <asio/ip/udp.hpp>
 
@@ -19,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
-using testing::caught;
 using testing::IoThread;
 
 constexpr auto longRun = 10000ms;

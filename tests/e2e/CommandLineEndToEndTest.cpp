@@ -1,4 +1,6 @@
-#include "e2e/SimulatorProcess.h"
+#include "support/CliProcess.h"
+#include "support/QtPrinters.h"
+#include "support/SimulatorProcess.h"
 
 #include "QuorvelConfig.h"
 
@@ -14,7 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace quorvel::e2e {
+namespace quorvel::testing {
 namespace {
 
 using ::testing::HasSubstr;
@@ -145,4 +147,4 @@ TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
 }
 
 } // namespace
-} // namespace quorvel::e2e
+} // namespace quorvel::testing

@@ -1,4 +1,5 @@
 #include "link/ConnectionCompletion.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "FrameBytes.h"
+#include "support/FrameBytes.h"
+#include "support/QtPrinters.h"
 
 #include "protocol/CncFrameParser.h"
 
@@ -10,9 +11,9 @@
 namespace quorvel {
 namespace {
 
-using test::bytes;
-using test::filler;
-using test::rawFrame;
+using testing::bytes;
+using testing::filler;
+using testing::rawFrame;
 
 const CncPacket status{CncPacketType::statusResponse, "<Idle>"};
 const CncPacket request{CncPacketType::fileData, bytes({0, 0, 0, 7})};
@@ -48,7 +49,7 @@ void PrintTo(const ParserCase& scenario, std::ostream* out)
     *out << scenario.name;
 }
 
-class FrameParserStream : public testing::TestWithParam<ParserCase> { };
+class FrameParserStream : public ::testing::TestWithParam<ParserCase> { };
 
 // Appends each piece, drains after each, and checks what came out and what was left and counted.
 TEST_P(FrameParserStream, YieldsPacketsAndCountsDroppedBytes)
@@ -73,7 +74,8 @@ const QByteArray statusFrame = status.encoded();
 const QByteArray fakeHeader = bytes({0x86, 0x68, 0x20, 0x08}) + filler(8000);
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameParserStream,
-    testing::Values(ParserCase{"twoFramesInOneAppend", {statusFrame + request.encoded()}, {status, request}, {}, 0, 0},
+    ::testing::Values(
+        ParserCase{"twoFramesInOneAppend", {statusFrame + request.encoded()}, {status, request}, {}, 0, 0},
         ParserCase{"frameSplitAcrossAppends", {statusFrame.first(7), statusFrame.sliced(7)}, {status}, {}, 0, 0},
         ParserCase{"firstHalfOfFrameWaits", {statusFrame.first(7)}, {}, statusFrame.first(7), 0, 0},
         ParserCase{"junkBeforeFrame", {bytes({1, 2, 3}) + statusFrame}, {status}, {}, 3, 0},
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameParserStream,
         ParserCase{"fakeHeaderRejectedOnceComplete", {fakeHeader, filler(202, 1) + statusFrame}, {status}, {},
             fakeHeader.size() + 202, 0},
         ParserCase{"nothingAppended", {}, {}, {}, 0, 0}),
-    [](const testing::TestParamInfo<ParserCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ParserCase>& info) { return info.param.name; });
 
 TEST(FrameParser, BufferShowsExactlyTheUnconsumedBytesBetweenCalls)
 {

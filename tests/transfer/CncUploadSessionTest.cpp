@@ -1,6 +1,7 @@
 #include "transfer/CncUploadSession.h"
 #include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
+#include "support/QtPrinters.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 

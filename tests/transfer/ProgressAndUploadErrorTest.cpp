@@ -1,3 +1,4 @@
+#include "support/QtPrinters.h"
 #include "link/UploadError.h"
 #include "transfer/TransferProgress.h"
 

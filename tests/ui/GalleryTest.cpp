@@ -2,12 +2,13 @@
 // look at; each picture must come out non-empty.
 #include "core/AppPersistence.h"
 #include "core/UploadRecord.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
-#include "ui/UiHarness.h"
 #include "update/UpdateChecker.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 void save(QWidget& widget, const QString& name)
@@ -37,21 +38,21 @@ TEST(GalleryTest, RendersEveryWindow)
     QuorvelApp::Options options;
     options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
     options.openUrl = [](const QUrl&) {};
-    QuorvelApp app(services.take(), workspace.makeStore(), options);
+    QuorvelApp app(services.make(), workspace.makeStore(), options);
     MainWindow& window = app.mainWindow();
     window.resize(1040, 720);
     window.show();
     save(window, QStringLiteral("main-empty"));
 
-    services.discoverer->deliver(Machine{QStringLiteral("Bench Router"), QStringLiteral("R2"),
+    services.log->discoveries.back()->deliver(Machine{QStringLiteral("Bench Router"), QStringLiteral("R2"),
         QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered});
-    services.discoverer->deliver(Machine{QStringLiteral("Garage Mill"), QStringLiteral("R3"),
+    services.log->discoveries.back()->deliver(Machine{QStringLiteral("Garage Mill"), QStringLiteral("R3"),
         QStringLiteral("192.168.1.31"), 2222, ConnectionStatus::busy});
-    services.discoverer->deliver(Machine{QStringLiteral("<b>Mill</b>"), std::nullopt, QStringLiteral("192.168.1.44"),
-        2222, ConnectionStatus::unavailable});
-    services.discoverer->finish();
+    services.log->discoveries.back()->deliver(Machine{QStringLiteral("<b>Mill</b>"), std::nullopt,
+        QStringLiteral("192.168.1.44"), 2222, ConnectionStatus::unavailable});
+    services.log->discoveries.back()->end();
     app.model().selectMachine(app.model().machines().front());
-    services.connector->finishAll();
+    services.log->endPendingChecks();
     for (const QString& name :
         {QStringLiteral("bracket.gcode"), QStringLiteral("lid pocket.cnc"), QStringLiteral("front panel.nc")}) {
         app.model().chooseFile(workspace.jobFile(name, 48'213));
@@ -64,11 +65,11 @@ TEST(GalleryTest, RendersEveryWindow)
     settle();
 
     app.model().upload(false);
-    FakeUploader& uploader = *services.uploaders.made.back();
-    uploader.progress({TransferProgress::Phase::uploading, 20'480, 48'213, 18'400.5});
+    FakeUpload& upload = *services.log->uploads.back();
+    upload.progress({TransferProgress::Phase::uploading, 20'480, 48'213, 18'400.5});
     save(window, QStringLiteral("main-transfer"));
-    uploader.progress({TransferProgress::Phase::completed, 48'213, 48'213, 0});
-    uploader.finish();
+    upload.progress({TransferProgress::Phase::completed, 48'213, 48'213, 0});
+    upload.end();
     save(window, QStringLiteral("main-completed"));
 
     app.model().prepareUpload();
@@ -92,4 +93,4 @@ TEST(GalleryTest, RendersEveryWindow)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

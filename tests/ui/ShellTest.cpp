@@ -2,13 +2,14 @@
 // commands, the launch check, the update alert, and the About and Settings windows.
 #include "QuorvelConfig.h"
 #include "core/PreferencesStore.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/MakerInspiration.h"
 #include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
-#include "ui/UiHarness.h"
 #include "update/UpdateChecker.h"
 
 #include <QAction>
@@ -22,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 // An update site on 127.0.0.1 that holds each request until the test answers it.
@@ -72,7 +73,7 @@ protected:
         QuorvelApp::Options options;
         options.feedLocation = feed.feedLocation();
         options.openUrl = [this](const QUrl& url) { opened.append(url); };
-        app = std::make_unique<QuorvelApp>(services.take(), workspace.makeStore(), options);
+        app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
     }
 
     void TearDown() override
@@ -114,7 +115,7 @@ TEST_F(ShellTest, TheMainWindowKeepsItsTitleBarAndAMinimumSizeAndStartsDiscovery
     EXPECT_GE(window.minimumHeight(), 620);
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvel"));
-    EXPECT_EQ(services.discoverer->runs.size(), 1U);
+    EXPECT_EQ(services.log->discoveries.size(), 1U);
     EXPECT_EQ(window.chooseJobFileAction().text(), QStringLiteral("Choose Job File\u2026"));
     EXPECT_EQ(window.settingsAction().text(), QStringLiteral("Settings\u2026"));
     EXPECT_EQ(window.settingsAction().menuRole(), QAction::PreferencesRole);
@@ -307,4 +308,4 @@ TEST_F(ShellTest, TheSettingsToggleStartsOnAndWritesTheStoreAtOnce)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

@@ -1,6 +1,7 @@
 #include "update/UpdateChecker.h"
-#include "core/TemporaryStore.h"
-#include "update/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
+#include "support/QtPrinters.h"
+#include "support/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "QuorvelConfig.h"
+#include "support/QtPrinters.h"
 #include "update/AppVersion.h"
 #include "update/UpdateFeed.h"
 

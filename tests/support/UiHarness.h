@@ -4,7 +4,7 @@
 #include "core/AppModel.h"
 #include "core/JobFile.h"
 #include "core/PreferencesStore.h"
-#include "ui/FakeServices.h"
+#include "support/FakeServices.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,20 +15,7 @@
 
 #include <memory>
 
-namespace quorvel::uitest {
-
-// Fake services handed over to whoever owns them; the raw pointers stay valid while that owner lives.
-struct FakeServices {
-    FakeServices();
-
-    [[nodiscard]] EngineServices take();
-
-    std::unique_ptr<FakeDiscoverer> discovererOwner = std::make_unique<FakeDiscoverer>();
-    std::unique_ptr<FakeConnector> connectorOwner = std::make_unique<FakeConnector>();
-    FakeDiscoverer* discoverer = discovererOwner.get();
-    FakeConnector* connector = connectorOwner.get();
-    FakeUploaderFactory uploaders;
-};
+namespace quorvel::testing {
 
 // A temporary folder with a preferences store and job files.
 class Workspace {
@@ -100,4 +87,4 @@ template <class Widget> Widget* topLevel(const QString& name)
     return nullptr;
 }
 
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

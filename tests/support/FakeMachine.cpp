@@ -1,4 +1,4 @@
-#include "link/FakeMachine.h"
+#include "support/FakeMachine.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/EngineServices.h"
 #include "core/FileUploading.h"
 #include "core/MachineConnecting.h"
 #include "core/MachineDiscovering.h"
 
+#include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +17,7 @@ namespace quorvel::testing {
 // adapters, a cancelled operation calls back no more.
 struct FakeOperation {
     bool cancelled = false;
+    bool ended = false;
 };
 
 class FakeHandle final : public TaskHandle {
@@ -36,8 +41,9 @@ struct DiscoveryRun : FakeOperation {
             onMachine(machine);
         }
     }
-    void end(const std::exception_ptr& error = nullptr) const
+    void end(const std::exception_ptr& error = nullptr)
     {
+        ended = true;
         if (!cancelled) {
             onEnd(error);
         }
@@ -48,8 +54,9 @@ struct ConnectionCheck : FakeOperation {
     Machine machine;
     std::function<void(std::exception_ptr)> onEnd;
 
-    void end(const std::exception_ptr& error = nullptr) const
+    void end(const std::exception_ptr& error = nullptr)
     {
+        ended = true;
         if (!cancelled) {
             onEnd(error);
         }
@@ -69,8 +76,9 @@ struct FakeUpload : FakeOperation {
             onProgress(value);
         }
     }
-    void end(const std::exception_ptr& error = nullptr) const
+    void end(const std::exception_ptr& error = nullptr)
     {
+        ended = true;
         if (!cancelled) {
             onEnd(error);
         }
@@ -83,6 +91,9 @@ struct ServiceLog {
     std::vector<std::shared_ptr<ConnectionCheck>> checks;
     std::vector<std::shared_ptr<FakeUpload>> uploads;
     int uploadersMade = 0;
+
+    // Ends every check so far that is neither ended nor cancelled.
+    void endPendingChecks(const std::exception_ptr& error = nullptr);
 };
 
 class FakeDiscoverer final : public MachineDiscovering {
@@ -143,6 +154,14 @@ public:
 private:
     std::shared_ptr<ServiceLog> log_;
     std::shared_ptr<FakeUpload> upload_;
+};
+
+// The fakes in the shape the model and the program take them, all recording into one log.
+struct FakeServices {
+    // A fresh set each call, so that a test can make the model again over the same log.
+    [[nodiscard]] EngineServices make() const;
+
+    std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
 };
 
 } // namespace quorvel::testing

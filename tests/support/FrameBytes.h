@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-namespace quorvel::test {
+namespace quorvel::testing {
 
 inline QByteArray bytes(std::initializer_list<int> values)
 {
@@ -37,4 +37,4 @@ inline QByteArray filler(qsizetype size, int seed = 0)
     return result;
 }
 
-} // namespace quorvel::test
+} // namespace quorvel::testing

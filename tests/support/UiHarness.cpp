@@ -1,20 +1,9 @@
-#include "ui/UiHarness.h"
+#include "support/UiHarness.h"
 
 #include <QFile>
 #include <QUrl>
 
-namespace quorvel::uitest {
-
-FakeServices::FakeServices() = default;
-
-EngineServices FakeServices::take()
-{
-    EngineServices taken;
-    taken.discoverer = std::move(discovererOwner);
-    taken.connector = std::move(connectorOwner);
-    taken.makeUploader = uploaders.factory();
-    return taken;
-}
+namespace quorvel::testing {
 
 Workspace::Workspace() : store_(makeStore())
 {
@@ -41,7 +30,7 @@ JobFile Workspace::jobFile(const QString& name, qint64 size) const
 
 ModelHarness::ModelHarness()
 {
-    EngineServices taken = services.take();
+    EngineServices taken = services.make();
     model = std::make_unique<AppModel>(std::move(taken.discoverer), std::move(taken.connector),
         std::move(taken.makeUploader), std::make_unique<AppPersistence>(workspace.store()));
 }
@@ -51,4 +40,4 @@ Machine machine(const QString& name, const QString& address, quint16 port, Conne
     return Machine{name, std::nullopt, address, port, status};
 }
 
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

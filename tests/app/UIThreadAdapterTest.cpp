@@ -1,6 +1,7 @@
 #include "app/EngineNetwork.h"
 #include "app/UIThreadService.h"
-#include "core/FakeServices.h"
+#include "support/FakeServices.h"
+#include "support/QtPrinters.h"
 
 #include "base/QuorvelError.h"
 

@@ -7,7 +7,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -70,20 +69,5 @@ private:
     std::vector<std::exception_ptr> ends_;
     std::set<std::thread::id> threads_;
 };
-
-// The error as the given type, or nothing when it is none or of another type.
-template <typename Error> [[nodiscard]] std::optional<Error> caught(const std::exception_ptr& error)
-{
-    if (!error) {
-        return std::nullopt;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& typed) {
-        return typed;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 } // namespace quorvel::testing
