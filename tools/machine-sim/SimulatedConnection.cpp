@@ -174,6 +174,8 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
     prefault(data);
     qint64 fileSize = qint64(chunkCount) * chunkSize;
     const std::vector<quint32> plan = requestPlan(chunkCount);
+    // From the first request to the last answer: the figure the benchmarks compare.
+    const auto chunksBegin = std::chrono::steady_clock::now();
     int received = 0;
     for (std::size_t next = 0; next < plan.size();) {
         if (options_.silentAfter && received >= *options_.silentAfter) {
@@ -244,6 +246,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         next += count;
     }
 
+    const std::chrono::duration<double> chunkPhase = std::chrono::steady_clock::now() - chunksBegin;
     data.truncate(fileSize);
     const QByteArray md5 = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
     if (md5 != digest->payload) {
@@ -256,7 +259,10 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_await refuse(QStringLiteral("cannot store %1: %2").arg(*name, file.errorString()));
         co_return ConnectionOutcome::failed;
     }
-    report(QStringLiteral("stored %1 (%2 bytes)").arg(*name).arg(data.size()));
+    report(QStringLiteral("stored %1 (%2 bytes, chunks in %3 s)")
+               .arg(*name)
+               .arg(data.size())
+               .arg(chunkPhase.count(), 0, 'f', 6));
     co_await send(request(CncPacketType::fileEnd));
     co_return ConnectionOutcome::stored;
 }
