@@ -3,6 +3,7 @@
 // the pair. bench/README.md explains the figures.
 //
 //   quorvel-upload-bench [--repetitions N] [--size MiB] [--machines N] [--latency-size MiB] [--latency ms]
+//                        [--cli PATH] [--sim PATH]
 #include "ChildProcess.h"
 #include "MinimalMachine.h"
 #include "RequestResponsePair.h"
@@ -36,6 +37,8 @@ constexpr qint64 mebibyte = qint64(1024) * 1024;
 constexpr int chunkSize = static_cast<int>(CncFileUploader::chunkSize);
 
 struct BenchOptions {
+    QString cli = QStringLiteral(QUORVEL_CLI_PATH);
+    QString sim = QStringLiteral(QUORVEL_SIM_PATH);
     int repetitions = 5;
     qint64 size = 64 * mebibyte;
     int machines = 8;
@@ -126,14 +129,15 @@ double chunkPhaseSeconds(const QByteArray& report)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
-CliRun runCli(const QString& scratch, const QString& file, qint64 size, int machines, const QStringList& simOptions)
+CliRun runCli(const BenchOptions& options, const QString& scratch, const QString& file, qint64 size, int machines,
+    const QStringList& simOptions)
 {
     std::vector<std::unique_ptr<ChildProcess>> simulators;
     QStringList arguments{QStringLiteral("upload"), file, QStringLiteral("--quiet")};
     for (int index = 0; index < machines; ++index) {
         const QString folder = QDir(scratch).filePath(QStringLiteral("machine-%1").arg(index));
         QDir().mkpath(folder);
-        simulators.push_back(std::make_unique<ChildProcess>(QStringLiteral(QUORVEL_SIM_PATH),
+        simulators.push_back(std::make_unique<ChildProcess>(options.sim,
             QStringList{"--port", "0", "--once", "--folder", folder} + simOptions, folder + QStringLiteral("/sim")));
         const quint16 port = listeningPort(simulators.back()->firstLine());
         if (port == 0) {
@@ -141,7 +145,7 @@ CliRun runCli(const QString& scratch, const QString& file, qint64 size, int mach
         }
         arguments << QStringLiteral("--to") << QStringLiteral("127.0.0.1:%1").arg(port);
     }
-    ChildProcess cli(QStringLiteral(QUORVEL_CLI_PATH), arguments, QDir(scratch).filePath(QStringLiteral("cli")));
+    ChildProcess cli(options.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli")));
     const ProcessUsage cliUsage = cli.wait();
     if (cliUsage.exitStatus != 0) {
         giveUp(QStringLiteral("quorvel-cli failed: %1").arg(cli.standardError()));
@@ -164,7 +168,7 @@ CliRun runCli(const QString& scratch, const QString& file, qint64 size, int mach
 }
 
 // The uploader in this process against a machine that checks nothing: its rate over the transfer.
-double minimalMachineRate(const QString& path)
+double uploadToMinimalMachine(const QString& path)
 {
     const MinimalMachine machine;
     NetworkThread network;
@@ -266,6 +270,20 @@ qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fall
     return value * unit;
 }
 
+// In a process of its own: the file it holds would otherwise be counted in the peak resident size
+// of every process started after it.
+double minimalMachineRate(const QString& self, const QString& scratch, const QString& file)
+{
+    ChildProcess child(self, {QStringLiteral("--minimal-machine"), file}, QDir(scratch).filePath("minimal"));
+    const ProcessUsage usage = child.wait();
+    bool ok = false;
+    const double rate = child.standardOutput().trimmed().toDouble(&ok);
+    if (usage.exitStatus != 0 || !ok) {
+        giveUp(QStringLiteral("the upload to the minimal machine failed: %1").arg(child.standardError()));
+    }
+    return rate;
+}
+
 int pairMachine(const QStringList& arguments)
 {
     std::uint16_t port = 0;
@@ -298,7 +316,16 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--pair-uploader")) {
         return pairUploader(arguments);
     }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--minimal-machine")) {
+        std::printf("%.1f\n", uploadToMinimalMachine(arguments.at(2)));
+        return 0;
+    }
     BenchOptions options;
+    for (const auto& [name, path] : {std::pair{"--cli", &options.cli}, std::pair{"--sim", &options.sim}}) {
+        if (const qsizetype index = arguments.indexOf(QLatin1String(name)); index >= 0) {
+            *path = arguments.value(index + 1);
+        }
+    }
     options.repetitions = static_cast<int>(sizeOption(arguments, "--repetitions", options.repetitions, 1));
     options.size = sizeOption(arguments, "--size", options.size, mebibyte);
     options.machines = static_cast<int>(sizeOption(arguments, "--machines", options.machines, 1));
@@ -341,16 +368,16 @@ int main(int argc, char** argv)
         const double pairCpu = perHundredMiB(raw.cpuSeconds, options.size);
         cpuPair.add(pairCpu);
 
-        const CliRun one = runCli(scratch.path(), file, options.size, 1, {});
+        const CliRun one = runCli(options, scratch.path(), file, options.size, 1, {});
         whole.add(one.bytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
         chunks.add(one.chunkBytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
         residentOne.add(one.peakResidentMiB, raw.peakResidentMiB);
         cpuCli.add(perHundredMiB(one.cliCpuSeconds, options.size), pairCpu);
         cpuSim.add(perHundredMiB(one.simulatorCpuSeconds, options.size), pairCpu);
 
-        minimal.add(minimalMachineRate(file) / 1e6, raw.bytesPerSecond / 1e6);
+        minimal.add(minimalMachineRate(self, scratch.path(), file) / 1e6, raw.bytesPerSecond / 1e6);
 
-        const CliRun several = runCli(scratch.path(), file, options.size, options.machines, {});
+        const CliRun several = runCli(options, scratch.path(), file, options.size, options.machines, {});
         manySeconds.add(several.wallSeconds, one.wallSeconds);
         manyRate.add(several.bytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
         manyChunks.add(several.chunkBytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
@@ -360,7 +387,7 @@ int main(int argc, char** argv)
         const PairRun delayed = runPair(self, scratch.path(), options.latencySize, latency);
         slowPair.add(delayed.bytesPerSecond / 1e6);
         slowDelay.add(delayed.meanDelaySeconds * 1e3);
-        const CliRun slow = runCli(scratch.path(), latencyFile, options.latencySize, 1,
+        const CliRun slow = runCli(options, scratch.path(), latencyFile, options.latencySize, 1,
             {QStringLiteral("--latency"), QString::number(options.latencyMilliseconds)});
         slowChunks.add(slow.chunkBytesPerSecond / 1e6, delayed.bytesPerSecond / 1e6);
     }
