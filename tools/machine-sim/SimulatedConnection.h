@@ -68,7 +68,8 @@ private:
     // The socket does not block, so write() and readSome() may try it directly.
     bool nonBlocking_ = false;
     // The machine waited in the event loop for something else (a timer, a full send buffer) since its
-    // last receive, so the peer's bytes may have arrived unnoticed: readSome() tries before it waits.
+    // last receive: the peer's bytes may be there already, so readSome() tries before it waits, which
+    // does not rely on every reactor re-arming readiness for a new wait.
     bool readinessUnknown_ = true;
     std::mt19937 random_;
 };
