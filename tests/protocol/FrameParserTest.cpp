@@ -119,6 +119,26 @@ TEST(FrameParser, BufferShowsExactlyTheUnconsumedBytesBetweenCalls)
     EXPECT_EQ(parser.resynchronisedBytes(), 1);
 }
 
+// The machine reads chunk payloads in place: each view must survive the parser's later calls
+// until the next append (the sanitizer build catches a view into freed or moved bytes).
+TEST(FrameParser, ViewsStayValidUntilTheNextAppend)
+{
+    CncFrameParser parser;
+    const QByteArray tail = finished.encoded();
+    parser.append(bytes({9}) + statusFrame + request.encoded() + tail.first(4));
+    const std::optional<CncPacketView> first = parser.nextView();
+    const std::optional<CncPacketView> second = parser.nextView();
+    EXPECT_FALSE(parser.nextView());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->toPacket(), status);
+    EXPECT_EQ(second->toPacket(), request);
+    parser.append(tail.sliced(4));
+    const std::optional<CncPacketView> third = parser.nextView();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->toPacket(), finished);
+    EXPECT_TRUE(parser.buffer().isEmpty());
+}
+
 // Every decision waits for the bytes it needs, so how the stream is cut must not change the outcome.
 TEST(FrameParser, SameResultWhateverTheAppendSizes)
 {
