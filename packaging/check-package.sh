@@ -41,5 +41,5 @@ done
 echo "every screenshot named is rendered into $gallery"
 
 echo "-- lintian"
-lintian --fail-on error,warning --display-level ">=warning" --no-tag-display-limit "$deb"
+lintian --fail-on error,warning --display-level ">=warning" --tag-display-limit 0 "$deb"
 echo "lintian: no error, no warning"
