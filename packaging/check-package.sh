@@ -31,12 +31,12 @@ appstreamcli validate-tree --no-net "$contents"
 echo "-- screenshots"
 gallery="$build_dir/gallery"
 missing=0
-for url in $(grep -o 'https://[^<]*/screenshots/[^<]*\.png' "${metainfo[@]}"); do
+while read -r url; do
     if [ ! -f "$gallery/$(basename "$url")" ]; then
         echo "the gallery test renders no $(basename "$url") for $url"
         missing=1
     fi
-done
+done < <(grep -o 'https://[^<]*/screenshots/[^<]*\.png' "${metainfo[@]}")
 [ "$missing" -eq 0 ] || exit 1
 echo "every screenshot named is rendered into $gallery"
 

@@ -31,7 +31,7 @@ _quorvel_cli()
             if [[ $cur == -* ]]; then
                 options="--help --version --verbose"
             else
-                COMPREPLY=($(compgen -W "upload discover check" -- "$cur"))
+                mapfile -t COMPREPLY < <(compgen -W "upload discover check" -- "$cur")
                 return
             fi
             ;;
@@ -46,7 +46,7 @@ _quorvel_cli()
         check) options="--verbose" ;;
         *) return ;;
     esac
-    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _quorvel_cli quorvel-cli
 

@@ -34,7 +34,7 @@ expect() {
     _quorvel_cli quorvel-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
     local offered wanted
     offered=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | xargs)
-    wanted=$(printf '%s\n' $expected | sort | xargs)
+    wanted=$(tr ' ' '\n' <<<"$expected" | sed '/^$/d' | sort | xargs)
     if [ "$offered" != "$wanted" ]; then
         echo "FAIL: \"$line\" offers \"$offered\", expected \"$wanted\""
         failures=$((failures + 1))
