@@ -152,12 +152,6 @@ struct CncFileUploader::State {
         return isCancelled;
     }
 
-    void setConnection(std::shared_ptr<CncConnection> current)
-    {
-        const std::scoped_lock guard(lock);
-        connection = std::move(current);
-    }
-
     static asio::awaitable<void> run(
         std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
@@ -177,7 +171,8 @@ struct CncFileUploader::State {
     std::mutex lock;
     // Guarded by lock.
     bool isCancelled = false;
-    std::shared_ptr<CncConnection> connection;
+    // The latest upload's task.
+    std::shared_ptr<StrandTask> running;
 };
 
 CncFileUploader::CncFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
@@ -189,11 +184,12 @@ CncFileUploader::~CncFileUploader() = default;
 TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machine,
     std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
 {
+    auto task = std::make_shared<StrandTask>(asio::make_strand(state_->context));
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = false;
+        state_->running = task;
     }
-    auto task = std::make_shared<StrandTask>(asio::make_strand(state_->context));
     auto upload = std::make_shared<UploadTask>(UploadTask{task, std::move(onProgress)});
     return StrandTask::spawn(task, State::run(state_, file, machine, std::move(upload)),
         [onEnd = std::move(onEnd)](const std::exception_ptr& error) { onEnd(error ? uploadError(error) : nullptr); });
@@ -201,14 +197,15 @@ TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machin
 
 void CncFileUploader::cancel()
 {
-    std::shared_ptr<CncConnection> current;
+    std::shared_ptr<StrandTask> running;
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = true;
-        current = state_->connection;
+        running = state_->running;
     }
-    if (current) {
-        current->fail(std::make_exception_ptr(UploadError::cancelled()));
+    if (running) {
+        // Every wait of the upload ends at once; the upload then says goodbye to the machine.
+        running->interrupt();
     }
 }
 
@@ -226,7 +223,6 @@ asio::awaitable<void> CncFileUploader::State::run(
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
     const std::shared_ptr<CncConnection> connection = CncConnection::make(task->task->strand(), machine);
-    state->setConnection(connection);
     state->log(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
     std::exception_ptr failure;
@@ -236,7 +232,6 @@ asio::awaitable<void> CncFileUploader::State::run(
         failure = std::current_exception();
     }
     connection->close();
-    state->setConnection(nullptr);
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -297,7 +292,8 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         }
         if (waitFailure) {
             state->log(LogLevel::error,
-                QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
+                QStringLiteral("Transfer ended waiting for the machine: %1")
+                    .arg(describeError(uploadError(waitFailure))));
             co_await sendCancel(connection, state->timings.packetWait);
             std::rethrow_exception(uploadError(waitFailure));
         }
