@@ -375,6 +375,23 @@ TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
         std::vector<QString>{"Transfer ended waiting for the machine: The upload was cancelled."});
 }
 
+TEST_F(CncFileUploaderTest, UserCancelWhileConnectingToAMachineThatNeverAcceptsEndsAtOnce)
+{
+    UploadTimings timings = fastTimings();
+    timings.connectTimeout = 10s;
+    Scenario s(network.context(), timings);
+    FakeMachine neverAccepts(0);
+    neverAccepts.fillBacklog();
+    s.handle = s.uploader->upload(
+        jobFile("a.nc", numbered(100)), neverAccepts.machine(), s.recorder.onProgress(), s.recorder.onEnd());
+    std::this_thread::sleep_for(30ms);
+    const auto cancelled = Clock::now();
+    s.uploader->cancel();
+
+    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
+    EXPECT_LT(Clock::now() - cancelled, 1s);
+}
+
 TEST_F(CncFileUploaderTest, UserCancelBeforeTheCommandSendsFileCancelInsteadOfTheCommand)
 {
     Scenario s(network.context());
