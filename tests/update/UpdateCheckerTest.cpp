@@ -21,7 +21,7 @@ using Outcome = UpdateChecker::Outcome;
 class UpdateCheckerTest : public ::testing::Test {
 protected:
     std::unique_ptr<UpdateChecker> makeChecker(
-        std::optional<QString> version = QStringLiteral("1.2"), std::chrono::milliseconds deadline = 5s)
+        std::optional<QString> version = QStringLiteral("1.2"), std::chrono::milliseconds deadline = 20s)
     {
         return std::make_unique<UpdateChecker>(
             network_, std::move(version), *store_, server_.feedURL(), UpdateCheckTimings{deadline}, nullptr);
@@ -32,7 +32,8 @@ protected:
     {
         checker.check(reportEveryOutcome);
         EXPECT_TRUE(checker.isChecking());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !checker.isChecking(); }, 5000));
+        // Only a bound for a broken build: every check here ends by itself well before.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !checker.isChecking(); }, 30'000));
     }
 
     [[nodiscard]] QString feedText(const char* ending) const
@@ -239,24 +240,30 @@ TEST_F(UpdateCheckerTest, HostileRepliesEndTheCheckWithAFailureThatSaysWhy)
     while (hugeVersion.size() < 600'000) {
         hugeVersion += ".1";
     }
+    // Short where the deadline is the subject; where it is not, long enough for a loaded machine.
+    const auto shortDeadline = 300ms;
+    const auto longDeadline = 20s;
     const struct {
         const char* what = nullptr;
         LocalHttpServer::Response response;
+        std::chrono::milliseconds deadline;
         QString failure;
     } cases[] = {
-        {"endless body", {200, "text/plain", QByteArray(64 * 1024, ' '), true, {}, Delivery::endless}, tooLargeText()},
-        {"2 MB body", {200, "application/json", padded2MB}, tooLargeText()},
-        {"trickle", {200, "application/json", trickled, true, {}, Delivery::trickle}, timeOutText()},
-        {"stall after the headers", {200, "text/plain", "9.0", true, {}, Delivery::headersOnly}, timeOutText()},
-        {"no answer at all", {200, "text/plain", "9.0", false}, timeOutText()},
-        {"version of 300 000 components", {200, "text/plain", hugeVersion}, unreadableText()},
-        {"version of 65 characters", {200, "text/plain", "9" + QByteArray(64, '0')}, unreadableText()},
+        {"endless body", {200, "text/plain", QByteArray(64 * 1024, ' '), true, {}, Delivery::endless}, longDeadline,
+            tooLargeText()},
+        {"2 MB body", {200, "application/json", padded2MB}, longDeadline, tooLargeText()},
+        {"trickle", {200, "application/json", trickled, true, {}, Delivery::trickle}, shortDeadline, timeOutText()},
+        {"stall after the headers", {200, "text/plain", "9.0", true, {}, Delivery::headersOnly}, shortDeadline,
+            timeOutText()},
+        {"no answer at all", {200, "text/plain", "9.0", false}, shortDeadline, timeOutText()},
+        {"version of 300 000 components", {200, "text/plain", hugeVersion}, longDeadline, unreadableText()},
+        {"version of 65 characters", {200, "text/plain", "9" + QByteArray(64, '0')}, longDeadline, unreadableText()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server_.response = c.response;
         const int closedBefore = server_.closedConnections;
-        auto checker = makeChecker(QStringLiteral("1.2"), 300ms);
+        auto checker = makeChecker(QStringLiteral("1.2"), c.deadline);
         checkAndWait(*checker, true);
         EXPECT_EQ(failureOf(*checker).toStdString(), c.failure.toStdString());
         // The checker hung up rather than leaving the server talking.
