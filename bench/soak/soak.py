@@ -27,9 +27,12 @@ from pathlib import Path
 
 CHUNK_SIZE = 8192  # the uploader's chunk size: what the fault counts refer to
 MAX_CHUNKS = 6
-# Every engine time-out shrunk by this factor (a 9-second silence takes 450 ms); much less and a
-# loaded computer's scheduling pauses outlast the time-outs of healthy machines.
-TIME_SCALE = "0.05"
+# Every engine time-out shrunk by this factor (a 9-second silence takes 900 ms); much less and a
+# loaded computer's pauses outlast the time-outs of healthy machines.
+TIME_SCALE = "0.1"
+# The machines store into memory where there is a memory file system: a simulated machine syncs
+# each file it stores, which on a busy disk can take longer than a shrunk time-out.
+MEMORY_FOLDER = Path("/dev/shm")
 EXTENSIONS = ("nc", "cnc", "gcode")
 # Growth the machines may show between the warm-up and the end before the run counts as leaking.
 RSS_SLACK_KB = 4 * 1024
@@ -217,7 +220,8 @@ def main():
 
     started = time.monotonic()
     tally = Tally()
-    with tempfile.TemporaryDirectory(prefix="quorvel-soak-") as temporary:
+    place = MEMORY_FOLDER if os.access(MEMORY_FOLDER, os.W_OK) else None
+    with tempfile.TemporaryDirectory(prefix="quorvel-soak-", dir=place) as temporary:
         directory = Path(temporary)
         (directory / "jobs").mkdir()
         machines = [start_machine(str(simulator), behaviour, directory) for behaviour in behaviours(rng)]

@@ -6,12 +6,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 namespace quorvel {
 
 namespace {
 
 // The reply's own buffer between two reads; beyond it Qt stops reading from the socket.
-constexpr qint64 replyBufferSize = 64 * 1024;
+constexpr qint64 replyBufferSize = qint64(64) * 1024;
 constexpr int maximumRedirects = 5;
 
 } // namespace
@@ -107,6 +109,7 @@ void UpdateChecker::followOrRefuse(const QUrl& target)
         abandon(feedText("The update feed at %1 could not be read."));
         return;
     }
+    body_.clear();
     emit reply_->redirectAllowed();
 }
 
@@ -116,6 +119,7 @@ void UpdateChecker::finish(bool reportEveryOutcome)
         return;
     }
     deadline_.stop();
+    const QByteArray body = std::exchange(body_, QByteArray());
     QNetworkReply* reply = reply_.data();
     reply_.clear();
     reply->deleteLater();
@@ -135,9 +139,8 @@ void UpdateChecker::finish(bool reportEveryOutcome)
 
     std::optional<UpdateFeed> feed;
     if (error == QNetworkReply::NoError && status.isValid() && status.toInt() == 200) {
-        feed = UpdateFeed::read(body_);
+        feed = UpdateFeed::read(body);
     }
-    body_.clear();
     if (!feed) {
         if (reportEveryOutcome) {
             publish(Outcome::Failed{feedText("The update feed at %1 could not be read.")});

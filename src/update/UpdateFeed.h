@@ -16,7 +16,7 @@ struct UpdateFeed {
     QUrl downloadURL;
 
     // A feed document is a few dozen bytes; the checker gives up on a longer reply.
-    static constexpr qint64 maximumDocumentSize = 1024 * 1024;
+    static constexpr qint64 maximumDocumentSize = qint64(1024) * 1024;
     // Texts that reach the user from the feed's exchange are cut to this many characters.
     static constexpr qsizetype maximumTextLength = 4000;
 

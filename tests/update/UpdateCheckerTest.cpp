@@ -249,8 +249,8 @@ TEST_F(UpdateCheckerTest, HostileRepliesEndTheCheckWithAFailureThatSaysWhy)
         std::chrono::milliseconds deadline;
         QString failure;
     } cases[] = {
-        {"endless body", {200, "text/plain", QByteArray(64 * 1024, ' '), true, {}, Delivery::endless}, longDeadline,
-            tooLargeText()},
+        {"endless body", {200, "text/plain", QByteArray(qsizetype(64) * 1024, ' '), true, {}, Delivery::endless},
+            longDeadline, tooLargeText()},
         {"2 MB body", {200, "application/json", padded2MB}, longDeadline, tooLargeText()},
         {"trickle", {200, "application/json", trickled, true, {}, Delivery::trickle}, shortDeadline, timeOutText()},
         {"stall after the headers", {200, "text/plain", "9.0", true, {}, Delivery::headersOnly}, shortDeadline,
