@@ -227,8 +227,8 @@ TEST_F(UpdateCheckerTest, FailedRequestReportsTheNetworksOwnText)
     }
 }
 
-// What a hostile or broken site might send. Each check ends within its deadline with a failure
-// that says why, and none leaves the check holding more than the feed's limit.
+// What a hostile or broken site might send. Each check ends with a failure that says why, and
+// the checker hangs up.
 TEST_F(UpdateCheckerTest, HostileRepliesEndTheCheckWithAFailureThatSaysWhy)
 {
     using Delivery = LocalHttpServer::Delivery;
