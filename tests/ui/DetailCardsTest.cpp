@@ -67,6 +67,8 @@ TEST(DisplayFormatTest, ByteCountsUseDecimalUnitsAndPercentagesHaveNoDecimals)
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const std::pair<qint64, const char*> sizes[] = {
         {0, "0 bytes"},
+        {1, "1 byte"},
+        {2, "2 bytes"},
         {999, "999 bytes"},
         {1500, "2 kB"},
         {20'000, "20 kB"},
