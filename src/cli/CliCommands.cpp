@@ -12,21 +12,30 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <asio/post.hpp>
+
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quorvel {
 
 namespace {
 
-void printLine(std::FILE* stream, const QString& text)
+void writeLine(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+void printLine(std::FILE* stream, const QString& text)
+{
+    writeLine(stream, text);
     std::fflush(stream);
 }
 
@@ -193,20 +202,30 @@ int runDiscover(const DiscoverArguments& arguments)
     LANMachineDiscoverer discoverer(network.context(), arguments.port.value_or(LANMachineDiscoverer::defaultPort));
     EndWaiter end;
     const bool json = arguments.json;
+    // One flush per burst of machines rather than per machine: the flush is queued behind the
+    // burst on the network thread, the only one that touches the flag.
+    auto flushQueued = std::make_shared<bool>(false);
     TaskHandlePtr task = discoverer.discover(
         arguments.duration,
-        [json](const Machine& machine) {
+        [json, flushQueued, &network](const Machine& machine) {
             if (json) {
-                printLine(stdout, QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact)));
+                writeLine(stdout, QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact)));
             } else {
-                printLine(stdout,
+                writeLine(stdout,
                     machine.name + QLatin1Char('\t') + machine.id() + QLatin1Char('\t')
                         + connectionStatusText(machine.status));
+            }
+            if (!std::exchange(*flushQueued, true)) {
+                asio::post(network.context(), [flushQueued] {
+                    *flushQueued = false;
+                    std::fflush(stdout);
+                });
             }
         },
         [&end](std::exception_ptr error) { end.complete(std::move(error)); });
     const std::exception_ptr error = end.wait();
     task.reset();
+    std::fflush(stdout);
     if (error) {
         printLine(stderr, describeError(error));
         return exitFailure;
