@@ -1,1 +1,1 @@
-target_sources(quorvel_values PRIVATE Logger.cpp QuorvelError.cpp)
+target_sources(quorvel_values PRIVATE Logger.cpp QuorvelError.cpp EscapedText.cpp)

@@ -3,6 +3,7 @@
 
 #include "transfer/CncFileUploader.h"
 
+#include "base/Caught.h"
 #include "base/StrictUtf8.h"
 #include "core/JobFileError.h"
 #include "link/CncConnection.h"
@@ -10,19 +11,18 @@
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 #include "transfer/CncUploadSession.h"
+#include "transfer/JobFileReader.h"
 #include "transfer/UploadError.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-
-#include <QFile>
-#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -100,17 +100,39 @@ struct UploadTask {
         : strand(asio::make_strand(context)), gate(std::move(onProgress), std::move(onEnd))
     { }
 
+    // The consumer went away: no callback any more, and the upload stops.
     static void cancel(const std::shared_ptr<UploadTask>& task)
     {
         if (task->gate.close()) {
-            // asio wants the signal emitted where the coroutine runs.
-            asio::post(task->strand, [task] { task->signal.emit(asio::cancellation_type::all); });
+            interrupt(task);
         }
+    }
+
+    // Ends whatever the upload waits for (reading, connecting, a pause, a packet); the upload
+    // then ends as cancelled, telling the machine where it knows of the file. Once only: a second
+    // signal could cut short the fileCancel the first one caused.
+    static void interrupt(const std::shared_ptr<UploadTask>& task)
+    {
+        // asio wants the signal emitted where the coroutine runs.
+        asio::post(task->strand, [task] {
+            if (std::exchange(task->interrupted, true)) {
+                return;
+            }
+            task->signal.emit(asio::cancellation_type::all);
+            if (task->sendingOn) {
+                // A machine that stopped reading holds a write for ever; what it did not get
+                // of the frame it never will, so the connection goes.
+                task->sendingOn->close();
+            }
+        });
     }
 
     asio::strand<asio::io_context::executor_type> strand;
     // Strand only.
     asio::cancellation_signal signal;
+    bool interrupted = false;
+    // The connection while a send of the upload is under way.
+    std::shared_ptr<CncConnection> sendingOn;
     CallbackGate gate;
 };
 
@@ -144,20 +166,6 @@ std::exception_ptr uploadError(const std::exception_ptr& error)
     } catch (...) {
         return error;
     }
-}
-
-// The whole file now: it may change or vanish while the machine reads it.
-QByteArray readWholeFile(const QUrl& location)
-{
-    QFile file(location.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError(file.errorString());
-    }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError(file.errorString());
-    }
-    return data;
 }
 
 CncPacket packet(CncPacketType type, QByteArray payload = {})
@@ -194,16 +202,11 @@ public:
         if (!inOrder || chunk >= session.chunkCount()) {
             return;
         }
-        QByteArray next(4, Qt::Uninitialized);
-        qToBigEndian(chunk + 1, next.data());
         try {
-            // A copy shares the file's bytes; the session itself must not see a request that never came.
-            CncUploadSession probe = session;
-            const std::optional<CncUploadSession::Event> event
-                = probe.receive(packet(CncPacketType::fileData, std::move(next)));
-            if (const auto* reply = event ? std::get_if<CncUploadSession::Reply>(&*event) : nullptr) {
-                ahead_ = Encoded{reply->packet, reply->packet.encoded()};
-            }
+            // The session itself must not see a request that never came.
+            CncPacket next = session.chunk(chunk + 1);
+            QByteArray frame = next.encoded();
+            ahead_ = Encoded{std::move(next), std::move(frame)};
         } catch (...) {
             // Only a guess: the real request, should it come, meets the real answer or error.
         }
@@ -219,11 +222,73 @@ private:
     quint32 lastChunk_ = 0;
 };
 
+// One read of a job file on the uploader's worker thread, and the way back to the upload's
+// strand. The worker wakes the upload only while it still waits: once the wait ended (the
+// upload was cancelled, or its frame went away with the io_context) nothing of the network
+// side is touched from the worker any more.
+class FileRead {
+public:
+    using Strand = asio::strand<asio::io_context::executor_type>;
+
+    FileRead(Strand strand, std::weak_ptr<asio::steady_timer> waker)
+        : target_(Target{std::move(strand), std::move(waker)})
+    { }
+
+    // Worker thread.
+    void finish(std::optional<JobFileContents> contents, std::exception_ptr error)
+    {
+        const std::scoped_lock guard(mutex_);
+        contents_ = std::move(contents);
+        error_ = std::move(error);
+        done_ = true;
+        if (target_) {
+            asio::post(target_->strand, [waker = target_->waker] {
+                if (const auto timer = waker.lock()) {
+                    timer->cancel();
+                }
+            });
+        }
+    }
+
+    // Strand: the upload stops waiting.
+    void abandon()
+    {
+        const std::scoped_lock guard(mutex_);
+        target_.reset();
+    }
+
+    // Strand, after the wake-up: the contents, the read's error, or nothing while it runs.
+    [[nodiscard]] std::optional<JobFileContents> take()
+    {
+        const std::scoped_lock guard(mutex_);
+        if (!done_) {
+            return std::nullopt;
+        }
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        return std::move(contents_);
+    }
+
+private:
+    struct Target {
+        Strand strand;
+        std::weak_ptr<asio::steady_timer> waker;
+    };
+
+    std::mutex mutex_;
+    // Guarded by mutex_.
+    std::optional<Target> target_;
+    bool done_ = false;
+    std::optional<JobFileContents> contents_;
+    std::exception_ptr error_;
+};
+
 } // namespace
 
 struct CncFileUploader::State {
-    State(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
-        : context(context), logger(std::move(logger)), timings(timings)
+    State(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings, JobFileReading reader)
+        : context(context), logger(std::move(logger)), timings(timings), reader(std::move(reader))
     { }
 
     void log(LogLevel level, const QString& message) const
@@ -245,28 +310,38 @@ struct CncFileUploader::State {
 
     static asio::awaitable<void> run(
         std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
+    static asio::awaitable<JobFileContents> readFile(
+        std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
-        QByteArray data, QString name, std::shared_ptr<UploadTask> task);
+        JobFileContents contents, QString name, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> answerRequests(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
         CncUploadSession session, std::shared_ptr<UploadTask> task);
     static asio::awaitable<std::optional<QString>> capability(
-        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
-    static asio::awaitable<void> checkCancellation(
-        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
+        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection, std::shared_ptr<UploadTask> task);
+    static asio::awaitable<void> throwIfCancelled(std::shared_ptr<State> state);
+    // A send that the upload's interruption ends at once.
+    static asio::awaitable<void> send(std::shared_ptr<UploadTask> task, std::shared_ptr<CncConnection> connection,
+        QByteArray frame, UploadTimings::Duration timeout);
     static asio::awaitable<void> sendCancel(std::shared_ptr<CncConnection> connection, UploadTimings::Duration timeout);
 
     asio::io_context& context;
     const std::shared_ptr<Logger> logger;
     const UploadTimings timings;
+    const JobFileReading reader;
+    // Reads the job file; touched only by the running upload's coroutine. Going away it asks the
+    // read to stop and waits for the piece under way.
+    std::jthread worker;
 
     std::mutex lock;
     // Guarded by lock.
     bool isCancelled = false;
     std::shared_ptr<CncConnection> connection;
+    std::weak_ptr<UploadTask> current;
 };
 
-CncFileUploader::CncFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
-    : state_(std::make_shared<State>(context, std::move(logger), timings))
+CncFileUploader::CncFileUploader(
+    asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings, JobFileReading reader)
+    : state_(std::make_shared<State>(context, std::move(logger), timings, std::move(reader)))
 { }
 
 CncFileUploader::~CncFileUploader() = default;
@@ -274,11 +349,12 @@ CncFileUploader::~CncFileUploader() = default;
 TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machine,
     std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
 {
+    auto task = std::make_shared<UploadTask>(state_->context, std::move(onProgress), std::move(onEnd));
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = false;
+        state_->current = task;
     }
-    auto task = std::make_shared<UploadTask>(state_->context, std::move(onProgress), std::move(onEnd));
     asio::co_spawn(task->strand, State::run(state_, file, machine, task),
         asio::bind_cancellation_slot(task->signal.slot(),
             [task](const std::exception_ptr& error) { task->gate.end(error ? uploadError(error) : nullptr); }));
@@ -287,14 +363,14 @@ TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machin
 
 void CncFileUploader::cancel()
 {
-    std::shared_ptr<CncConnection> current;
+    std::shared_ptr<UploadTask> task;
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = true;
-        current = state_->connection;
+        task = state_->current.lock();
     }
-    if (current) {
-        current->fail(std::make_exception_ptr(UploadError::cancelled()));
+    if (task) {
+        UploadTask::interrupt(task);
     }
 }
 
@@ -303,12 +379,13 @@ asio::awaitable<void> CncFileUploader::State::run(
 {
     // Cancellation is checked where the upload can answer it with fileCancel, not by asio.
     co_await asio::this_coro::throw_if_cancelled(false);
-    const QString name = file.url.fileName();
-    QByteArray data = readWholeFile(file.url);
-    if (data.isEmpty()) {
+    const QString name = file.fileName();
+    JobFileContents contents = co_await readFile(state, file, task);
+    if (contents.data.isEmpty()) {
         throw UploadError::rejected(name + QStringLiteral(" is empty."));
     }
-    task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, data.size(), 0});
+    co_await throwIfCancelled(state);
+    task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, contents.data.size(), 0});
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
     const std::shared_ptr<CncConnection> connection = CncConnection::make(task->strand, machine);
@@ -317,9 +394,9 @@ asio::awaitable<void> CncFileUploader::State::run(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
     std::exception_ptr failure;
     try {
-        co_await transfer(state, connection, std::move(data), name, task);
+        co_await transfer(state, connection, std::move(contents), name, task);
     } catch (...) {
-        failure = std::current_exception();
+        failure = task->interrupted ? std::make_exception_ptr(UploadError::cancelled()) : std::current_exception();
     }
     connection->close();
     state->setConnection(nullptr);
@@ -328,37 +405,76 @@ asio::awaitable<void> CncFileUploader::State::run(
     }
 }
 
+asio::awaitable<JobFileContents> CncFileUploader::State::readFile(
+    std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task)
+{
+    // Never fires by itself: the worker cancels it when the read is done, the task's
+    // cancellation when the upload stops.
+    const auto waker = std::make_shared<asio::steady_timer>(task->strand, asio::steady_timer::time_point::max());
+    const auto read = std::make_shared<FileRead>(task->strand, waker);
+    state->worker = std::jthread([read, reader = state->reader, file](const std::stop_token& stop) {
+        try {
+            read->finish(reader(file, stop), nullptr);
+        } catch (...) {
+            read->finish(std::nullopt, std::current_exception());
+        }
+    });
+    // However the wait ends, even with the frame destroyed along with its io_context.
+    const std::shared_ptr<void> abandonOnExit(nullptr, [read](void*) { read->abandon(); });
+    std::error_code woken;
+    co_await waker->async_wait(asio::redirect_error(asio::use_awaitable, woken));
+    std::optional<JobFileContents> contents = read->take();
+    if (contents) {
+        co_return std::move(*contents);
+    }
+    state->worker.request_stop();
+    throw UploadError::cancelled();
+}
+
 asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> state,
-    std::shared_ptr<CncConnection> connection, QByteArray data, QString name, std::shared_ptr<UploadTask> task)
+    std::shared_ptr<CncConnection> connection, JobFileContents contents, QString name, std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
     co_await connection->connect(timings.connectTimeout);
 
-    const std::optional<QString> fileType = co_await capability(state, connection);
+    const std::optional<QString> fileType = co_await capability(state, connection, task);
     state->log(LogLevel::info,
         fileType ? QStringLiteral("Machine reports ftype = %1; sending uncompressed").arg(*fileType)
                  : QStringLiteral("Machine did not report ftype; sending uncompressed"));
-    co_await checkCancellation(state, connection);
+    // The machine knows nothing of the file yet: nothing to cancel on its side.
+    co_await throwIfCancelled(state);
 
-    CncUploadSession session(std::move(data), name, chunkSize);
+    CncUploadSession session(std::move(contents.data), name, chunkSize, contents.md5);
     const QByteArray command = CncFilename::uploadCommand(name);
-    // Digesting the whole file is the costliest step of all: once is enough.
-    const QString md5 = session.md5();
-    const CncPacket digest = packet(CncPacketType::fileMD5, md5.toUtf8());
+    const CncPacket digest = packet(CncPacketType::fileMD5, contents.md5.toUtf8());
     session.setLastPacket(digest);
     state->log(LogLevel::info,
         QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
             .arg(QString::number(session.fileData().size()), CncFilename::remotePath(name),
-                QString::number(session.chunkCount()), md5));
+                QString::number(session.chunkCount()), contents.md5));
 
-    const CncPacket start = packet(CncPacketType::fileStart, command);
-    co_await connection->send(start, timings.packetWait);
-    const asio::any_io_executor executor = co_await asio::this_coro::executor;
-    asio::steady_timer pause(executor, timings.commandPause);
-    co_await pause.async_wait(asio::use_awaitable);
-    co_await connection->send(digest, timings.packetWait);
-
-    co_await answerRequests(state, connection, std::move(session), task);
+    QByteArray start = packet(CncPacketType::fileStart, command).encoded();
+    co_await send(task, connection, std::move(start), timings.packetWait);
+    // From here on the machine knows of the file: a cancelled upload tells it so.
+    std::exception_ptr failure;
+    try {
+        const asio::any_io_executor executor = co_await asio::this_coro::executor;
+        asio::steady_timer pause(executor, timings.commandPause);
+        co_await pause.async_wait(asio::use_awaitable);
+        co_await send(task, connection, digest.encoded(), timings.packetWait);
+        co_await answerRequests(state, connection, std::move(session), task);
+    } catch (...) {
+        // Once interrupted, a send cut short fails with whatever the transport says: the user cancelled.
+        failure = task->interrupted ? std::make_exception_ptr(UploadError::cancelled())
+                                    : uploadError(std::current_exception());
+    }
+    if (!failure) {
+        co_return;
+    }
+    if (caught<UploadError>(failure) == UploadError::cancelled()) {
+        co_await sendCancel(connection, timings.cancelSendWait);
+    }
+    std::rethrow_exception(failure);
 }
 
 asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<State> state,
@@ -366,26 +482,34 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
 {
     const UploadTimings& timings = state->timings;
     const qint64 total = session.fileData().size();
+    constexpr qint64 mebibyte = qint64(1) << 20;
+    // The machine checks the whole file before it reports the end.
+    const UploadTimings::Duration verifyWait
+        = timings.packetWait + timings.verifyWaitPerMiB * ((total + mebibyte - 1) / mebibyte);
     AnswerEncoder encoder;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
     qint64 sent = 0;
+    bool verifying = false;
     for (;;) {
-        co_await checkCancellation(state, connection);
+        co_await throwIfCancelled(state);
 
         std::optional<CncPacket> request;
         std::exception_ptr waitFailure;
         try {
-            CncPacket next = co_await connection->nextPacket(timings.packetWait);
+            CncPacket next = co_await connection->nextPacket(verifying ? verifyWait : timings.packetWait);
             request = std::move(next);
         } catch (...) {
-            waitFailure = std::current_exception();
+            waitFailure = uploadError(std::current_exception());
         }
         if (waitFailure) {
             state->log(LogLevel::error,
                 QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
-            co_await sendCancel(connection, state->timings.packetWait);
-            std::rethrow_exception(uploadError(waitFailure));
+            if (caught<UploadError>(waitFailure) != UploadError::cancelled()) {
+                // A cancellation is told to the machine by the caller.
+                co_await sendCancel(connection, timings.packetWait);
+            }
+            std::rethrow_exception(waitFailure);
         }
 
         if (isInformational(request->type)) {
@@ -411,30 +535,38 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         }
         const CncPacket reply = std::get<CncUploadSession::Reply>(*event).packet;
         QByteArray frame = encoder.frameOf(reply);
-        co_await connection->sendFrame(std::move(frame), timings.packetWait);
+        co_await send(task, connection, std::move(frame), timings.packetWait);
 
         sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
         const Clock::time_point now = Clock::now();
+        const bool verifyingNow = session.allChunksRequested() && sent == total;
         if (sent == total || now - lastProgress >= timings.progressSpacing) {
             lastProgress = now;
             const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
                 std::chrono::duration<double>(timings.leastElapsed).count());
-            task->gate.progress(
-                TransferProgress{TransferProgress::Phase::uploading, sent, total, double(sent) / elapsed});
+            const double rate = double(sent) / elapsed;
+            task->gate.progress(TransferProgress{
+                verifying && verifyingNow ? TransferProgress::Phase::verifying : TransferProgress::Phase::uploading,
+                sent, total, rate});
+            if (verifyingNow && !verifying) {
+                // The machine has every chunk now and checks the file before it reports the end.
+                task->gate.progress(TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
+            }
         }
+        verifying = verifyingNow;
         // Work for the time the machine spends on this chunk; the progress value is not held up by it.
         encoder.prepareNext(session, *request);
     }
 }
 
 asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
-    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection)
+    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection, std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
     bool sent = true;
     try {
-        const CncPacket query = packet(CncPacketType::controlMulti, QByteArrayLiteral("ftype"));
-        co_await connection->send(query, timings.packetWait);
+        QByteArray query = packet(CncPacketType::controlMulti, QByteArrayLiteral("ftype")).encoded();
+        co_await send(task, connection, std::move(query), timings.packetWait);
     } catch (...) {
         sent = false;
     }
@@ -462,15 +594,28 @@ asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
     co_return std::nullopt;
 }
 
-asio::awaitable<void> CncFileUploader::State::checkCancellation(
-    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection)
+asio::awaitable<void> CncFileUploader::State::throwIfCancelled(std::shared_ptr<State> state)
 {
     const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
-    if (cancellation.cancelled() == asio::cancellation_type::none && !state->cancelRequested()) {
-        co_return;
+    if (cancellation.cancelled() != asio::cancellation_type::none || state->cancelRequested()) {
+        throw UploadError::cancelled();
     }
-    co_await sendCancel(connection, state->timings.packetWait);
-    throw UploadError::cancelled();
+}
+
+asio::awaitable<void> CncFileUploader::State::send(std::shared_ptr<UploadTask> task,
+    std::shared_ptr<CncConnection> connection, QByteArray frame, UploadTimings::Duration timeout)
+{
+    task->sendingOn = connection;
+    std::exception_ptr failure;
+    try {
+        co_await connection->sendFrame(std::move(frame), timeout);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    task->sendingOn.reset();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 asio::awaitable<void> CncFileUploader::State::sendCancel(

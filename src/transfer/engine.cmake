@@ -1,1 +1,1 @@
-target_sources(quorvel_engine PRIVATE CncUploadSession.cpp CncFilename.cpp CncCapability.cpp CncFileUploader.cpp)
+target_sources(quorvel_engine PRIVATE CncUploadSession.cpp CncFilename.cpp CncCapability.cpp CncFileUploader.cpp JobFileReader.cpp)
