@@ -1,1 +1,1 @@
-target_sources(quorvel_engine PRIVATE DiscoveryState.cpp LANMachineDiscoverer.cpp)
+target_sources(quorvel_engine PRIVATE LANMachineDiscoverer.cpp)

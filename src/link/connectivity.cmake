@@ -1,1 +1,1 @@
-target_sources(quorvel_engine PRIVATE BadURLError.cpp ConnectionCompletion.cpp NetworkMachineConnector.cpp)
+target_sources(quorvel_engine PRIVATE BadURLError.cpp NetworkMachineConnector.cpp)

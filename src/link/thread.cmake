@@ -1,1 +1,1 @@
-target_sources(quorvel_engine PRIVATE NetworkThread.cpp)
+target_sources(quorvel_engine PRIVATE CallbackGate.cpp NetworkThread.cpp StrandTask.cpp)

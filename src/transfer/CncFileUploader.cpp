@@ -1,12 +1,10 @@
-// Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
-#define QT_NO_EMIT
-
 #include "transfer/CncFileUploader.h"
 
 #include "base/Caught.h"
 #include "base/StrictUtf8.h"
 #include "core/JobFileError.h"
 #include "link/CncConnection.h"
+#include "link/StrandTask.h"
 #include "protocol/ByteReaders.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
@@ -14,9 +12,6 @@
 #include "transfer/JobFileReader.h"
 #include "transfer/UploadError.h"
 
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
@@ -25,7 +20,6 @@
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -35,118 +29,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Hands the callbacks of one upload to its consumer until the consumer closes the gate. A
-// callback holds the gate while it runs, so none starts once close() has returned; close() from
-// inside a callback does not wait for itself.
-class CallbackGate {
-public:
-    CallbackGate(std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
-        : onProgress_(std::move(onProgress)), onEnd_(std::move(onEnd))
-    { }
-
-    void progress(const TransferProgress& value)
-    {
-        deliver([&] {
-            if (onProgress_) {
-                onProgress_(value);
-            }
-        });
-    }
-
-    void end(const std::exception_ptr& error)
-    {
-        deliver([&] {
-            closed_ = true;
-            if (onEnd_) {
-                onEnd_(error);
-            }
-        });
-    }
-
-    // True for the first call.
-    bool close()
-    {
-        const bool first = !closed_.exchange(true);
-        if (deliveringThread_.load() != std::this_thread::get_id()) {
-            const std::scoped_lock waitForRunningCallback(mutex_);
-        }
-        return first;
-    }
-
-private:
-    template <typename Call> void deliver(Call call)
-    {
-        const std::scoped_lock guard(mutex_);
-        if (closed_) {
-            return;
-        }
-        deliveringThread_ = std::this_thread::get_id();
-        call();
-        deliveringThread_ = std::thread::id();
-    }
-
-    std::mutex mutex_;
-    std::atomic<bool> closed_ = false;
-    std::atomic<std::thread::id> deliveringThread_;
-    std::function<void(const TransferProgress&)> onProgress_;
-    std::function<void(std::exception_ptr)> onEnd_;
-};
-
-// One running upload as its handle sees it: the strand its coroutine runs on, the signal that
-// cancels it, and the consumer's callbacks.
+// One running upload as its coroutine sees it: the task that runs it and the consumer's progress callback.
 struct UploadTask {
-    UploadTask(asio::io_context& context, std::function<void(const TransferProgress&)> onProgress,
-        std::function<void(std::exception_ptr)> onEnd)
-        : strand(asio::make_strand(context)), gate(std::move(onProgress), std::move(onEnd))
-    { }
-
-    // The consumer went away: no callback any more, and the upload stops.
-    static void cancel(const std::shared_ptr<UploadTask>& task)
+    void progress(const TransferProgress& value) const
     {
-        if (task->gate.close()) {
-            interrupt(task);
-        }
-    }
-
-    // Ends whatever the upload waits for (reading, connecting, a pause, a packet); the upload
-    // then ends as cancelled, telling the machine where it knows of the file. Once only: a second
-    // signal could cut short the fileCancel the first one caused.
-    static void interrupt(const std::shared_ptr<UploadTask>& task)
-    {
-        // asio wants the signal emitted where the coroutine runs.
-        asio::post(task->strand, [task] {
-            if (std::exchange(task->interrupted, true)) {
-                return;
-            }
-            task->signal.emit(asio::cancellation_type::all);
-            if (task->sendingOn) {
-                // A machine that stopped reading holds a write for ever; what it did not get
-                // of the frame it never will, so the connection goes.
-                task->sendingOn->close();
+        task->deliver([&] {
+            if (onProgress) {
+                onProgress(value);
             }
         });
     }
 
-    asio::strand<asio::io_context::executor_type> strand;
-    // Strand only.
-    asio::cancellation_signal signal;
-    bool interrupted = false;
-    // The connection while a send of the upload is under way.
-    std::shared_ptr<CncConnection> sendingOn;
-    CallbackGate gate;
-};
-
-class UploadHandle final : public TaskHandle {
-public:
-    explicit UploadHandle(std::shared_ptr<UploadTask> task) : task_(std::move(task)) { }
-    UploadHandle(const UploadHandle&) = delete;
-    UploadHandle& operator=(const UploadHandle&) = delete;
-    ~UploadHandle() override { UploadTask::cancel(task_); }
-
-    void cancel() override { UploadTask::cancel(task_); }
-
-private:
-    std::shared_ptr<UploadTask> task_;
+    std::shared_ptr<StrandTask> task;
+    std::function<void(const TransferProgress&)> onProgress;
 };
 
 // The error an upload ends with: task cancellation, in asio's words or ours, is the upload's.
@@ -317,11 +212,8 @@ struct CncFileUploader::State {
     static asio::awaitable<void> answerRequests(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
         CncUploadSession session, std::shared_ptr<UploadTask> task);
     static asio::awaitable<std::optional<QString>> capability(
-        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection, std::shared_ptr<UploadTask> task);
+        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
     static asio::awaitable<void> throwIfCancelled(std::shared_ptr<State> state);
-    // A send that the upload's interruption ends at once.
-    static asio::awaitable<void> send(std::shared_ptr<UploadTask> task, std::shared_ptr<CncConnection> connection,
-        QByteArray frame, UploadTimings::Duration timeout);
     static asio::awaitable<void> sendCancel(std::shared_ptr<CncConnection> connection, UploadTimings::Duration timeout);
 
     asio::io_context& context;
@@ -336,7 +228,8 @@ struct CncFileUploader::State {
     // Guarded by lock.
     bool isCancelled = false;
     std::shared_ptr<CncConnection> connection;
-    std::weak_ptr<UploadTask> current;
+    // The latest upload's task.
+    std::shared_ptr<StrandTask> running;
 };
 
 CncFileUploader::CncFileUploader(
@@ -349,28 +242,29 @@ CncFileUploader::~CncFileUploader() = default;
 TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machine,
     std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
 {
-    auto task = std::make_shared<UploadTask>(state_->context, std::move(onProgress), std::move(onEnd));
+    auto task = std::make_shared<StrandTask>(asio::make_strand(state_->context));
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = false;
-        state_->current = task;
+        state_->running = task;
     }
-    asio::co_spawn(task->strand, State::run(state_, file, machine, task),
-        asio::bind_cancellation_slot(task->signal.slot(),
-            [task](const std::exception_ptr& error) { task->gate.end(error ? uploadError(error) : nullptr); }));
-    return std::make_unique<UploadHandle>(task);
+    auto upload = std::make_shared<UploadTask>(UploadTask{task, std::move(onProgress)});
+    return StrandTask::spawn(task, State::run(state_, file, machine, std::move(upload)),
+        [onEnd = std::move(onEnd)](const std::exception_ptr& error) { onEnd(error ? uploadError(error) : nullptr); });
 }
 
 void CncFileUploader::cancel()
 {
-    std::shared_ptr<UploadTask> task;
+    std::shared_ptr<StrandTask> running;
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = true;
-        task = state_->current.lock();
+        running = state_->running;
     }
-    if (task) {
-        UploadTask::interrupt(task);
+    if (running) {
+        // Every wait of the upload ends at once (a send under way closes the connection); the
+        // upload then tells the machine where it knows of the file.
+        running->interrupt();
     }
 }
 
@@ -385,10 +279,10 @@ asio::awaitable<void> CncFileUploader::State::run(
         throw UploadError::rejected(name + QStringLiteral(" is empty."));
     }
     co_await throwIfCancelled(state);
-    task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, contents.data.size(), 0});
+    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, contents.data.size(), 0});
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
-    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->strand, machine);
+    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->task->strand(), machine);
     state->setConnection(connection);
     state->log(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
@@ -396,7 +290,8 @@ asio::awaitable<void> CncFileUploader::State::run(
     try {
         co_await transfer(state, connection, std::move(contents), name, task);
     } catch (...) {
-        failure = task->interrupted ? std::make_exception_ptr(UploadError::cancelled()) : std::current_exception();
+        failure
+            = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled()) : std::current_exception();
     }
     connection->close();
     state->setConnection(nullptr);
@@ -410,8 +305,9 @@ asio::awaitable<JobFileContents> CncFileUploader::State::readFile(
 {
     // Never fires by itself: the worker cancels it when the read is done, the task's
     // cancellation when the upload stops.
-    const auto waker = std::make_shared<asio::steady_timer>(task->strand, asio::steady_timer::time_point::max());
-    const auto read = std::make_shared<FileRead>(task->strand, waker);
+    const auto waker
+        = std::make_shared<asio::steady_timer>(task->task->strand(), asio::steady_timer::time_point::max());
+    const auto read = std::make_shared<FileRead>(task->task->strand(), waker);
     state->worker = std::jthread([read, reader = state->reader, file](const std::stop_token& stop) {
         try {
             read->finish(reader(file, stop), nullptr);
@@ -437,7 +333,7 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     const UploadTimings& timings = state->timings;
     co_await connection->connect(timings.connectTimeout);
 
-    const std::optional<QString> fileType = co_await capability(state, connection, task);
+    const std::optional<QString> fileType = co_await capability(state, connection);
     state->log(LogLevel::info,
         fileType ? QStringLiteral("Machine reports ftype = %1; sending uncompressed").arg(*fileType)
                  : QStringLiteral("Machine did not report ftype; sending uncompressed"));
@@ -454,19 +350,19 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
                 QString::number(session.chunkCount()), contents.md5));
 
     QByteArray start = packet(CncPacketType::fileStart, command).encoded();
-    co_await send(task, connection, std::move(start), timings.packetWait);
+    co_await connection->sendFrame(std::move(start), timings.packetWait);
     // From here on the machine knows of the file: a cancelled upload tells it so.
     std::exception_ptr failure;
     try {
         const asio::any_io_executor executor = co_await asio::this_coro::executor;
         asio::steady_timer pause(executor, timings.commandPause);
         co_await pause.async_wait(asio::use_awaitable);
-        co_await send(task, connection, digest.encoded(), timings.packetWait);
+        co_await connection->sendFrame(digest.encoded(), timings.packetWait);
         co_await answerRequests(state, connection, std::move(session), task);
     } catch (...) {
         // Once interrupted, a send cut short fails with whatever the transport says: the user cancelled.
-        failure = task->interrupted ? std::make_exception_ptr(UploadError::cancelled())
-                                    : uploadError(std::current_exception());
+        failure = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled())
+                                           : uploadError(std::current_exception());
     }
     if (!failure) {
         co_return;
@@ -526,7 +422,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
             state->log(LogLevel::info,
                 QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
-            task->gate.progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
+            task->progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
             co_return;
         }
         if (std::holds_alternative<CncUploadSession::CancelledByMachine>(*event)) {
@@ -535,7 +431,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         }
         const CncPacket reply = std::get<CncUploadSession::Reply>(*event).packet;
         QByteArray frame = encoder.frameOf(reply);
-        co_await send(task, connection, std::move(frame), timings.packetWait);
+        co_await connection->sendFrame(std::move(frame), timings.packetWait);
 
         sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
         const Clock::time_point now = Clock::now();
@@ -545,12 +441,12 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
                 std::chrono::duration<double>(timings.leastElapsed).count());
             const double rate = double(sent) / elapsed;
-            task->gate.progress(TransferProgress{
+            task->progress(TransferProgress{
                 verifying && verifyingNow ? TransferProgress::Phase::verifying : TransferProgress::Phase::uploading,
                 sent, total, rate});
             if (verifyingNow && !verifying) {
                 // The machine has every chunk now and checks the file before it reports the end.
-                task->gate.progress(TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
+                task->progress(TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
             }
         }
         verifying = verifyingNow;
@@ -560,13 +456,13 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
 }
 
 asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
-    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection, std::shared_ptr<UploadTask> task)
+    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection)
 {
     const UploadTimings& timings = state->timings;
     bool sent = true;
     try {
         QByteArray query = packet(CncPacketType::controlMulti, QByteArrayLiteral("ftype")).encoded();
-        co_await send(task, connection, std::move(query), timings.packetWait);
+        co_await connection->sendFrame(std::move(query), timings.packetWait);
     } catch (...) {
         sent = false;
     }
@@ -599,22 +495,6 @@ asio::awaitable<void> CncFileUploader::State::throwIfCancelled(std::shared_ptr<S
     const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
     if (cancellation.cancelled() != asio::cancellation_type::none || state->cancelRequested()) {
         throw UploadError::cancelled();
-    }
-}
-
-asio::awaitable<void> CncFileUploader::State::send(std::shared_ptr<UploadTask> task,
-    std::shared_ptr<CncConnection> connection, QByteArray frame, UploadTimings::Duration timeout)
-{
-    task->sendingOn = connection;
-    std::exception_ptr failure;
-    try {
-        co_await connection->sendFrame(std::move(frame), timeout);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    task->sendingOn.reset();
-    if (failure) {
-        std::rethrow_exception(failure);
     }
 }
 

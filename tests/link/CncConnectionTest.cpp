@@ -2,9 +2,9 @@
 #define QT_NO_EMIT
 
 #include "link/CncConnection.h"
+#include "base/QuorvelError.h"
 #include "link/FakeMachine.h"
 #include "link/NetworkThread.h"
-#include "link/OneShotContinuation.h"
 #include "protocol/CncPacketError.h"
 #include "transfer/UploadError.h"
 
@@ -258,35 +258,6 @@ TEST(CncConnectionConnect, HandshakeThatNeverCompletesTimesOut)
     EXPECT_EQ(as<UploadError>(errorOf(connected)), UploadError::timedOut());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
     connection->close();
-}
-
-TEST(OneShotContinuation, OnlyTheFirstResumeCompletesAndDestroyingCompletesNobody)
-{
-    std::vector<int> values;
-    int errors = 0;
-    auto record = [&](std::exception_ptr error, int value) {
-        if (error) {
-            ++errors;
-        } else {
-            values.push_back(value);
-        }
-    };
-    {
-        OneShotContinuation<int> oneShot(record);
-        EXPECT_TRUE(oneShot.resume(1));
-        EXPECT_FALSE(oneShot.resume(2));
-        EXPECT_FALSE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
-    }
-    {
-        OneShotContinuation<int> oneShot(record);
-        EXPECT_TRUE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
-        EXPECT_FALSE(oneShot.resume(3));
-    }
-    {
-        const OneShotContinuation<int> neverResumed(record);
-    }
-    EXPECT_EQ(values, std::vector<int>{1});
-    EXPECT_EQ(errors, 1);
 }
 
 } // namespace
