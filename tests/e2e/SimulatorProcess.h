@@ -49,8 +49,11 @@ struct CliResult {
     QString standardError;
 };
 
-// Runs quorvel-cli to its end (at most a few seconds), with QUORVEL_TIME_SCALE set when scale is given.
+// Runs quorvel-cli-test (quorvel-cli with the hook that shrinks its waits) to its end (at most a
+// few seconds), with QUORVEL_TIME_SCALE set when scale is given.
 [[nodiscard]] CliResult runCli(const QStringList& arguments, const QString& timeScale = QString());
+// The same with quorvel-cli as it is installed.
+[[nodiscard]] CliResult runInstalledCli(const QStringList& arguments, const QString& timeScale = QString());
 
 // Starts quorvel-cli without waiting for it.
 void startCli(QProcess& process, const QStringList& arguments, const QString& timeScale = QString());
