@@ -249,7 +249,10 @@ TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machin
         state_->running = task;
     }
     auto upload = std::make_shared<UploadTask>(UploadTask{task, std::move(onProgress)});
-    return StrandTask::spawn(task, State::run(state_, file, machine, std::move(upload)),
+    // A record of its own, sharing nothing with the caller's: a QUrl keeps its shared count inside
+    // Qt, where the thread sanitizer cannot follow it to the network thread.
+    JobFile own{QUrl::fromLocalFile(file.url.toLocalFile()), file.size, file.modifiedAt};
+    return StrandTask::spawn(task, State::run(state_, std::move(own), machine, std::move(upload)),
         [onEnd = std::move(onEnd)](const std::exception_ptr& error) { onEnd(error ? uploadError(error) : nullptr); });
 }
 
@@ -308,13 +311,15 @@ asio::awaitable<JobFileContents> CncFileUploader::State::readFile(
     const auto waker
         = std::make_shared<asio::steady_timer>(task->task->strand(), asio::steady_timer::time_point::max());
     const auto read = std::make_shared<FileRead>(task->task->strand(), waker);
-    state->worker = std::jthread([read, reader = state->reader, file](const std::stop_token& stop) {
-        try {
-            read->finish(reader(file, stop), nullptr);
-        } catch (...) {
-            read->finish(std::nullopt, std::current_exception());
-        }
-    });
+    // The worker gets a location of its own, made from the path, for the same reason as upload().
+    state->worker = std::jthread(
+        [read, reader = state->reader, path = file.url.toLocalFile(), size = file.size](const std::stop_token& stop) {
+            try {
+                read->finish(reader(JobFile{QUrl::fromLocalFile(path), size, std::nullopt}, stop), nullptr);
+            } catch (...) {
+                read->finish(std::nullopt, std::current_exception());
+            }
+        });
     // However the wait ends, even with the frame destroyed along with its io_context.
     const std::shared_ptr<void> abandonOnExit(nullptr, [read](void*) { read->abandon(); });
     std::error_code woken;

@@ -26,14 +26,16 @@ namespace quorvel {
 // Callbacks run on the thread of `context` (the network thread): onProgress gets
 // (preparing, 0, size, 0) first, then uploading values at least progressSpacing apart (the one
 // that reaches the full size is never held back), (verifying, size, size, rate) once every chunk
-// was sent, then (completed, size, size, 0); onEnd(nullptr) follows completed. On failure onEnd gets the error:
-// UploadError (rejected, invalidResponse, cancelled, timedOut), FileSystemError when the file cannot be read,
-// CncPacketError (a truncated chunk request) or std::system_error from the transport; describeError() gives its text.
-// Log lines go to `logger` (not null) with the category "upload".
+// was sent, then (completed, size, size, 0); onEnd(nullptr) follows completed. On failure onEnd
+// gets the error: UploadError (rejected, invalidResponse, cancelled, timedOut), JobFileError when
+// the name is no longer acceptable, FileSystemError (naming the file) when it cannot be read or is
+// no longer a regular file, CncPacketError (a truncated chunk request) or std::system_error from
+// the transport; describeError() gives its text. Log lines go to `logger` (not null) with the
+// category "upload".
 //
 // Two ways to stop:
 // - cancel() is the user's cancel: whatever the upload waits for ends at once (reading the file,
-//   connecting, the capability answer, a pause, a request of the machine), the machine is sent
+//   connecting, the capability answer, a send, a pause, a request of the machine), the machine is sent
 //   fileCancel once it knows of the file (the upload command went out), and onEnd gets
 //   UploadError::cancelled(). Any thread, any time; cancel() before upload() has no effect.
 // - task->cancel() or destroying the handle means the consumer went away: the upload is
