@@ -132,7 +132,7 @@ QString discoveredMachineLine(const Machine& machine)
 int runDiscover(const DiscoverArguments& arguments)
 {
     asio::io_context context;
-    LANMachineDiscoverer discoverer(context);
+    LANMachineDiscoverer discoverer(context, arguments.port.value_or(LANMachineDiscoverer::defaultPort));
     std::exception_ptr error;
     const bool json = arguments.json;
     TaskHandlePtr task = discoverer.discover(

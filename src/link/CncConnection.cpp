@@ -128,6 +128,7 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
         throw UploadError::timedOut();
     }
     // The task was cancelled: an attempt left half made is of no use to anybody.
+    latch(cancelled());
     closeTransport();
     throw CancellationError();
 }

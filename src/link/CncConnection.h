@@ -38,8 +38,8 @@ namespace quorvel {
 //
 // Cancelling the awaiting task (asio per-operation cancellation, e.g. the cancellation slot
 // bound to co_spawn) ends every wait at once with CancellationError: a connect (the connection
-// is closed), a send (the connection is closed, since the stream may now end inside a frame, and
-// UploadError::cancelled() is latched) and a nextPacket (nothing latched; later packets stay
+// is closed and UploadError::cancelled() latched), a send (the connection is closed, since the stream may now end
+// inside a frame, and UploadError::cancelled() is latched) and a nextPacket (nothing latched; later packets stay
 // queued). A nextPacket begun by an already-cancelled task ends at once the same way, provided
 // the caller turned off asio::this_coro::throw_if_cancelled (otherwise asio itself refuses the
 // co_await with operation_aborted); a send begun by one is still made, so that it can say goodbye.

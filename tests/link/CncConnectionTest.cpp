@@ -191,6 +191,43 @@ TEST_F(CncConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutTaki
     EXPECT_EQ(next(), first);
 }
 
+TEST_F(CncConnectionTest, CancellingTheTaskEndsAConnectOrASendAtOnceAndClosesTheConnection)
+{
+    enum class Phase { connecting, sending };
+    for (const Phase phase : {Phase::connecting, Phase::sending}) {
+        SCOPED_TRACE(phase == Phase::connecting ? "a machine that never accepts" : "a machine that stopped reading");
+        FakeMachine unresponsive(0);
+        std::future<void> pending;
+        if (phase == Phase::connecting) {
+            unresponsive.fillBacklog();
+            connection = CncConnection::make(network.context(), unresponsive.machine());
+            pending = spawnCancellable(connection->connect(10s));
+        } else {
+            connect();
+            // Loopback buffers take a few MiB before a send waits; the machine reads none of it.
+            const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'z')};
+            for (int attempt = 0; attempt < 20000 && !pending.valid(); ++attempt) {
+                auto sending = spawnCancellable(connection->send(chunk, 10s));
+                if (sending.wait_for(100ms) != std::future_status::ready) {
+                    pending = std::move(sending);
+                } else {
+                    ASSERT_EQ(errorOf(sending), nullptr);
+                }
+            }
+            ASSERT_TRUE(pending.valid()) << "the socket took every frame";
+        }
+        ASSERT_EQ(pending.wait_for(20ms), std::future_status::timeout);
+        const auto start = std::chrono::steady_clock::now();
+        cancel();
+
+        EXPECT_TRUE(as<CancellationError>(errorOf(pending)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(as<UploadError>(nextFails()), UploadError::cancelled());
+        auto afterwards = spawn(connection->send(first, 1s));
+        EXPECT_NE(errorOf(afterwards), nullptr) << "the connection is still open";
+    }
+}
+
 TEST_F(CncConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWithoutSending)
 {
     connect();

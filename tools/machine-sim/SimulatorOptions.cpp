@@ -40,15 +40,18 @@ std::optional<int> readOptionalCount(const QCommandLineParser& parser, const QSt
     return readCount(parser, name, 0, std::numeric_limits<int>::max());
 }
 
+// "ADDRESS:PORT", or a bare PORT on the host given already.
 void readHostAndPort(const QString& text, QString& host, quint16& port)
 {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    bool ok = colon > 0;
+    bool ok = colon != 0;
     const int value = ok ? text.mid(colon + 1).toInt(&ok) : 0;
     if (!ok || value < 1 || value > 65535) {
-        throw BadValue(QStringLiteral("--announce-to needs ADDRESS:PORT, not \"%1\".").arg(text).toStdString());
+        throw BadValue(QStringLiteral("--announce-to needs PORT or ADDRESS:PORT, not \"%1\".").arg(text).toStdString());
     }
-    host = text.left(colon);
+    if (colon > 0) {
+        host = text.left(colon);
+    }
     port = static_cast<quint16>(value);
 }
 
@@ -102,7 +105,8 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         {"end-after", "Report the end of the file after K chunks, without asking for the rest.", "K"},
         {"check-time", "Take MS milliseconds to check the whole file before reporting its end.", "MS"},
         {"announce", "Announce the machine by UDP."},
-        {"announce-to", "Where announcements go (default 127.0.0.1:3333).", "ADDRESS:PORT"},
+        {"announce-to", "Where announcements go: PORT on 127.0.0.1, or ADDRESS:PORT (default 127.0.0.1:3333).",
+            "[ADDRESS:]PORT"},
         {"announce-interval", "Milliseconds between announcements (default 1000).", "MS"},
         {"name", "Name in the announcements.", "NAME"},
         {"busy", "Announce the machine as busy."},
