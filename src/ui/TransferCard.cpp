@@ -88,6 +88,9 @@ QString TransferCard::phaseTitle(TransferProgress::Phase phase)
     if (phase == TransferProgress::Phase::completed) {
         return QStringLiteral("Upload complete");
     }
+    if (phase == TransferProgress::Phase::verifying) {
+        return QStringLiteral("Verifying on the machine…");
+    }
     QString text = phaseText(phase);
     if (!text.isEmpty()) {
         text[0] = text[0].toUpper();

@@ -100,13 +100,15 @@ TEST_F(AppModelTest, StartsFromTheStoredStateAndStartsNothing)
     const QList<JobFile> storedFiles{deleted, kept};
     stored_.setSelectedMachine(storedMachine);
     stored_.setRecentFiles(storedFiles);
+    const std::optional<QByteArray> storedBytes = store_->data(QString::fromLatin1(AppPersistence::recentFilesKey));
     ASSERT_TRUE(QFile::remove(deleted.id()));
 
     auto model = makeModel();
     EXPECT_EQ(model->selectedMachine(), storedMachine);
     EXPECT_EQ(model->machines(), QList<Machine>{storedMachine});
     EXPECT_EQ(model->recentFiles(), QList<JobFile>{kept});
-    EXPECT_EQ(stored_.recentFiles(), storedFiles);
+    // Loading writes nothing back.
+    EXPECT_EQ(store_->data(QString::fromLatin1(AppPersistence::recentFilesKey)), storedBytes);
     EXPECT_EQ(model->selectedFile(), std::nullopt);
     EXPECT_EQ(model->progress(), std::nullopt);
     EXPECT_FALSE(model->isDiscovering() || model->isCheckingConnection() || model->isUploading());
