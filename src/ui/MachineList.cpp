@@ -2,6 +2,7 @@
 
 #include "core/AppModel.h"
 #include "ui/MachineRow.h"
+#include "ui/UploadLock.h"
 
 namespace quorvel {
 
@@ -17,6 +18,7 @@ MachineList::MachineList(AppModel& model, QWidget* parent) : QListWidget(parent)
     connect(&model_, &AppModel::machinesChanged, this, &MachineList::rebuild);
     connect(&model_, &AppModel::selectedMachineChanged, this, &MachineList::showSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, &MachineList::userSelectionChanged);
+    lockDuringUpload(model_, *this);
     rebuild();
 }
 
@@ -52,14 +54,16 @@ void MachineList::showSelection()
 {
     const QSignalBlocker blocker(this);
     const std::optional<Machine>& selected = model_.selectedMachine();
-    const QList<Machine>& machines = model_.machines();
     clearSelection();
-    for (int index = 0; index < machines.size() && index < count(); ++index) {
-        // Equal in every field, status included: a stale stored entry does not light up a fresh row.
-        if (selected && machines.at(index) == *selected) {
+    for (int index = 0; index < count(); ++index) {
+        // By id: the row stays lit while a check or a re-scan changes the machine's status.
+        const bool isSelected = selected && item(index)->data(Qt::UserRole).toString() == selected->id();
+        if (isSelected) {
             item(index)->setSelected(true);
             setCurrentRow(index, QItemSelectionModel::NoUpdate);
-            break;
+        }
+        if (auto* row = qobject_cast<MachineRow*>(itemWidget(item(index)))) {
+            row->setSelected(isSelected);
         }
     }
 }

@@ -6,7 +6,10 @@ target_sources(quorvel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DetailColumn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DetailHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayFormat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ElidedLabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EscapeCloses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FocusRing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MachineList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MachineRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MachineSidebar.cpp
@@ -28,6 +31,7 @@ target_sources(quorvel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TransferCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateAlert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UploadConfirmationView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UploadLock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources/ui.qrc
 )
 target_link_libraries(quorvel_ui PUBLIC Qt6::Svg)

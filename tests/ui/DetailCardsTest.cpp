@@ -57,7 +57,7 @@ TEST(StatusPresentationTest, EachStatusHasItsTextAndColour)
         const StatusBadge badge(status);
         EXPECT_EQ(badge.text(), QString::fromLatin1(text));
         EXPECT_EQ(badge.color(), color) << text;
-        EXPECT_EQ(badge.palette().color(QPalette::WindowText), color) << text;
+        EXPECT_EQ(badge.palette().color(QPalette::WindowText), badge.textColor()) << text;
     }
 }
 
@@ -128,7 +128,10 @@ TEST_F(DetailCardsTest, TheTransferCardShowsEachPhase)
 {
     EXPECT_FALSE(widget("transferCard")->isVisible());
     FakeUploader& uploader = startUpload();
-    EXPECT_FALSE(widget("transferCard")->isVisible());
+    // On show from the start, before the uploader's first value, naming what goes where.
+    EXPECT_TRUE(widget("transferCard")->isVisible());
+    EXPECT_EQ(text("transferTitle"), QStringLiteral("Preparing"));
+    EXPECT_EQ(text("transferSubject"), QStringLiteral("part.nc to Bench Router"));
 
     struct Case {
         TransferProgress progress;

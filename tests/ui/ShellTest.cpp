@@ -115,8 +115,8 @@ TEST_F(ShellTest, TheMainWindowKeepsItsTitleBarAndAMinimumSizeAndStartsDiscovery
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvel"));
     EXPECT_EQ(services.discoverer->runs.size(), 1U);
-    EXPECT_EQ(window.chooseJobFileAction().text(), QStringLiteral("Choose Job File\u2026"));
-    EXPECT_EQ(window.settingsAction().text(), QStringLiteral("Settings\u2026"));
+    EXPECT_EQ(withoutAccessKey(window.chooseJobFileAction().text()), QStringLiteral("Choose Job File\u2026"));
+    EXPECT_EQ(withoutAccessKey(window.settingsAction().text()), QStringLiteral("Settings\u2026"));
     EXPECT_EQ(window.settingsAction().menuRole(), QAction::PreferencesRole);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ShellTest, WithAutomaticChecksOffTheLaunchMakesNoRequestButTheMenuCheckRe
     EXPECT_FALSE(workspace.store().contains(QString::fromLatin1(UpdateChecker::installIdentifierKey)));
 
     QAction& check = app->mainWindow().checkForUpdatesAction();
-    EXPECT_EQ(check.text(), QStringLiteral("Check for Updates\u2026"));
+    EXPECT_EQ(withoutAccessKey(check.text()), QStringLiteral("Check for Updates\u2026"));
     check.trigger();
     EXPECT_FALSE(check.isEnabled());
     ASSERT_TRUE(feed.waitForRequest());

@@ -7,6 +7,7 @@
 #include "ui/FakeServices.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -65,6 +66,12 @@ inline void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A menu item's text as it reads, without the "&" that marks its access key.
+inline QString withoutAccessKey(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
 
 // The one child with the name, failing the test when there is none.

@@ -19,3 +19,8 @@ quorvel_add_test(ui_gallery
   LIBRARIES quorvel_ui Qt6::Test
   LABELS ui)
 target_compile_definitions(ui_gallery PRIVATE QUORVEL_GALLERY_DIR="${CMAKE_BINARY_DIR}/gallery")
+
+# The desktop program answers --help and --version in a terminal with no display at all.
+add_test(NAME quorvel_help_without_display
+  COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/help-without-display.sh" $<TARGET_FILE:quorvel> "${PROJECT_VERSION}")
+set_tests_properties(quorvel_help_without_display PROPERTIES LABELS ui)
