@@ -221,10 +221,10 @@ void AppModel::checkConnection(CheckReport report)
     // The slot exists before the call so that an end delivered during it is not followed by a
     // handle kept for ever.
     connectionChecks_.emplace(checkID, nullptr);
-    TaskHandlePtr handle = connector_->checkConnection(machine, [this, checkID, machine, report](
-                                                                    const std::exception_ptr& error) {
-        finishConnectionCheck(checkID, machine, report, error);
-    });
+    TaskHandlePtr handle
+        = connector_->checkConnection(machine, [this, checkID, machine, report](const std::exception_ptr& error) {
+              finishConnectionCheck(checkID, machine, report, error);
+          });
     if (const auto slot = connectionChecks_.find(checkID); slot != connectionChecks_.end()) {
         slot->second = std::move(handle);
     }

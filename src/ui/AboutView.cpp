@@ -1,8 +1,8 @@
 #include "ui/AboutView.h"
 
 #include "QuorvelConfig.h"
-#include "ui/MakerInspiration.h"
 #include "ui/EscapeCloses.h"
+#include "ui/MakerInspiration.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
 

@@ -11,11 +11,11 @@
 #include "ui/UploadConfirmationView.h"
 #include "ui/UploadLock.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QAbstractButton>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>

@@ -14,8 +14,8 @@
 
 namespace quorvel {
 
-MainWindow::MainWindow(AppModel& model, UpdateChecker& checker, PreferencesStore& store,
-    UpdateAlert::UrlOpener openUrl, QWidget* parent)
+MainWindow::MainWindow(
+    AppModel& model, UpdateChecker& checker, PreferencesStore& store, UpdateAlert::UrlOpener openUrl, QWidget* parent)
     : QMainWindow(parent), model_(model), checker_(checker), store_(store)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -122,7 +122,8 @@ void MainWindow::askBeforeQuitting()
     quitQuestion_->setTextFormat(Qt::PlainText);
     quitQuestion_->setText(QStringLiteral("An upload to ") + (machine ? machine->name : QStringLiteral("the machine"))
         + QStringLiteral(" is running. Quit and cancel it?"));
-    QPushButton* quit = quitQuestion_->addButton(QStringLiteral("Cancel Upload and Quit"), QMessageBox::DestructiveRole);
+    QPushButton* quit
+        = quitQuestion_->addButton(QStringLiteral("Cancel Upload and Quit"), QMessageBox::DestructiveRole);
     quit->setObjectName(QStringLiteral("cancelAndQuitButton"));
     QPushButton* keep = quitQuestion_->addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("keepUploadingButton"));

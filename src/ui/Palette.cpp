@@ -25,8 +25,8 @@ QColor mix(const QColor& from, const QColor& to, double share)
 {
     const auto channel = [share](double a, double b) { return static_cast<float>(a + (b - a) * share); };
     QColor result;
-    result.setRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
-        channel(from.blueF(), to.blueF()));
+    result.setRgbF(
+        channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()), channel(from.blueF(), to.blueF()));
     return result;
 }
 

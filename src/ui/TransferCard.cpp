@@ -81,8 +81,7 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     footer->addWidget(rate_);
     cancel_ = new QPushButton(QStringLiteral("Cancel"));
     cancel_->setObjectName(QStringLiteral("cancelUploadButton"));
-    const QColor destructive
-        = Palette::readable(Palette::red(), {QApplication::palette().color(QPalette::Button)});
+    const QColor destructive = Palette::readable(Palette::red(), {QApplication::palette().color(QPalette::Button)});
     Palette::setTextColor(*cancel_, destructive);
     QPalette cancelPalette = cancel_->palette();
     cancelPalette.setColor(QPalette::ButtonText, destructive);
@@ -145,8 +144,8 @@ void TransferCard::refresh()
     // Before the uploader's first value the upload is being prepared: the card shows so at once
     // instead of appearing only when that value comes.
     const qint64 fileSize = file ? file->size : 0;
-    const TransferProgress progress = model_.progress().value_or(
-        TransferProgress{TransferProgress::Phase::preparing, 0, fileSize, 0});
+    const TransferProgress progress
+        = model_.progress().value_or(TransferProgress{TransferProgress::Phase::preparing, 0, fileSize, 0});
     const bool failed = !model_.isUploading() && model_.uploadFailure().has_value();
     const bool waiting = model_.isUploading() && stalled_;
 

@@ -205,8 +205,8 @@ void UploadConfirmationView::fitContent(int minimumHeight)
     // height it needs. Long names do not widen it: they are shortened instead.
     layout()->activate();
     const int width = std::max(sheetWidth, layout()->minimumSize().width());
-    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                     : layout()->totalSizeHint().height();
+    const int needed
+        = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
     const QSize size(width, std::max(minimumHeight, needed));
     setMinimumSize(size);
     setMaximumSize(size);

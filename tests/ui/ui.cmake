@@ -6,6 +6,7 @@ quorvel_add_test(ui_widgets
     ${CMAKE_CURRENT_LIST_DIR}/DetailCardsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UploadConfirmationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ShellTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TransferStatesTest.cpp
   MAIN qt_widgets
   LIBRARIES quorvel_ui Qt6::Test
   LABELS ui)
