@@ -63,7 +63,12 @@ void MainWindow::buildMenus()
     file->addSeparator();
     quit_ = file->addAction(QStringLiteral("&Quit"));
     quit_->setObjectName(QStringLiteral("quitAction"));
-    quit_->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q also where the platform names no key for quitting.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) {
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+    quit_->setShortcuts(quitKeys);
     quit_->setMenuRole(QAction::QuitRole);
     // Through the window's closing, which asks while an upload runs.
     connect(quit_, &QAction::triggered, this, &QWidget::close);

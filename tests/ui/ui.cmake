@@ -5,6 +5,8 @@ quorvel_add_test(ui_widgets
     ${CMAKE_CURRENT_LIST_DIR}/ContentViewTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DetailCardsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UploadConfirmationTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/KeyboardTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MachineStatusTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ShellTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TransferStatesTest.cpp
   MAIN qt_widgets
