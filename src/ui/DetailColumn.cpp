@@ -59,7 +59,15 @@ DetailColumn::DetailColumn(AppModel& model, QWidget* parent) : QScrollArea(paren
 void DetailColumn::updateTransferCard()
 {
     // Shown from the start of an upload, not only once its first value arrives.
-    transferCard_->setVisible(model_.progress().has_value() || model_.isUploading());
+    const bool shown = model_.progress().has_value() || model_.isUploading();
+    if (transferCard_->isVisibleTo(this) == shown) {
+        return;
+    }
+    transferCard_->setVisible(shown);
+    // The column's height for its width changes with the card: the scroll area must ask anew
+    // instead of squeezing the cards into the height it had.
+    widget()->layout()->invalidate();
+    widget()->updateGeometry();
 }
 
 } // namespace quorvel

@@ -35,7 +35,8 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(fileRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::orange()), 0, Qt::AlignVCenter);
+    row->addWidget(SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::readable(Palette::orange())), 0,
+        Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     fileName_ = makeElidedLabel({}, TextStyle::headline);

@@ -92,7 +92,8 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
-    heading->addWidget(SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::accent()));
+    heading->addWidget(
+        SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::readable(Palette::accent())));
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(2);
     QLabel* title = makeLabel(QStringLiteral("Confirm upload"), TextStyle::title2);
@@ -104,6 +105,8 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     stack->addLayout(heading);
 
     auto* details = new TintedPanel(Palette::withOpacity(palette().color(QPalette::Mid), 0.25));
+    const QColor labelInk = Palette::readable(Palette::secondary(),
+        {Palette::over(Palette::withOpacity(palette().color(QPalette::Mid), 0.25), palette().color(QPalette::Window))});
     details->setObjectName(QStringLiteral("uploadDetails"));
     auto* grid = new QGridLayout(details);
     grid->setContentsMargins(16, 16, 16, 16);
@@ -123,24 +126,28 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     };
     int rowIndex = 0;
     for (const auto& [label, value] : rows) {
-        grid->addWidget(makeLabel(label, TextStyle::body, Palette::secondary()), rowIndex, 0, Qt::AlignLeft);
+        grid->addWidget(makeLabel(label, TextStyle::body, labelInk), rowIndex, 0, Qt::AlignLeft);
         grid->addWidget(value, rowIndex, 1);
         ++rowIndex;
     }
     grid->setColumnStretch(1, 1);
     stack->addWidget(details);
 
-    warning_ = new TintedPanel(Palette::withOpacity(Palette::orange(), 0.08));
+    const QColor warningFill = Palette::withOpacity(Palette::orange(), 0.08);
+    // Orange on its own tint needs deepening (or, in a dark palette, lightening) to be read.
+    const QColor warningInk
+        = Palette::readable(Palette::orange(), {Palette::over(warningFill, palette().color(QPalette::Window))});
+    warning_ = new TintedPanel(warningFill);
     warning_->setObjectName(QStringLiteral("duplicateWarning"));
     auto* warningStack = new QVBoxLayout(warning_);
     warningStack->setContentsMargins(14, 14, 14, 14);
     warningStack->setSpacing(10);
     auto* warningLine = new QHBoxLayout;
     warningLine->setSpacing(6);
-    warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, Palette::orange()));
+    warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, warningInk));
     QLabel* warningText
         = makeLabel(QStringLiteral("This exact file was uploaded to this machine in the last 24 hours."),
-            TextStyle::body, Palette::orange());
+            TextStyle::body, warningInk);
     warningText->setObjectName(QStringLiteral("duplicateWarningText"));
     warningText->setWordWrap(true);
     warningLine->addWidget(warningText, 1);
