@@ -4,6 +4,8 @@
 #include "ui/MachineRow.h"
 #include "ui/UploadLock.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 MachineList::MachineList(AppModel& model, QWidget* parent) : QListWidget(parent), model_(model)
@@ -43,11 +45,26 @@ void MachineList::rebuild()
     for (const Machine& machine : machines) {
         auto* item = new QListWidgetItem(this);
         item->setData(Qt::UserRole, machine.id());
-        auto* row = new MachineRow(machine);
-        item->setSizeHint(row->sizeHint());
-        setItemWidget(item, row);
+        setItemWidget(item, new MachineRow(machine));
     }
+    fitRowsToWidth();
     showSelection();
+}
+
+void MachineList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    fitRowsToWidth();
+}
+
+void MachineList::fitRowsToWidth()
+{
+    const int width = std::max(0, viewport()->width() - 2 * spacing());
+    for (int index = 0; index < count(); ++index) {
+        if (QWidget* row = itemWidget(item(index))) {
+            item(index)->setSizeHint(QSize(width, row->sizeHint().height()));
+        }
+    }
 }
 
 void MachineList::showSelection()

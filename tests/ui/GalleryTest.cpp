@@ -59,7 +59,13 @@ bool isClipped(const QLabel& label)
         return label.heightForWidth(label.width()) > label.height();
     }
     const QSize needed = label.fontMetrics().size(0, label.text());
-    return needed.width() > roomWidth || needed.height() > roomHeight;
+    if (needed.width() > roomWidth || needed.height() > roomHeight) {
+        return true;
+    }
+    // Room the label has but a parent (a list, a column) hides: nothing here scrolls sideways.
+    const QRegion shown = label.visibleRegion();
+    const int neededWidth = needed.width() + margins.left() + margins.right() + extra;
+    return !shown.isEmpty() && shown.boundingRect().width() < std::min(label.width(), neededWidth);
 }
 
 void expectNothingClipped(const QWidget& window, const QString& picture)
