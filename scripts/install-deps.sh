@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing, fuzzing and running Quorvel need.
+# Installs the Debian packages that building, testing, fuzzing, packaging and running Quorvel need.
 # Safe to run again: it only calls apt-get when a package is missing.
 set -euo pipefail
 
@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth
+  appstream desktop-file-utils lintian bash-completion zsh
 )
 
 missing=()

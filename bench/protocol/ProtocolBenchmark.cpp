@@ -1,5 +1,7 @@
-// Throughput of the two hot paths of an upload: framing 8 KiB chunks for sending, and cutting a
-// stream of such frames out of 64 KiB receive buffers.
+// Throughput of the hot paths of an upload: framing 8 KiB chunks for sending, cutting a stream of
+// such frames out of 64 KiB receive buffers (payloads copied out or read in place), and the CRC-16
+// by each of its methods.
+#include "protocol/CRC16CCITT.h"
 #include "protocol/CncFrameParser.h"
 #include "protocol/CncPacket.h"
 
@@ -34,20 +36,25 @@ void encodeFileDataFrames(benchmark::State& state)
 }
 BENCHMARK(encodeFileDataFrames);
 
-void parseFileDataStream(benchmark::State& state)
+// 64 frames of 8205 bytes; the appends cut across frames as a socket would.
+QByteArray fileDataStream()
 {
-    // 64 frames of 8205 bytes; the appends cut across frames as a socket would.
     QByteArray stream;
     for (int number = 0; number < 64; ++number) {
         stream += chunkPacket(number).encoded();
     }
+    return stream;
+}
+
+template <typename Take> void parseStream(benchmark::State& state, Take take)
+{
+    const QByteArray stream = fileDataStream();
     qint64 packets = 0;
     for (auto _ : state) {
         CncFrameParser parser;
         for (qsizetype at = 0; at < stream.size(); at += appendSize) {
             parser.append(QByteArrayView(stream).sliced(at, std::min(appendSize, stream.size() - at)));
-            while (auto packet = parser.next()) {
-                benchmark::DoNotOptimize(packet->payload.constData());
+            while (take(parser)) {
                 ++packets;
             }
         }
@@ -57,7 +64,39 @@ void parseFileDataStream(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * stream.size());
 }
+
+void parseFileDataStream(benchmark::State& state)
+{
+    parseStream(state, [](CncFrameParser& parser) {
+        auto packet = parser.next();
+        benchmark::DoNotOptimize(packet);
+        return packet.has_value();
+    });
+}
 BENCHMARK(parseFileDataStream);
+
+void parseFileDataStreamInPlace(benchmark::State& state)
+{
+    parseStream(state, [](CncFrameParser& parser) {
+        auto packet = parser.nextView();
+        benchmark::DoNotOptimize(packet);
+        return packet.has_value();
+    });
+}
+BENCHMARK(parseFileDataStreamInPlace);
+
+void checksumOfAFrame(benchmark::State& state)
+{
+    const auto method = static_cast<quorvel::CRC16CCITT::Method>(state.range(0));
+    const QByteArray frame = chunkPacket(1).encoded();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(quorvel::CRC16CCITT::checksum(frame, method));
+    }
+    state.SetBytesProcessed(state.iterations() * frame.size());
+}
+BENCHMARK(checksumOfAFrame)
+    ->Arg(static_cast<int>(quorvel::CRC16CCITT::Method::table))
+    ->Arg(static_cast<int>(quorvel::CRC16CCITT::Method::carrylessMultiply));
 
 } // namespace
 

@@ -1,9 +1,12 @@
-// Upload throughput, latency tolerance, memory and CPU cost of CncFileUploader against
-// quorvel-sim over loopback, next to a plain request-response baseline on the same loopback.
+// quorvel-cli against quorvel-sim next to a plain two-process request-response pair that moves the
+// same bytes, in interleaved repetitions; prints min / median / max of every figure and its ratio to
+// the pair. bench/README.md explains the figures.
 //
-//   quorvel_upload_bench [--size MiB] [--latency-size MiB] [--memory-size MiB]
-#include "LoopbackBaseline.h"
+//   quorvel-upload-bench [--repetitions N] [--size MiB] [--machines N] [--latency-size MiB] [--latency ms]
+//                        [--cli PATH] [--sim PATH]
+#include "ChildProcess.h"
 #include "MinimalMachine.h"
+#include "RequestResponsePair.h"
 
 #include "base/Logger.h"
 #include "base/QuorvelError.h"
@@ -13,51 +16,50 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
-#include <optional>
+#include <vector>
 
 namespace {
 
 using namespace quorvel;
-using Clock = std::chrono::steady_clock;
+using namespace quorvel::bench;
 
 constexpr qint64 mebibyte = qint64(1024) * 1024;
+constexpr int chunkSize = static_cast<int>(CncFileUploader::chunkSize);
 
-double cpuSeconds()
+struct BenchOptions {
+    QString cli = QStringLiteral(QUORVEL_CLI_PATH);
+    QString sim = QStringLiteral(QUORVEL_SIM_PATH);
+    int repetitions = 5;
+    qint64 size = 64 * mebibyte;
+    int machines = 8;
+    qint64 latencySize = 4 * mebibyte;
+    int latencyMilliseconds = 2;
+};
+
+qint64 chunksOf(qint64 size)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return (size + chunkSize - 1) / chunkSize;
 }
 
-double peakResidentMiB()
+double perHundredMiB(double seconds, qint64 bytes)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return seconds * 100.0 * static_cast<double>(mebibyte) / static_cast<double>(bytes);
 }
 
-// Resident now; the peak above is inherited across exec and says little at the start.
-double residentMiB()
+[[noreturn]] void giveUp(const QString& text)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / mebibyte : 0;
+    std::fprintf(stderr, "quorvel-upload-bench: %s\n", qPrintable(text));
+    std::exit(1);
 }
 
 // A job file of `size` bytes, written in small pieces so that this process never holds it.
@@ -66,8 +68,7 @@ QString makeJobFile(const QString& folder, qint64 size)
     QString path = QDir(folder).filePath(QStringLiteral("bench-%1.nc").arg(size));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
+        giveUp(QStringLiteral("cannot write %1").arg(path));
     }
     QByteArray piece(mebibyte, Qt::Uninitialized);
     quint32 state = 12345;
@@ -82,59 +83,104 @@ QString makeJobFile(const QString& folder, qint64 size)
     return path;
 }
 
-// quorvel-sim as a child process on a free loopback port.
-class Simulator {
-public:
-    Simulator(const QString& folder, const QStringList& options)
-    {
-        process_.start(QStringLiteral(QUORVEL_SIM_PATH), QStringList{"--port", "0", "--folder", folder} + options);
-        process_.waitForStarted();
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) { }
-        port_ = QString::fromUtf8(process_.readLine()).trimmed().section(':', -1).toUShort();
-        if (port_ == 0) {
-            std::fprintf(stderr, "quorvel-sim did not start\n");
-            std::exit(1);
-        }
-    }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-    ~Simulator()
-    {
-        process_.terminate();
-        process_.waitForFinished();
-    }
-
-    [[nodiscard]] Machine machine() const
-    {
-        return Machine{"quorvel-sim", std::nullopt, "127.0.0.1", port_, ConnectionStatus::discovered};
-    }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
+struct PairRun {
+    double bytesPerSecond = 0;
+    double meanDelaySeconds = 0;
+    double cpuSeconds = 0;      // both processes
+    double peakResidentMiB = 0; // the uploader's side
 };
 
-struct UploadRun {
-    double transferRate = 0; // the uploader's own rate over the transfer phase, bytes per second
-    double wallSeconds = 0;  // from upload() to the end, with connecting and the command pause
-    double cpuSeconds = 0;   // of this process (the uploader) over the run
-};
-
-UploadRun upload(const QString& path, const Machine& machine)
+// Both sides are fresh processes of this program, as quorvel-sim and quorvel-cli are.
+PairRun runPair(const QString& self, const QString& scratch, qint64 size, std::chrono::microseconds delay)
 {
+    ChildProcess machine(self,
+        {QStringLiteral("--pair-machine"), QString::number(chunksOf(size)), QString::number(delay.count())},
+        QDir(scratch).filePath(QStringLiteral("pair-machine")));
+    const quint16 port = listeningPort(machine.firstLine());
+    if (port == 0) {
+        giveUp(QStringLiteral("the pair's machine side did not start: %1").arg(machine.standardError()));
+    }
+    ChildProcess uploader(
+        self, {QStringLiteral("--pair-uploader"), QString::number(port)}, QDir(scratch).filePath("pair-uploader"));
+    const ProcessUsage machineUsage = machine.wait();
+    const ProcessUsage uploaderUsage = uploader.wait();
+    const QList<QByteArray> figures = machine.standardOutput().split('\n').value(1).split(' ');
+    if (machineUsage.exitStatus != 0 || uploaderUsage.exitStatus != 0 || figures.size() != 2) {
+        giveUp(QStringLiteral("the pair failed: %1 %2").arg(machine.standardError(), uploader.standardError()));
+    }
+    return PairRun{static_cast<double>(chunksOf(size) * chunkSize) / figures.at(0).toDouble(), figures.at(1).toDouble(),
+        machineUsage.cpuSeconds + uploaderUsage.cpuSeconds, uploaderUsage.peakResidentMiB};
+}
+
+struct CliRun {
+    double wallSeconds = 0;
+    double bytesPerSecond = 0;      // all machines' bytes over the whole command
+    double chunkBytesPerSecond = 0; // all machines' bytes over the longest chunk phase
+    double cliCpuSeconds = 0;
+    double simulatorCpuSeconds = 0; // all simulators
+    double peakResidentMiB = 0;     // quorvel-cli
+};
+
+// The chunk phase a simulator reports when it stored the file.
+double chunkPhaseSeconds(const QByteArray& report)
+{
+    static const QRegularExpression pattern(QStringLiteral("chunks in ([0-9.]+) s"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(report));
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
+
+CliRun runCli(const BenchOptions& options, const QString& scratch, const QString& file, qint64 size, int machines,
+    const QStringList& simOptions)
+{
+    std::vector<std::unique_ptr<ChildProcess>> simulators;
+    QStringList arguments{QStringLiteral("upload"), file, QStringLiteral("--quiet")};
+    for (int index = 0; index < machines; ++index) {
+        const QString folder = QDir(scratch).filePath(QStringLiteral("machine-%1").arg(index));
+        QDir().mkpath(folder);
+        simulators.push_back(std::make_unique<ChildProcess>(options.sim,
+            QStringList{"--port", "0", "--once", "--folder", folder} + simOptions, folder + QStringLiteral("/sim")));
+        const quint16 port = listeningPort(simulators.back()->firstLine());
+        if (port == 0) {
+            giveUp(QStringLiteral("quorvel-sim did not start: %1").arg(simulators.back()->standardError()));
+        }
+        arguments << QStringLiteral("--to") << QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+    ChildProcess cli(options.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli")));
+    const ProcessUsage cliUsage = cli.wait();
+    if (cliUsage.exitStatus != 0) {
+        giveUp(QStringLiteral("quorvel-cli failed: %1").arg(cli.standardError()));
+    }
+    CliRun run{cliUsage.wallSeconds, 0, 0, cliUsage.cpuSeconds, 0, cliUsage.peakResidentMiB};
+    double longestChunkPhase = 0;
+    for (const std::unique_ptr<ChildProcess>& simulator : simulators) {
+        const ProcessUsage usage = simulator->wait();
+        const double phase = chunkPhaseSeconds(simulator->standardError());
+        if (usage.exitStatus != 0 || phase <= 0) {
+            giveUp(QStringLiteral("quorvel-sim did not store the file: %1").arg(simulator->standardError()));
+        }
+        run.simulatorCpuSeconds += usage.cpuSeconds;
+        longestChunkPhase = std::max(longestChunkPhase, phase);
+    }
+    const double bytes = static_cast<double>(size) * machines;
+    run.bytesPerSecond = bytes / run.wallSeconds;
+    run.chunkBytesPerSecond = bytes / longestChunkPhase;
+    return run;
+}
+
+// The uploader in this process against a machine that checks nothing: its rate over the transfer.
+double uploadToMinimalMachine(const QString& path)
+{
+    const MinimalMachine machine;
     NetworkThread network;
     auto uploader = std::make_shared<CncFileUploader>(network.context(), std::make_shared<CapturingLogger>());
-    const JobFile file = JobFile::fromLocation(QUrl::fromLocalFile(path));
-
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
     std::exception_ptr failure;
     double rate = 0;
-    const double cpuBefore = cpuSeconds();
-    const auto start = Clock::now();
     TaskHandlePtr task = uploader->upload(
-        file, machine,
+        JobFile::fromLocation(QUrl::fromLocalFile(path)),
+        Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered},
         [&](const TransferProgress& progress) {
             if (progress.phase == TransferProgress::Phase::uploading && progress.bytesSent == progress.totalBytes) {
                 const std::scoped_lock lock(mutex);
@@ -153,28 +199,106 @@ UploadRun upload(const QString& path, const Machine& machine)
         std::unique_lock lock(mutex);
         ended.wait(lock, [&] { return done; });
     }
-    const std::chrono::duration<double> wall = Clock::now() - start;
     task.reset();
     if (failure) {
-        std::fprintf(stderr, "upload failed: %s\n", qPrintable(describeError(failure)));
-        std::exit(1);
+        giveUp(QStringLiteral("upload to the minimal machine failed: %1").arg(describeError(failure)));
     }
-    return UploadRun{rate, wall.count(), cpuSeconds() - cpuBefore};
+    return rate;
 }
 
-qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fallbackMiB)
+// One row of the table: a figure per repetition, and its ratio to the reference of that repetition.
+struct Figure {
+    explicit Figure(QString name, QString ratioTo = {}) : name(std::move(name)), ratioTo(std::move(ratioTo)) { }
+
+    QString name;
+    QString ratioTo;
+    std::vector<double> values;
+    std::vector<double> ratios;
+
+    void add(double value, double reference = 0)
+    {
+        values.push_back(value);
+        if (reference > 0) {
+            ratios.push_back(value / reference);
+        }
+    }
+};
+
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    const double median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return Spread{values.front(), median, values.back()};
+}
+
+void print(const std::vector<Figure>& figures, int repetitions)
+{
+    std::printf("%d interleaved repetitions; min / median / max\n\n", repetitions);
+    std::printf("%-48s %10s %10s %10s   %s\n", "figure", "min", "median", "max", "ratio: min / median / max");
+    for (const Figure& figure : figures) {
+        const Spread value = spreadOf(figure.values);
+        std::printf("%-48s %10.3f %10.3f %10.3f", qPrintable(figure.name), value.min, value.median, value.max);
+        if (!figure.ratios.empty()) {
+            const Spread ratio = spreadOf(figure.ratios);
+            std::printf("   %.3f / %.3f / %.3f of %s", ratio.min, ratio.median, ratio.max, qPrintable(figure.ratioTo));
+        }
+        std::printf("\n");
+    }
+}
+
+qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fallback, qint64 unit)
 {
     const qsizetype index = arguments.indexOf(name);
-    return (index >= 0 && index + 1 < arguments.size() ? arguments.at(index + 1).toLongLong() : fallbackMiB) * mebibyte;
+    if (index < 0) {
+        return fallback;
+    }
+    bool ok = false;
+    const qint64 value = arguments.value(index + 1).toLongLong(&ok);
+    if (!ok || value <= 0) {
+        giveUp(QStringLiteral("%1 needs a number above 0").arg(name));
+    }
+    return value * unit;
 }
 
-// Run in a fresh process so that the peak resident size is the upload's alone.
-int measureMemory(const QString& path, quint16 port)
+// In a process of its own: the file it holds would otherwise be counted in the peak resident size
+// of every process started after it.
+double minimalMachineRate(const QString& self, const QString& scratch, const QString& file)
 {
-    const double before = residentMiB();
-    const UploadRun run
-        = upload(path, Machine{"quorvel-sim", std::nullopt, "127.0.0.1", port, ConnectionStatus::discovered});
-    std::printf("%.1f %.1f %.3f\n", before, peakResidentMiB(), run.cpuSeconds);
+    ChildProcess child(self, {QStringLiteral("--minimal-machine"), file}, QDir(scratch).filePath("minimal"));
+    const ProcessUsage usage = child.wait();
+    bool ok = false;
+    const double rate = child.standardOutput().trimmed().toDouble(&ok);
+    if (usage.exitStatus != 0 || !ok) {
+        giveUp(QStringLiteral("the upload to the minimal machine failed: %1").arg(child.standardError()));
+    }
+    return rate;
+}
+
+int pairMachine(const QStringList& arguments)
+{
+    std::uint16_t port = 0;
+    const int listener = listenOnLoopback(port);
+    std::printf("listening on 127.0.0.1:%u\n", port);
+    std::fflush(stdout);
+    const PairTiming timing = requestChunks(
+        listener, arguments.at(2).toLongLong(), chunkSize, std::chrono::microseconds(arguments.at(3).toLongLong()));
+    std::printf("%.9f %.9f\n", timing.seconds, timing.meanDelaySeconds);
+    return 0;
+}
+
+int pairUploader(const QStringList& arguments)
+{
+    answerRequests(connectToLoopback(arguments.at(2).toUShort()), chunkSize);
     return 0;
 }
 
@@ -186,83 +310,91 @@ int main(int argc, char** argv)
     for (int index = 0; index < argc; ++index) {
         arguments << QString::fromLocal8Bit(argv[index]);
     }
-    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--measure-memory")) {
-        return measureMemory(arguments.at(2), arguments.at(3).toUShort());
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--pair-machine")) {
+        return pairMachine(arguments);
     }
-    const qint64 size = sizeOption(arguments, "--size", 64);
-    const qint64 latencySize = sizeOption(arguments, "--latency-size", 16);
-    const qint64 memorySize = sizeOption(arguments, "--memory-size", 256);
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--pair-uploader")) {
+        return pairUploader(arguments);
+    }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--minimal-machine")) {
+        std::printf("%.1f\n", uploadToMinimalMachine(arguments.at(2)));
+        return 0;
+    }
+    BenchOptions options;
+    for (const auto& [name, path] : {std::pair{"--cli", &options.cli}, std::pair{"--sim", &options.sim}}) {
+        if (const qsizetype index = arguments.indexOf(QLatin1String(name)); index >= 0) {
+            *path = arguments.value(index + 1);
+        }
+    }
+    options.repetitions = static_cast<int>(sizeOption(arguments, "--repetitions", options.repetitions, 1));
+    options.size = sizeOption(arguments, "--size", options.size, mebibyte);
+    options.machines = static_cast<int>(sizeOption(arguments, "--machines", options.machines, 1));
+    options.latencySize = sizeOption(arguments, "--latency-size", options.latencySize, mebibyte);
+    options.latencyMilliseconds = static_cast<int>(sizeOption(arguments, "--latency", options.latencyMilliseconds, 1));
 
-    // Files and the simulator's folder in memory where the system offers it, so the disk is no factor.
+    // Files and the simulators' folders in memory where the system offers it, so the disk is no factor.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir scratch(QDir(base).filePath(QStringLiteral("quorvel-bench-XXXXXX")));
-    const QString received = scratch.filePath(QStringLiteral("received"));
+    const QString file = makeJobFile(scratch.path(), options.size);
+    const QString latencyFile = makeJobFile(scratch.path(), options.latencySize);
+    const QString self = arguments.first();
+    const auto latency = std::chrono::milliseconds(options.latencyMilliseconds);
+    const QString mib = QString::number(options.size / mebibyte);
+    const QString many = QString::number(options.machines);
+    const QString pairName = QStringLiteral("the pair");
 
-    constexpr int chunk = static_cast<int>(CncFileUploader::chunkSize);
-    constexpr int repeats = 3;
+    Figure pair(QStringLiteral("pair, %1 MiB, MB/s").arg(mib));
+    Figure whole(QStringLiteral("cli->sim, whole command, MB/s"), pairName);
+    Figure chunks(QStringLiteral("cli->sim, chunk phase, MB/s"), pairName);
+    Figure minimal(QStringLiteral("engine->minimal machine, chunk phase, MB/s"), pairName);
+    Figure manySeconds(QStringLiteral("cli->%1 sims, whole command, s").arg(many), QStringLiteral("one machine"));
+    Figure manyRate(QStringLiteral("cli->%1 sims, all bytes / whole command, MB/s").arg(many), pairName);
+    Figure manyChunks(QStringLiteral("cli->%1 sims, all bytes / chunk phase, MB/s").arg(many), pairName);
+    Figure slowPair(QStringLiteral("pair, %1 ms delay, MB/s").arg(options.latencyMilliseconds));
+    Figure slowDelay(QStringLiteral("pair, measured delay per request, ms"));
+    Figure slowChunks(QStringLiteral("cli->sim, %1 ms latency, chunk phase, MB/s").arg(options.latencyMilliseconds),
+        QStringLiteral("the delayed pair"));
+    Figure residentOne(QStringLiteral("quorvel-cli peak resident, 1 machine, MiB"), pairName);
+    Figure residentMany(QStringLiteral("quorvel-cli peak resident, %1 machines, MiB").arg(many), pairName);
+    Figure cpuPair(QStringLiteral("CPU s per 100 MiB, pair (both sides)"));
+    Figure cpuCli(QStringLiteral("CPU s per 100 MiB, quorvel-cli"), pairName);
+    Figure cpuSim(QStringLiteral("CPU s per 100 MiB, quorvel-sim"), pairName);
+    Figure cpuManyCli(QStringLiteral("CPU s per 100 MiB, quorvel-cli, %1 machines").arg(many), pairName);
 
-    // 1. Throughput against the baseline, best of three each.
-    const QString file = makeJobFile(scratch.path(), size);
-    double baseline = 0;
-    UploadRun best;
-    {
-        Simulator simulator(received, {});
-        for (int round = 0; round < repeats; ++round) {
-            baseline = std::max(baseline, bench::loopbackBaselineRate(size, chunk));
-            const UploadRun run = upload(file, simulator.machine());
-            if (run.transferRate > best.transferRate) {
-                best = run;
-            }
-        }
-    }
-    // The same against a machine that costs next to nothing, to tell the uploader's share.
-    UploadRun minimal;
-    for (int round = 0; round < repeats; ++round) {
-        const bench::MinimalMachine machine;
-        const UploadRun run
-            = upload(file, Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered});
-        minimal = run.transferRate > minimal.transferRate ? run : minimal;
-    }
-    std::printf("upload of %lld MiB over loopback\n", size / mebibyte);
-    std::printf("  baseline (4-byte requests, %d-byte answers): %8.1f MB/s\n", chunk, baseline / 1e6);
-    std::printf("  uploader, transfer phase:                  %8.1f MB/s  = %.1f %% of the baseline\n",
-        best.transferRate / 1e6, 100 * best.transferRate / baseline);
-    std::printf("  uploader against a minimal machine:       %8.1f MB/s  = %.1f %% of the baseline\n",
-        minimal.transferRate / 1e6, 100 * minimal.transferRate / baseline);
-    std::printf("  uploader, whole command (connect, query, 0.2 s pause): %.3f s\n", best.wallSeconds);
-    std::printf(
-        "  CPU of the uploader: %.3f s per 100 MiB\n", best.cpuSeconds * 100.0 * mebibyte / static_cast<double>(size));
+    for (int repetition = 1; repetition <= options.repetitions; ++repetition) {
+        std::fprintf(stderr, "repetition %d of %d\n", repetition, options.repetitions);
+        const PairRun raw = runPair(self, scratch.path(), options.size, {});
+        pair.add(raw.bytesPerSecond / 1e6);
+        const double pairCpu = perHundredMiB(raw.cpuSeconds, options.size);
+        cpuPair.add(pairCpu);
 
-    // 2. Latency: 2 ms before every packet of the machine.
-    const QString latencyFile = makeJobFile(scratch.path(), latencySize);
-    {
-        Simulator simulator(received, {"--latency", "2"});
-        const UploadRun run = upload(latencyFile, simulator.machine());
-        const double ideal = chunk / 0.002;
-        std::printf("upload of %lld MiB with 2 ms latency per machine packet\n", latencySize / mebibyte);
-        std::printf("  uploader %.3f MB/s, chunk size / round trip %.3f MB/s = %.1f %%\n", run.transferRate / 1e6,
-            ideal / 1e6, 100 * run.transferRate / ideal);
-    }
-    QFile::remove(latencyFile);
+        const CliRun one = runCli(options, scratch.path(), file, options.size, 1, {});
+        whole.add(one.bytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
+        chunks.add(one.chunkBytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
+        residentOne.add(one.peakResidentMiB, raw.peakResidentMiB);
+        cpuCli.add(perHundredMiB(one.cliCpuSeconds, options.size), pairCpu);
+        cpuSim.add(perHundredMiB(one.simulatorCpuSeconds, options.size), pairCpu);
 
-    // 3. Peak resident size of a process that uploads a large file.
-    QFile::remove(file);
-    const QString largeFile = makeJobFile(scratch.path(), memorySize);
-    {
-        Simulator simulator(received, {});
-        QProcess child;
-        child.start(arguments.first(), {"--measure-memory", largeFile, QString::number(simulator.machine().port)});
-        child.waitForFinished(-1);
-        const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(' ');
-        if (figures.size() == 3) {
-            std::printf("upload of %lld MiB in a fresh process\n", memorySize / mebibyte);
-            std::printf("  peak resident size %.1f MiB (%.1f MiB before the upload), file %lld MiB\n",
-                figures.at(1).toDouble(), figures.at(0).toDouble(), memorySize / mebibyte);
-            std::printf("  CPU of the uploader: %.3f s per 100 MiB\n",
-                figures.at(2).toDouble() * 100.0 * mebibyte / static_cast<double>(memorySize));
-        } else {
-            std::printf("memory measurement failed: %s\n", child.readAllStandardError().constData());
-        }
+        minimal.add(minimalMachineRate(self, scratch.path(), file) / 1e6, raw.bytesPerSecond / 1e6);
+
+        const CliRun several = runCli(options, scratch.path(), file, options.size, options.machines, {});
+        manySeconds.add(several.wallSeconds, one.wallSeconds);
+        manyRate.add(several.bytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
+        manyChunks.add(several.chunkBytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
+        residentMany.add(several.peakResidentMiB, raw.peakResidentMiB);
+        cpuManyCli.add(perHundredMiB(several.cliCpuSeconds, options.size * options.machines), pairCpu);
+
+        const PairRun delayed = runPair(self, scratch.path(), options.latencySize, latency);
+        slowPair.add(delayed.bytesPerSecond / 1e6);
+        slowDelay.add(delayed.meanDelaySeconds * 1e3);
+        const CliRun slow = runCli(options, scratch.path(), latencyFile, options.latencySize, 1,
+            {QStringLiteral("--latency"), QString::number(options.latencyMilliseconds)});
+        slowChunks.add(slow.chunkBytesPerSecond / 1e6, delayed.bytesPerSecond / 1e6);
     }
+    std::printf("%s MiB job file, %d-byte chunks over loopback; %s MiB with %d ms latency\n", qPrintable(mib),
+        chunkSize, qPrintable(QString::number(options.latencySize / mebibyte)), options.latencyMilliseconds);
+    print({pair, whole, chunks, minimal, manySeconds, manyRate, manyChunks, slowPair, slowDelay, slowChunks,
+              residentOne, residentMany, cpuPair, cpuCli, cpuSim, cpuManyCli},
+        options.repetitions);
     return 0;
 }

@@ -1,8 +1,8 @@
 // The desktop program: the application with the real services, and a job file from the command
 // line ("Open with Quorvel").
 #include "QuorvelConfig.h"
+#include "app/EngineServices.h"
 #include "base/Logger.h"
-#include "core/EngineServices.h"
 #include "core/PreferencesStore.h"
 #include "ui/MainWindow.h"
 #include "ui/QuorvelApp.h"

@@ -1,5 +1,7 @@
 #include "base/QuorvelError.h"
 
+#include "base/Caught.h"
+
 #include <system_error>
 
 namespace quorvel {
@@ -39,16 +41,7 @@ QString describeError(const std::exception_ptr& error)
 
 bool isCancellation(const std::exception_ptr& error)
 {
-    if (!error) {
-        return false;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return caught<CancellationError>(error).has_value();
 }
 
 } // namespace quorvel

@@ -1,6 +1,8 @@
 #include "cli/CliArguments.h"
 
-#include "discovery/IPv4Address.h"
+#include "base/AddressAndPort.h"
+#include "base/PortNumber.h"
+#include "transfer/CncFilename.h"
 
 #include <QCommandLineParser>
 
@@ -11,24 +13,6 @@ namespace quorvel {
 namespace {
 
 constexpr quint16 defaultMachinePort = 2222;
-
-// Digits only, no sign or blank, from 1 to 65535.
-std::optional<quint16> portFromText(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 5) {
-        return std::nullopt;
-    }
-    for (const QChar character : text) {
-        if (character < QLatin1Char('0') || character > QLatin1Char('9')) {
-            return std::nullopt;
-        }
-    }
-    const int value = text.toInt();
-    if (value < 1 || value > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<quint16>(value);
-}
 
 std::chrono::milliseconds durationFromSeconds(const QString& text)
 {
@@ -63,44 +47,41 @@ void expectArguments(const QStringList& positional, qsizetype count, const QStri
 
 Machine machineFromAddress(const QString& text)
 {
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    const QString address = colon < 0 ? text : text.left(colon);
-    if (!isDottedDecimalIPv4(address)) {
-        throw UsageError(QStringLiteral("\"%1\" is not a dotted-decimal IPv4 address.").arg(address));
+    const AddressAndPort given = AddressAndPort::read(text);
+    if (given.fault == AddressAndPort::Fault::address) {
+        throw UsageError(QStringLiteral("\"%1\" is not a dotted-decimal IPv4 address.").arg(given.address));
     }
-    quint16 port = defaultMachinePort;
-    if (colon >= 0) {
-        const std::optional<quint16> given = portFromText(text.mid(colon + 1));
-        if (!given) {
-            throw UsageError(
-                QStringLiteral("\"%1\" is not a TCP port: give a number from 1 to 65535.").arg(text.mid(colon + 1)));
-        }
-        port = *given;
+    if (given.fault == AddressAndPort::Fault::port) {
+        throw UsageError(
+            QStringLiteral("\"%1\" is not a TCP port: give a number from 1 to 65535.").arg(*given.portText));
     }
-    return Machine{address, std::nullopt, address, port, ConnectionStatus::discovered};
+    return Machine{given.address, std::nullopt, given.address, given.port.value_or(defaultMachinePort),
+        ConnectionStatus::discovered};
 }
 
 QString cliHelpText()
 {
     return QStringLiteral("Usage:\n"
                           "  quorvel-cli upload FILE --to ADDRESS[:PORT] [--to ADDRESS[:PORT] ...] [--quiet]\n"
-                          "  quorvel-cli discover [--seconds N] [--json]\n"
+                          "  quorvel-cli discover [--seconds N] [--json] [--port N]\n"
                           "  quorvel-cli check ADDRESS[:PORT]\n"
                           "  quorvel-cli --help | --version\n"
                           "\n"
-                          "Sends CNC job files (.nc, .cnc, .gcode) into /sd/gcodes/ of CNC machines.\n"
+                          "Sends CNC job files (.nc, .cnc, .gcode) into %1 of CNC machines.\n"
                           "\n"
                           "  upload    Uploads FILE to every machine given, in parallel. PORT defaults to 2222.\n"
                           "            --quiet shows no progress lines.\n"
                           "  discover  Lists the machines that announce themselves on UDP port 3333 within N\n"
                           "            seconds (default 3), one line each: NAME, ADDRESS:PORT and STATUS separated\n"
-                          "            by tabs, or with --json each machine as one JSON object.\n"
+                          "            by tabs, or with --json each machine as one JSON object. --port listens\n"
+                          "            on another UDP port.\n"
                           "  check     Tells whether a machine accepts a connection.\n"
                           "\n"
                           "  --verbose shows the upload's log lines on stderr.\n"
                           "\n"
                           "Exit status: 0 success, 1 failure, 2 a usage error or an invalid file or address,\n"
-                          "130 interrupted.\n");
+                          "130 interrupted.\n")
+        .arg(QLatin1String(CncFilename::remoteFolder));
 }
 
 CliArguments CliArguments::parse(const QStringList& arguments)
@@ -114,6 +95,7 @@ CliArguments CliArguments::parse(const QStringList& arguments)
         {"quiet", "No progress lines."},
         {"seconds", "Listening time.", "N"},
         {"json", "JSON lines."},
+        {"port", "UDP port to listen on.", "N"},
     });
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -136,7 +118,7 @@ CliArguments CliArguments::parse(const QStringList& arguments)
     }
     const QString& command = positional.first();
     if (command == QLatin1String("upload")) {
-        refuseOptions(parser, command, {"seconds", "json"});
+        refuseOptions(parser, command, {"seconds", "json", "port"});
         expectArguments(positional, 1, QStringLiteral("upload needs a FILE."));
         UploadArguments upload;
         upload.file = positional.at(1);
@@ -157,9 +139,16 @@ CliArguments CliArguments::parse(const QStringList& arguments)
             discover.duration = durationFromSeconds(parser.value("seconds"));
         }
         discover.json = parser.isSet("json");
+        if (parser.isSet("port")) {
+            discover.port = parsePort(parser.value("port"));
+            if (!discover.port) {
+                throw UsageError(
+                    QStringLiteral("--port needs a UDP port from 1 to 65535, not \"%1\".").arg(parser.value("port")));
+            }
+        }
         result.command = discover;
     } else if (command == QLatin1String("check")) {
-        refuseOptions(parser, command, {"to", "quiet", "seconds", "json"});
+        refuseOptions(parser, command, {"to", "quiet", "seconds", "json", "port"});
         expectArguments(positional, 1, QStringLiteral("check needs an ADDRESS[:PORT]."));
         result.command = CheckArguments{machineFromAddress(positional.at(1))};
     } else {

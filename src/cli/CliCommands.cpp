@@ -190,7 +190,7 @@ int runUpload(const UploadArguments& arguments, const TimeScale& scale, std::sha
 int runDiscover(const DiscoverArguments& arguments)
 {
     NetworkThread network;
-    LANMachineDiscoverer discoverer(network.context());
+    LANMachineDiscoverer discoverer(network.context(), arguments.port.value_or(LANMachineDiscoverer::defaultPort));
     EndWaiter end;
     const bool json = arguments.json;
     TaskHandlePtr task = discoverer.discover(

@@ -1,12 +1,13 @@
 #include "core/AppModel.h"
 
 #include "base/Caught.h"
+#include "base/FileSystemError.h"
+#include "base/IPv4Address.h"
 #include "base/QuorvelError.h"
-#include "core/JobFileError.h"
 #include "core/UploadRecord.h"
 #include "discovery/DiscoveryPacketError.h"
-#include "discovery/IPv4Address.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
+#include "transfer/CncFilename.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -17,15 +18,6 @@
 namespace quorvel {
 
 namespace {
-
-template <typename T> bool assign(T& field, const T& value)
-{
-    if (field == value) {
-        return false;
-    }
-    field = value;
-    return true;
-}
 
 bool isUploadCancelled(const std::exception_ptr& error)
 {
@@ -68,79 +60,57 @@ AppModel::~AppModel()
 
 void AppModel::setErrorMessage(const std::optional<QString>& message)
 {
-    if (assign(errorMessage_, message)) {
-        emit errorMessageChanged();
-    }
+    change(errorMessage_, message, &AppModel::errorMessageChanged);
 }
 
 void AppModel::setShowConfirmation(bool show)
 {
-    if (assign(showConfirmation_, show)) {
-        emit showConfirmationChanged();
-    }
+    change(showConfirmation_, show, &AppModel::showConfirmationChanged);
 }
 
 void AppModel::setUploadFailure(const std::optional<QString>& failure)
 {
-    if (assign(uploadFailure_, failure)) {
-        emit uploadFailureChanged();
-    }
+    change(uploadFailure_, failure, &AppModel::uploadFailureChanged);
 }
 
 void AppModel::setMachines(const QList<Machine>& machines)
 {
-    if (assign(machines_, machines)) {
-        emit machinesChanged();
-    }
+    change(machines_, machines, &AppModel::machinesChanged);
 }
 
 void AppModel::setSelectedMachineValue(const std::optional<Machine>& machine)
 {
-    if (assign(selectedMachine_, machine)) {
-        emit selectedMachineChanged();
-    }
+    change(selectedMachine_, machine, &AppModel::selectedMachineChanged);
 }
 
 void AppModel::setSelectedFile(const std::optional<JobFile>& file)
 {
-    if (assign(selectedFile_, file)) {
-        emit selectedFileChanged();
-    }
+    change(selectedFile_, file, &AppModel::selectedFileChanged);
 }
 
 void AppModel::setRecentFiles(const QList<JobFile>& files)
 {
-    if (assign(recentFiles_, files)) {
-        emit recentFilesChanged();
-    }
+    change(recentFiles_, files, &AppModel::recentFilesChanged);
 }
 
 void AppModel::setProgress(const std::optional<TransferProgress>& progress)
 {
-    if (assign(progress_, progress)) {
-        emit progressChanged();
-    }
+    change(progress_, progress, &AppModel::progressChanged);
 }
 
 void AppModel::setDiscovering(bool discovering)
 {
-    if (assign(isDiscovering_, discovering)) {
-        emit isDiscoveringChanged();
-    }
+    change(isDiscovering_, discovering, &AppModel::isDiscoveringChanged);
 }
 
 void AppModel::setCheckingConnection(bool checking)
 {
-    if (assign(isCheckingConnection_, checking)) {
-        emit isCheckingConnectionChanged();
-    }
+    change(isCheckingConnection_, checking, &AppModel::isCheckingConnectionChanged);
 }
 
 void AppModel::setUploading(bool uploading)
 {
-    if (assign(isUploading_, uploading)) {
-        emit isUploadingChanged();
-    }
+    change(isUploading_, uploading, &AppModel::isUploadingChanged);
 }
 
 // Machines
@@ -297,7 +267,7 @@ std::optional<QString> AppModel::remotePath() const
     if (!selectedFile_) {
         return std::nullopt;
     }
-    return QString::fromLatin1(remoteFolder) + selectedFile_->fileName();
+    return CncFilename::remotePath(selectedFile_->fileName());
 }
 
 void AppModel::prepareUpload()

@@ -47,7 +47,6 @@ public:
     static constexpr int uploadRecordLimit = 50;
     static constexpr qint64 duplicateWindowSeconds = 86400;
     static constexpr std::chrono::milliseconds discoveryDuration{3000};
-    static constexpr const char* remoteFolder = "/sd/gcodes/";
     // How long the connector waits for a machine, as the check's time-out text tells it.
     static constexpr int connectionCheckSeconds = 3;
 
@@ -90,7 +89,7 @@ public:
     // Files and uploads.
     // Selects the file and makes it the newest recent file (stored).
     void chooseFile(const JobFile& file);
-    // "/sd/gcodes/" + the selected file's name.
+    // Where the selected file lands on the machine: CncFilename::remotePath of its name.
     [[nodiscard]] std::optional<QString> remotePath() const;
     // Opens the confirmation sheet when a machine and a file are selected and no upload runs.
     void prepareUpload();
@@ -145,6 +144,15 @@ private:
     void setDiscovering(bool discovering);
     void setCheckingConnection(bool checking);
     void setUploading(bool uploading);
+    // Stores value in field and, when that changed it, emits notify.
+    template <typename T> void change(T& field, const T& value, void (AppModel::*notify)())
+    {
+        if (field == value) {
+            return;
+        }
+        field = value;
+        (this->*notify)();
+    }
 
     std::unique_ptr<MachineDiscovering> discoverer_;
     std::unique_ptr<MachineConnecting> connector_;

@@ -1,5 +1,6 @@
 #include "core/JobFile.h"
 
+#include "base/FileSystemError.h"
 #include "base/JsonInteger.h"
 #include "core/JobFileError.h"
 #include "core/ReferenceDate.h"

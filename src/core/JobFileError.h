@@ -30,15 +30,4 @@ private:
     QString extension_;
 };
 
-// The file system refused to tell a file's attributes (missing file, no permission, ...).
-// The text is the platform's own.
-class FileSystemError final : public QuorvelError {
-public:
-    explicit FileSystemError(QString text) : text_(std::move(text)) { }
-    [[nodiscard]] QString description() const override { return text_; }
-
-private:
-    QString text_;
-};
-
 } // namespace quorvel

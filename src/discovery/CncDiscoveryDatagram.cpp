@@ -1,9 +1,9 @@
 #include "discovery/CncDiscoveryDatagram.h"
 
 #include "base/DecimalText.h"
+#include "base/IPv4Address.h"
 #include "base/StrictUtf8.h"
 #include "discovery/DiscoveryPacketError.h"
-#include "discovery/IPv4Address.h"
 
 #include <QStringList>
 

@@ -2,6 +2,8 @@
 
 #include "protocol/CncPacketError.h"
 
+#include <QtEndian>
+
 namespace quorvel {
 
 namespace {
@@ -12,11 +14,7 @@ template <typename Number> Number readBigEndian(QByteArrayView bytes, qsizetype 
     if (at < 0 || bytes.size() - at < width) {
         throw CncPacketError::truncated();
     }
-    Number value = 0;
-    for (qsizetype index = at; index < at + width; ++index) {
-        value = static_cast<Number>((value << 8) | static_cast<quint8>(bytes[index]));
-    }
-    return value;
+    return qFromBigEndian<Number>(bytes.data() + at);
 }
 
 } // namespace

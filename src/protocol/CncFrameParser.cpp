@@ -64,6 +64,15 @@ void CncFrameParser::compact() const
 
 std::optional<CncPacket> CncFrameParser::next()
 {
+    const std::optional<CncPacketView> packet = nextView();
+    if (!packet) {
+        return std::nullopt;
+    }
+    return packet->toPacket();
+}
+
+std::optional<CncPacketView> CncFrameParser::nextView()
+{
     for (;;) {
         QByteArrayView rest = unconsumed();
         const qsizetype headerAt = rest.size() >= 2 ? findHeader(rest) : -1;
@@ -71,13 +80,11 @@ std::optional<CncPacket> CncFrameParser::next()
             // A trailing 0x86 may be the first half of a header still in flight.
             const qsizetype kept = !rest.isEmpty() && rest.back() == headerFirst ? 1 : 0;
             drop(rest.size() - kept);
-            compact();
             return std::nullopt;
         }
         drop(headerAt);
         rest = unconsumed();
         if (rest.size() < 4) {
-            compact();
             return std::nullopt;
         }
         const quint16 length = readUInt16(rest, 2);
@@ -87,13 +94,12 @@ std::optional<CncPacket> CncFrameParser::next()
         }
         const qsizetype frameSize = length + 6;
         if (rest.size() < frameSize) {
-            compact();
             return std::nullopt;
         }
-        auto decoded = decoder_.tryDecode(rest.first(frameSize));
-        if (auto* packet = std::get_if<CncPacket>(&decoded)) {
+        auto decoded = decoder_.tryDecodeView(rest.first(frameSize));
+        if (auto* packet = std::get_if<CncPacketView>(&decoded)) {
             consume(frameSize);
-            return std::move(*packet);
+            return *packet;
         }
         if (std::get<CncPacketError>(decoded).kind() == CncPacketError::Kind::unknownType) {
             consume(frameSize);

@@ -2,6 +2,7 @@
 
 #include "protocol/CncPacket.h"
 #include "protocol/CncPacketDecoder.h"
+#include "protocol/CncPacketView.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,9 +15,12 @@ namespace quorvel {
 // Holds at most one incomplete frame plus the bytes of the last append. Not thread-safe.
 class CncFrameParser {
 public:
-    // The owner appends every received chunk, then calls next() until it returns nothing.
+    // The owner appends every received chunk, then calls next() or nextView() until it returns nothing.
     void append(QByteArrayView bytes);
     [[nodiscard]] std::optional<CncPacket> next();
+    // The same packet without a copy of its payload, which stays valid until the next append() or
+    // buffer() (both move the bytes).
+    [[nodiscard]] std::optional<CncPacketView> nextView();
 
     // Exactly the bytes received and not yet consumed.
     [[nodiscard]] const QByteArray& buffer() const;

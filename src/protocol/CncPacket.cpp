@@ -3,21 +3,13 @@
 #include "protocol/CRC16CCITT.h"
 #include "protocol/CncPacketError.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace quorvel {
-
-namespace {
-
-void putUInt16(char* at, quint16 value)
-{
-    at[0] = static_cast<char>(value >> 8);
-    at[1] = static_cast<char>(value & 0xFF);
-}
-
-} // namespace
 
 QByteArray CncPacket::encoded() const
 {
@@ -30,12 +22,12 @@ QByteArray CncPacket::encoded() const
     char* bytes = frame.data();
     bytes[0] = static_cast<char>(0x86);
     bytes[1] = static_cast<char>(0x68);
-    putUInt16(bytes + 2, static_cast<quint16>(length));
+    qToBigEndian(static_cast<quint16>(length), bytes + 2);
     bytes[4] = static_cast<char>(type);
     if (!payload.isEmpty()) {
         std::memcpy(bytes + 5, payload.constData(), payload.size());
     }
-    putUInt16(bytes + length + 2, CRC16CCITT::checksum(QByteArrayView(bytes + 2, length)));
+    qToBigEndian(CRC16CCITT::checksum(QByteArrayView(bytes + 2, length)), bytes + length + 2);
     bytes[length + 4] = static_cast<char>(0x55);
     bytes[length + 5] = static_cast<char>(0xAA);
     return frame;

@@ -13,7 +13,7 @@ constexpr qsizetype emptyFrameSize = 9;
 
 } // namespace
 
-std::variant<CncPacket, CncPacketError> CncPacketDecoder::tryDecode(QByteArrayView frame) const
+std::variant<CncPacketView, CncPacketError> CncPacketDecoder::tryDecodeView(QByteArrayView frame) const
 {
     if (frame.size() < emptyFrameSize) {
         return CncPacketError::truncated();
@@ -40,7 +40,16 @@ std::variant<CncPacket, CncPacketError> CncPacketDecoder::tryDecode(QByteArrayVi
     if (!type) {
         return CncPacketError::unknownType(rawType);
     }
-    return CncPacket{*type, frame.sliced(5, length - 3).toByteArray()};
+    return CncPacketView{*type, frame.sliced(5, length - 3)};
+}
+
+std::variant<CncPacket, CncPacketError> CncPacketDecoder::tryDecode(QByteArrayView frame) const
+{
+    auto result = tryDecodeView(frame);
+    if (auto* error = std::get_if<CncPacketError>(&result)) {
+        return *error;
+    }
+    return std::get<CncPacketView>(result).toPacket();
 }
 
 CncPacket CncPacketDecoder::decode(QByteArrayView frame) const

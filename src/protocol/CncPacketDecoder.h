@@ -2,6 +2,7 @@
 
 #include "protocol/CncPacket.h"
 #include "protocol/CncPacketError.h"
+#include "protocol/CncPacketView.h"
 
 #include <QByteArrayView>
 
@@ -15,6 +16,8 @@ struct CncPacketDecoder {
     [[nodiscard]] CncPacket decode(QByteArrayView frame) const;
     // The same checks, the failure returned instead of thrown (the frame parser meets many).
     [[nodiscard]] std::variant<CncPacket, CncPacketError> tryDecode(QByteArrayView frame) const;
+    // The same, the payload left in `frame` instead of copied out.
+    [[nodiscard]] std::variant<CncPacketView, CncPacketError> tryDecodeView(QByteArrayView frame) const;
 };
 
 } // namespace quorvel

@@ -1,21 +1,15 @@
-// Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
-#define QT_NO_EMIT
-
 #include "transfer/CncFileUploader.h"
 
+#include "base/FileSystemError.h"
 #include "base/StrictUtf8.h"
-#include "core/JobFileError.h"
 #include "link/CncConnection.h"
+#include "link/StrandTask.h"
+#include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 #include "transfer/CncUploadSession.h"
-#include "transfer/UploadError.h"
 
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
@@ -25,9 +19,7 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace quorvel {
 
@@ -35,96 +27,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Hands the callbacks of one upload to its consumer until the consumer closes the gate. A
-// callback holds the gate while it runs, so none starts once close() has returned; close() from
-// inside a callback does not wait for itself.
-class CallbackGate {
-public:
-    CallbackGate(std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
-        : onProgress_(std::move(onProgress)), onEnd_(std::move(onEnd))
-    { }
-
-    void progress(const TransferProgress& value)
-    {
-        deliver([&] {
-            if (onProgress_) {
-                onProgress_(value);
-            }
-        });
-    }
-
-    void end(const std::exception_ptr& error)
-    {
-        deliver([&] {
-            closed_ = true;
-            if (onEnd_) {
-                onEnd_(error);
-            }
-        });
-    }
-
-    // True for the first call.
-    bool close()
-    {
-        const bool first = !closed_.exchange(true);
-        if (deliveringThread_.load() != std::this_thread::get_id()) {
-            const std::scoped_lock waitForRunningCallback(mutex_);
-        }
-        return first;
-    }
-
-private:
-    template <typename Call> void deliver(Call call)
-    {
-        const std::scoped_lock guard(mutex_);
-        if (closed_) {
-            return;
-        }
-        deliveringThread_ = std::this_thread::get_id();
-        call();
-        deliveringThread_ = std::thread::id();
-    }
-
-    std::mutex mutex_;
-    std::atomic<bool> closed_ = false;
-    std::atomic<std::thread::id> deliveringThread_;
-    std::function<void(const TransferProgress&)> onProgress_;
-    std::function<void(std::exception_ptr)> onEnd_;
-};
-
-// One running upload as its handle sees it: the strand its coroutine runs on, the signal that
-// cancels it, and the consumer's callbacks.
+// One running upload as its coroutine sees it: the task that runs it and the consumer's progress callback.
 struct UploadTask {
-    UploadTask(asio::io_context& context, std::function<void(const TransferProgress&)> onProgress,
-        std::function<void(std::exception_ptr)> onEnd)
-        : strand(asio::make_strand(context)), gate(std::move(onProgress), std::move(onEnd))
-    { }
-
-    static void cancel(const std::shared_ptr<UploadTask>& task)
+    void progress(const TransferProgress& value) const
     {
-        if (task->gate.close()) {
-            // asio wants the signal emitted where the coroutine runs.
-            asio::post(task->strand, [task] { task->signal.emit(asio::cancellation_type::all); });
-        }
+        task->deliver([&] {
+            if (onProgress) {
+                onProgress(value);
+            }
+        });
     }
 
-    asio::strand<asio::io_context::executor_type> strand;
-    // Strand only.
-    asio::cancellation_signal signal;
-    CallbackGate gate;
-};
-
-class UploadHandle final : public TaskHandle {
-public:
-    explicit UploadHandle(std::shared_ptr<UploadTask> task) : task_(std::move(task)) { }
-    UploadHandle(const UploadHandle&) = delete;
-    UploadHandle& operator=(const UploadHandle&) = delete;
-    ~UploadHandle() override { UploadTask::cancel(task_); }
-
-    void cancel() override { UploadTask::cancel(task_); }
-
-private:
-    std::shared_ptr<UploadTask> task_;
+    std::shared_ptr<StrandTask> task;
+    std::function<void(const TransferProgress&)> onProgress;
 };
 
 // The error an upload ends with: task cancellation, in asio's words or ours, is the upload's.
@@ -237,12 +152,6 @@ struct CncFileUploader::State {
         return isCancelled;
     }
 
-    void setConnection(std::shared_ptr<CncConnection> current)
-    {
-        const std::scoped_lock guard(lock);
-        connection = std::move(current);
-    }
-
     static asio::awaitable<void> run(
         std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
@@ -262,7 +171,8 @@ struct CncFileUploader::State {
     std::mutex lock;
     // Guarded by lock.
     bool isCancelled = false;
-    std::shared_ptr<CncConnection> connection;
+    // The latest upload's task.
+    std::shared_ptr<StrandTask> running;
 };
 
 CncFileUploader::CncFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
@@ -274,27 +184,28 @@ CncFileUploader::~CncFileUploader() = default;
 TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machine,
     std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
 {
+    auto task = std::make_shared<StrandTask>(asio::make_strand(state_->context));
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = false;
+        state_->running = task;
     }
-    auto task = std::make_shared<UploadTask>(state_->context, std::move(onProgress), std::move(onEnd));
-    asio::co_spawn(task->strand, State::run(state_, file, machine, task),
-        asio::bind_cancellation_slot(task->signal.slot(),
-            [task](const std::exception_ptr& error) { task->gate.end(error ? uploadError(error) : nullptr); }));
-    return std::make_unique<UploadHandle>(task);
+    auto upload = std::make_shared<UploadTask>(UploadTask{task, std::move(onProgress)});
+    return StrandTask::spawn(task, State::run(state_, file, machine, std::move(upload)),
+        [onEnd = std::move(onEnd)](const std::exception_ptr& error) { onEnd(error ? uploadError(error) : nullptr); });
 }
 
 void CncFileUploader::cancel()
 {
-    std::shared_ptr<CncConnection> current;
+    std::shared_ptr<StrandTask> running;
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = true;
-        current = state_->connection;
+        running = state_->running;
     }
-    if (current) {
-        current->fail(std::make_exception_ptr(UploadError::cancelled()));
+    if (running) {
+        // Every wait of the upload ends at once; the upload then says goodbye to the machine.
+        running->interrupt();
     }
 }
 
@@ -308,11 +219,10 @@ asio::awaitable<void> CncFileUploader::State::run(
     if (data.isEmpty()) {
         throw UploadError::rejected(name + QStringLiteral(" is empty."));
     }
-    task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, data.size(), 0});
+    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, data.size(), 0});
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
-    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->strand, machine);
-    state->setConnection(connection);
+    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->task->strand(), machine);
     state->log(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
     std::exception_ptr failure;
@@ -322,7 +232,6 @@ asio::awaitable<void> CncFileUploader::State::run(
         failure = std::current_exception();
     }
     connection->close();
-    state->setConnection(nullptr);
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -383,7 +292,8 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         }
         if (waitFailure) {
             state->log(LogLevel::error,
-                QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
+                QStringLiteral("Transfer ended waiting for the machine: %1")
+                    .arg(describeError(uploadError(waitFailure))));
             co_await sendCancel(connection, state->timings.packetWait);
             std::rethrow_exception(uploadError(waitFailure));
         }
@@ -402,7 +312,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
             state->log(LogLevel::info,
                 QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
-            task->gate.progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
+            task->progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
             co_return;
         }
         if (std::holds_alternative<CncUploadSession::CancelledByMachine>(*event)) {
@@ -419,8 +329,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             lastProgress = now;
             const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
                 std::chrono::duration<double>(timings.leastElapsed).count());
-            task->gate.progress(
-                TransferProgress{TransferProgress::Phase::uploading, sent, total, double(sent) / elapsed});
+            task->progress(TransferProgress{TransferProgress::Phase::uploading, sent, total, double(sent) / elapsed});
         }
         // Work for the time the machine spends on this chunk; the progress value is not held up by it.
         encoder.prepareNext(session, *request);

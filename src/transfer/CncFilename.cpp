@@ -1,6 +1,6 @@
 #include "transfer/CncFilename.h"
 
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 namespace quorvel::CncFilename {
 

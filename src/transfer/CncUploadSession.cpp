@@ -1,7 +1,7 @@
 #include "transfer/CncUploadSession.h"
 
+#include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
-#include "transfer/UploadError.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -12,15 +12,9 @@ namespace quorvel {
 
 namespace {
 
-void appendUInt32(QByteArray& bytes, quint32 value)
+template <typename Number> void appendBigEndian(QByteArray& bytes, Number value)
 {
-    const quint32 wire = qToBigEndian(value);
-    bytes.append(reinterpret_cast<const char*>(&wire), sizeof wire);
-}
-
-void appendUInt16(QByteArray& bytes, quint16 value)
-{
-    const quint16 wire = qToBigEndian(value);
+    const Number wire = qToBigEndian(value);
     bytes.append(reinterpret_cast<const char*>(&wire), sizeof wire);
 }
 
@@ -50,8 +44,8 @@ std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket
         return Reply{answered(CncPacket{CncPacketType::fileMD5, md5().toUtf8()})};
     case CncPacketType::fileView: {
         QByteArray layout;
-        appendUInt32(layout, quint32(chunkCount()));
-        appendUInt16(layout, quint16(chunkSize_));
+        appendBigEndian(layout, quint32(chunkCount()));
+        appendBigEndian(layout, quint16(chunkSize_));
         CncPacket reply = answered(CncPacket{CncPacketType::fileView, layout});
         highestSequence_ = 0;
         return Reply{std::move(reply)};
@@ -94,7 +88,7 @@ CncPacket CncUploadSession::chunk(const CncPacket& request) const
     const qint64 end = std::min<qint64>(start + chunkSize_, fileData_.size());
     QByteArray payload;
     payload.reserve(4 + (end - start));
-    appendUInt32(payload, number);
+    appendBigEndian(payload, number);
     payload.append(fileData_.constData() + start, end - start);
     return CncPacket{CncPacketType::fileData, payload};
 }

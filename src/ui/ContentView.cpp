@@ -1,10 +1,10 @@
 #include "ui/ContentView.h"
 
 #include "base/Caught.h"
+#include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
 #include "core/AppModel.h"
 #include "core/JobFile.h"
-#include "core/JobFileError.h"
 #include "ui/DetailColumn.h"
 #include "ui/FileCard.h"
 #include "ui/MachineSidebar.h"

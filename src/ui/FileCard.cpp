@@ -1,6 +1,7 @@
 #include "ui/FileCard.h"
 
 #include "core/AppModel.h"
+#include "transfer/CncFilename.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
@@ -56,8 +57,9 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     content().addWidget(makeDivider());
 
     auto* bottom = new QHBoxLayout;
-    QLabel* note = makeLabel(
-        QStringLiteral("Sent uncompressed to /sd/gcodes on the machine"), TextStyle::callout, Palette::secondary());
+    QLabel* note = makeLabel(QStringLiteral("Sent uncompressed to %1 on the machine")
+                                 .arg(QString::fromLatin1(CncFilename::remoteFolder).chopped(1)),
+        TextStyle::callout, Palette::secondary());
     note->setObjectName(QStringLiteral("uncompressedNote"));
     bottom->addWidget(note);
     bottom->addStretch();

@@ -1,7 +1,7 @@
 #include "ui/ManualEntryForm.h"
 
+#include "base/PortNumber.h"
 #include "core/AppModel.h"
-#include "ui/PortNumber.h"
 #include "ui/ProminentButton.h"
 #include "ui/SymbolIcon.h"
 #include "ui/UploadLock.h"
@@ -15,6 +15,14 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
+
+namespace {
+
+// The form reads a port leniently, a sign and port 0 included, and leaves refusing port 0 to the
+// model, which answers with its one alert for a wrong address or port.
+constexpr PortSyntax manualPortSyntax{SignRule::plusOrMinus, 0};
+
+} // namespace
 
 ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
@@ -92,12 +100,12 @@ void ManualEntryForm::setShowingEntry(bool showing)
 void ManualEntryForm::updateAddButton()
 {
     // A text of blanks is not empty: the model judges it.
-    add_->setEnabled(!address_->text().isEmpty() && readPortNumber(port_->text()).has_value());
+    add_->setEnabled(!address_->text().isEmpty() && parsePort(port_->text(), manualPortSyntax).has_value());
 }
 
 void ManualEntryForm::addManualMachine()
 {
-    const quint16 port = readPortNumber(port_->text()).value_or(defaultPort);
+    const quint16 port = parsePort(port_->text(), manualPortSyntax).value_or(defaultPort);
     try {
         model_.addManualMachine(address_->text(), port);
     } catch (...) {

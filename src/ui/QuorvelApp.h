@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineServices.h"
+#include "app/EngineServices.h"
 #include "ui/UpdateAlert.h"
 #include "update/UpdateFeed.h"
 

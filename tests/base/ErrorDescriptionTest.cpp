@@ -1,5 +1,6 @@
 #include "base/Logger.h"
 #include "base/QuorvelError.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
+#include "app/EngineServices.h"
 #include "core/AppModel.h"
-#include "core/EngineServices.h"
-#include "core/TemporaryStore.h"
+#include "support/QtPrinters.h"
+#include "support/SimulatorProcess.h"
+#include "support/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,55 +14,7 @@ namespace quorvel {
 namespace {
 
 using Phase = TransferProgress::Phase;
-
-// quorvel-sim on a free loopback port, writing what it receives into a folder of its own.
-class Simulator {
-public:
-    explicit Simulator(const QStringList& options = {})
-    {
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral(QUORVEL_SIM_PATH),
-            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"), folder_.path(),
-                QStringLiteral("--log"), logPath()}
-                + options);
-        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray output;
-        while (port_ == 0 && process_.waitForReadyRead(5000)) {
-            output += process_.readAll();
-            if (const auto match = listening.match(QString::fromUtf8(output)); match.hasMatch()) {
-                port_ = match.captured(1).toUShort();
-            }
-        }
-    }
-    ~Simulator()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-
-    [[nodiscard]] quint16 port() const { return port_; }
-    // One line per packet the simulator received.
-    [[nodiscard]] QString packetLog() const
-    {
-        QFile file(logPath());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    [[nodiscard]] QByteArray received(const QString& name) const
-    {
-        QFile file(QDir(folder_.path()).filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    [[nodiscard]] QString logPath() const { return logFolder_.filePath(QStringLiteral("packets.log")); }
-
-    QTemporaryDir logFolder_;
-    QTemporaryDir folder_;
-    QProcess process_;
-    quint16 port_ = 0;
-};
+using testing::SimulatorProcess;
 
 class AppModelSimulatorTest : public ::testing::Test {
 protected:
@@ -85,7 +36,7 @@ protected:
     }
 
     // A model uploading a long file to a slow simulator, the transfer under way.
-    std::unique_ptr<AppModel> modelWithUploadUnderWay(const Simulator& simulator)
+    std::unique_ptr<AppModel> modelWithUploadUnderWay(const SimulatorProcess& simulator)
     {
         auto model = makeModel();
         model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
@@ -113,7 +64,7 @@ protected:
 
 TEST_F(AppModelSimulatorTest, ChecksUploadsAndRecordsThroughTheRealServices)
 {
-    Simulator simulator;
+    SimulatorProcess simulator;
     ASSERT_NE(simulator.port(), 0);
     auto model = makeModel();
 
@@ -148,7 +99,7 @@ TEST_F(AppModelSimulatorTest, ChecksUploadsAndRecordsThroughTheRealServices)
 
 TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
 {
-    Simulator simulator({QStringLiteral("--latency"), QStringLiteral("20")});
+    SimulatorProcess simulator({QStringLiteral("--latency"), QStringLiteral("20")});
     ASSERT_NE(simulator.port(), 0);
     auto model = modelWithUploadUnderWay(simulator);
     ASSERT_FALSE(::testing::Test::HasFailure());
@@ -162,14 +113,14 @@ TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
 
 TEST_F(AppModelSimulatorTest, GoingAwayDuringAnUploadStopsItQuietly)
 {
-    Simulator simulator({QStringLiteral("--latency"), QStringLiteral("20")});
+    SimulatorProcess simulator({QStringLiteral("--latency"), QStringLiteral("20")});
     ASSERT_NE(simulator.port(), 0);
     auto model = modelWithUploadUnderWay(simulator);
     ASSERT_FALSE(::testing::Test::HasFailure());
     model->discover();
 
     model.reset(); // the network thread stops once the cancelled upload has wound down
-    EXPECT_TRUE(QTest::qWaitFor([&] { return simulator.packetLog().contains(QStringLiteral("fileCancel")); }, 5000));
+    EXPECT_TRUE(simulator.waitForPacket(QStringLiteral("fileCancel"), std::chrono::milliseconds(5000)));
     EXPECT_EQ(AppPersistence(*store_).uploads(), std::nullopt);
 }
 

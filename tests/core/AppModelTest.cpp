@@ -1,11 +1,12 @@
 #include "core/AppModel.h"
-#include "core/FakeServices.h"
-#include "core/TemporaryStore.h"
+#include "support/FakeServices.h"
+#include "support/QtPrinters.h"
+#include "support/TemporaryStore.h"
 
+#include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
-#include "core/JobFileError.h"
 #include "discovery/DiscoveryPacketError.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace quorvel {
 namespace {
@@ -56,13 +50,9 @@ class AppModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<AppModel> makeModel()
     {
-        return std::make_unique<AppModel>(
-            std::make_unique<FakeDiscoverer>(log_), std::make_unique<FakeConnector>(log_),
-            [log = log_]() -> std::shared_ptr<FileUploading> {
-                ++log->uploadersMade;
-                return std::make_shared<FakeUploader>(log);
-            },
-            std::make_unique<AppPersistence>(*store_), [this] { return now_; });
+        EngineServices fakes = services_.make();
+        return std::make_unique<AppModel>(std::move(fakes.discoverer), std::move(fakes.connector),
+            std::move(fakes.makeUploader), std::make_unique<AppPersistence>(*store_), [this] { return now_; });
     }
 
     // A real file in the jobs folder.
@@ -93,7 +83,8 @@ protected:
     TemporaryStore file_;
     std::unique_ptr<PreferencesStore> store_ = file_.open();
     AppPersistence stored_{*store_};
-    std::shared_ptr<ServiceLog> log_ = std::make_shared<ServiceLog>();
+    FakeServices services_;
+    std::shared_ptr<ServiceLog> log_ = services_.log;
     QDateTime now_ = utc("2025-06-01T12:00:00.000Z");
     QTemporaryDir jobs_;
     const Machine mill_ = machine("Mill", "192.168.1.20");
@@ -143,7 +134,7 @@ TEST_F(AppModelTest, DiscoveryMergesMachinesInAStableLocaleAwareOrder)
     QSignalSpy machinesChanged(model.get(), &AppModel::machinesChanged);
     model->discover();
     ASSERT_EQ(log_->discoveries.size(), 1U);
-    const DiscoveryRun& run = *log_->discoveries[0];
+    DiscoveryRun& run = *log_->discoveries[0];
     EXPECT_EQ(run.duration, std::chrono::seconds(3));
     EXPECT_TRUE(model->isDiscovering());
 
@@ -485,7 +476,7 @@ TEST_F(AppModelTest, SuccessfulUploadRecordsItAndKeepsTheLastProgress)
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_TRUE(model->isUploading());
     ASSERT_EQ(log_->uploads.size(), 1U);
-    const FakeUpload& upload = *log_->uploads[0];
+    FakeUpload& upload = *log_->uploads[0];
     EXPECT_EQ(upload.file, file);
     EXPECT_EQ(upload.machine.id(), mill_.id());
 
@@ -586,7 +577,7 @@ TEST_F(AppModelTest, CancelAsksTheRunningUploader)
 
     model->upload(true);
     model->cancelUpload();
-    const FakeUpload& upload = *log_->uploads[0];
+    FakeUpload& upload = *log_->uploads[0];
     EXPECT_EQ(upload.userCancels, 1);
     EXPECT_TRUE(model->isUploading()); // until the stream ends
 

@@ -1,5 +1,6 @@
 #include "core/AppPersistence.h"
-#include "core/TemporaryStore.h"
+#include "support/QtPrinters.h"
+#include "support/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "core/JobFile.h"
+#include "base/FileSystemError.h"
 #include "core/JobFileError.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

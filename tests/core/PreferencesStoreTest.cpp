@@ -1,5 +1,6 @@
 #include "core/PreferencesStore.h"
-#include "core/TemporaryStore.h"
+#include "support/QtPrinters.h"
+#include "support/TemporaryStore.h"
 
 #include "QuorvelConfig.h"
 

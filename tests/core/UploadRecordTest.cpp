@@ -1,5 +1,6 @@
 #include "core/UploadRecord.h"
 #include "core/ReferenceDate.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
+#include "base/IPv4Address.h"
 #include "discovery/CncDiscoveryDatagram.h"
 #include "discovery/DiscoveryPacketError.h"
-#include "discovery/IPv4Address.h"
+#include "base/IPv4Address.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

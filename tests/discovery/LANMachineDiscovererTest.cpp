@@ -1,7 +1,9 @@
 #include "discovery/LANMachineDiscoverer.h"
+#include "base/Caught.h"
 
-#include "link/CallbackLog.h"
-#include "link/IoThread.h"
+#include "support/CallbackLog.h"
+#include "support/IoThread.h"
+#include "support/QtPrinters.h"
 
 #include <asio/ip/udp.hpp>
 
@@ -19,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
-using testing::caught;
 using testing::IoThread;
 
 constexpr auto longRun = 10000ms;
@@ -160,6 +161,28 @@ TEST(LANMachineDiscoverer, SharesThePortOnlyWithListenersThatAllowIt)
         EXPECT_TRUE(log.machines().empty());
         EXPECT_TRUE(network.drains());
     }
+}
+
+TEST(LANMachineDiscoverer, AnotherListenerOnThePortTakesNoAnnouncementAwayFromTheRun)
+{
+    // The other listener offers every kind of sharing; had the run joined it in port reuse, the
+    // kernel would share the senders out between the two.
+    asio::io_context context;
+    std::error_code bindError;
+    const auto port = freePort();
+    const auto other = boundSocket(context, port, true, bindError);
+    ASSERT_FALSE(bindError);
+    CallbackLog log;
+    IoThread network;
+    LANMachineDiscoverer discoverer(network.context(), port);
+
+    const auto handle = discoverer.discover(longRun, log.onMachine(), log.onEnd());
+    constexpr int senders = 16;
+    for (int sender = 0; sender < senders; ++sender) {
+        Announcer(port).send(QStringLiteral("Mill %1,192.168.1.%1,2222,0").arg(sender + 1).toUtf8());
+    }
+
+    EXPECT_TRUE(log.waitForMachines(senders)) << log.machines().size() << " of " << senders << " machines";
 }
 
 TEST(LANMachineDiscoverer, ConsumerThatStopsGetsNoMoreCallbacksAndTheSocketClosesAtOnce)

@@ -1,5 +1,6 @@
 #include "discovery/ConnectionStatus.h"
 #include "discovery/Machine.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

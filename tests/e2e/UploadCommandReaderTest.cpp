@@ -1,4 +1,5 @@
 #include "UploadCommandReader.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

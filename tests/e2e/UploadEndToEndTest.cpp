@@ -1,6 +1,7 @@
-#include "e2e/SimulatorProcess.h"
+#include "support/CliProcess.h"
+#include "support/QtPrinters.h"
+#include "support/SimulatorProcess.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@
 
 #include <csignal>
 
-namespace quorvel::e2e {
+namespace quorvel::testing {
 namespace {
 
 using ::testing::HasSubstr;
@@ -39,12 +40,6 @@ private:
     QString path_;
     QByteArray contents_;
 };
-
-QByteArray storedFile(const SimulatorProcess& machine, const QString& name)
-{
-    QFile file(QDir(machine.folder()).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Quorvel only uploads: whatever the machine saw from it is the capability query, the upload
 // command, digests, the layout, chunks and cancellations.
@@ -85,7 +80,7 @@ TEST_P(DeliveryTest, FileArrivesByteForByteUnderItsOwnName)
     EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
     EXPECT_EQ(result.standardOutput,
         QStringLiteral("Uploaded my part!.nc to %1 as /sd/gcodes/my part!.nc\n").arg(machine.address()));
-    EXPECT_EQ(storedFile(machine, QStringLiteral("my part!.nc")), job.contents());
+    EXPECT_EQ(machine.received(QStringLiteral("my part!.nc")), job.contents());
     const QList<LoggedPacket> packets = machine.packets();
     expectUploadOnly(packets);
     EXPECT_EQ(countOf(packets, QStringLiteral("fileCancel")), 0);
@@ -122,7 +117,7 @@ TEST_P(FaultTest, UploadFailsWithTheMachinesReasonAndCancelsOnlyWhereItShould)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, QString());
     EXPECT_EQ(result.standardError, fault.description + QLatin1Char('\n'));
-    EXPECT_EQ(storedFile(machine, QStringLiteral("my part!.nc")), QByteArray());
+    EXPECT_EQ(machine.received(QStringLiteral("my part!.nc")), QByteArray());
     if (fault.cancelsSent > 0) {
         // The cancellation may reach the machine's log a moment after the command ended.
         EXPECT_TRUE(machine.waitForPacket(QStringLiteral("fileCancel"), std::chrono::seconds(5)));
@@ -163,7 +158,7 @@ TEST(InterruptTest, CtrlCCancelsTheUploadOnTheMachineAndExits130)
     const QList<LoggedPacket> packets = machine.packets();
     expectUploadOnly(packets);
     EXPECT_EQ(countOf(packets, QStringLiteral("fileCancel")), 1);
-    EXPECT_EQ(storedFile(machine, QStringLiteral("my part!.nc")), QByteArray());
+    EXPECT_EQ(machine.received(QStringLiteral("my part!.nc")), QByteArray());
 }
 
 TEST(ParallelUploadTest, EveryMachineGetsTheFileAndOneFailureFailsTheCommand)
@@ -185,9 +180,9 @@ TEST(ParallelUploadTest, EveryMachineGetsTheFileAndOneFailureFailsTheCommand)
     EXPECT_EQ(result.standardError,
         QStringLiteral("%1: The machine rejected the upload: The machine cancelled the transfer.\n")
             .arg(cancelling.address()));
-    EXPECT_EQ(storedFile(first, QStringLiteral("bracket.gcode")), job.contents());
-    EXPECT_EQ(storedFile(second, QStringLiteral("bracket.gcode")), job.contents());
+    EXPECT_EQ(first.received(QStringLiteral("bracket.gcode")), job.contents());
+    EXPECT_EQ(second.received(QStringLiteral("bracket.gcode")), job.contents());
 }
 
 } // namespace
-} // namespace quorvel::e2e
+} // namespace quorvel::testing

@@ -2,11 +2,13 @@
 #define QT_NO_EMIT
 
 #include "link/CncConnection.h"
-#include "link/FakeMachine.h"
+#include "base/Caught.h"
+#include "base/QuorvelError.h"
 #include "link/NetworkThread.h"
-#include "link/OneShotContinuation.h"
+#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
-#include "transfer/UploadError.h"
+#include "support/FakeMachine.h"
+#include "support/QtPrinters.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -43,18 +45,6 @@ template <typename T> std::exception_ptr errorOf(std::future<T>& future)
         return std::current_exception();
     }
     return nullptr;
-}
-
-template <typename Error> std::optional<Error> as(const std::exception_ptr& error)
-{
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const Error& expected) {
-        return expected;
-    } catch (...) { }
-    return std::nullopt;
 }
 
 const UploadError closedByMachine = UploadError::invalidResponse(QStringLiteral("The machine closed the connection."));
@@ -114,10 +104,10 @@ TEST_F(CncConnectionTest, PacketsSentBeforeTheMachineHangsUpComeBeforeTheClosedC
 
     EXPECT_EQ(next(), first);
     EXPECT_EQ(next(), second);
-    EXPECT_EQ(as<UploadError>(nextFails()), closedByMachine);
+    EXPECT_EQ(caught<UploadError>(nextFails()), closedByMachine);
     // The first failure stays: close() does not turn it into a cancellation.
     connection->close();
-    EXPECT_EQ(as<UploadError>(nextFails()), closedByMachine);
+    EXPECT_EQ(caught<UploadError>(nextFails()), closedByMachine);
 }
 
 TEST_F(CncConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesTheOther)
@@ -139,7 +129,7 @@ TEST_F(CncConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesTheO
 TEST_F(CncConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextCall)
 {
     connect();
-    EXPECT_EQ(as<UploadError>(nextFails(30ms)), UploadError::timedOut());
+    EXPECT_EQ(caught<UploadError>(nextFails(30ms)), UploadError::timedOut());
     machine.send(first);
     EXPECT_EQ(next(), first);
 }
@@ -152,11 +142,11 @@ TEST_F(CncConnectionTest, FailFromAnotherThreadEndsThePendingWaitAtOnceAndIsLatc
     const auto start = std::chrono::steady_clock::now();
     std::thread([this] { connection->fail(std::make_exception_ptr(UploadError::cancelled())); }).join();
 
-    EXPECT_EQ(as<UploadError>(errorOf(pending)), UploadError::cancelled());
+    EXPECT_EQ(caught<UploadError>(errorOf(pending)), UploadError::cancelled());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     // A later failure does not replace the first.
     connection->fail(std::make_exception_ptr(UploadError::timedOut()));
-    EXPECT_EQ(as<UploadError>(nextFails()), UploadError::cancelled());
+    EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::cancelled());
 }
 
 TEST_F(CncConnectionTest, CancellingTheWaitingTaskEndsTheWaitAndLeavesLaterPacketsQueued)
@@ -165,7 +155,7 @@ TEST_F(CncConnectionTest, CancellingTheWaitingTaskEndsTheWaitAndLeavesLaterPacke
     auto pending = spawnCancellable(connection->nextPacket(10s));
     std::this_thread::sleep_for(20ms);
     cancel();
-    EXPECT_TRUE(as<CancellationError>(errorOf(pending)));
+    EXPECT_TRUE(caught<CancellationError>(errorOf(pending)));
 
     machine.send(first);
     EXPECT_EQ(next(), first);
@@ -185,17 +175,54 @@ TEST_F(CncConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutTaki
     auto pending = spawnCancellable(waitsAfterCancellation(connection));
     std::this_thread::sleep_for(20ms);
     cancel();
-    EXPECT_TRUE(as<CancellationError>(errorOf(pending)));
+    EXPECT_TRUE(caught<CancellationError>(errorOf(pending)));
 
     machine.send(first);
     EXPECT_EQ(next(), first);
+}
+
+TEST_F(CncConnectionTest, CancellingTheTaskEndsAConnectOrASendAtOnceAndClosesTheConnection)
+{
+    enum class Phase { connecting, sending };
+    for (const Phase phase : {Phase::connecting, Phase::sending}) {
+        SCOPED_TRACE(phase == Phase::connecting ? "a machine that never accepts" : "a machine that stopped reading");
+        FakeMachine unresponsive(0);
+        std::future<void> pending;
+        if (phase == Phase::connecting) {
+            unresponsive.fillBacklog();
+            connection = CncConnection::make(network.context(), unresponsive.machine());
+            pending = spawnCancellable(connection->connect(10s));
+        } else {
+            connect();
+            // Loopback buffers take a few MiB before a send waits; the machine reads none of it.
+            const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'z')};
+            for (int attempt = 0; attempt < 20000 && !pending.valid(); ++attempt) {
+                auto sending = spawnCancellable(connection->send(chunk, 10s));
+                if (sending.wait_for(100ms) != std::future_status::ready) {
+                    pending = std::move(sending);
+                } else {
+                    ASSERT_EQ(errorOf(sending), nullptr);
+                }
+            }
+            ASSERT_TRUE(pending.valid()) << "the socket took every frame";
+        }
+        ASSERT_EQ(pending.wait_for(20ms), std::future_status::timeout);
+        const auto start = std::chrono::steady_clock::now();
+        cancel();
+
+        EXPECT_TRUE(caught<CancellationError>(errorOf(pending)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::cancelled());
+        auto afterwards = spawn(connection->send(first, 1s));
+        EXPECT_NE(errorOf(afterwards), nullptr) << "the connection is still open";
+    }
 }
 
 TEST_F(CncConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWithoutSending)
 {
     connect();
     auto oversized = spawn(connection->send(CncPacket{CncPacketType::fileData, QByteArray(8198, 'x')}));
-    EXPECT_EQ(as<CncPacketError>(errorOf(oversized)), CncPacketError::oversized(8201));
+    EXPECT_EQ(caught<CncPacketError>(errorOf(oversized)), CncPacketError::oversized(8201));
 
     const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'y')};
     auto sent = spawn(connection->send(chunk));
@@ -213,8 +240,8 @@ TEST_F(CncConnectionTest, SendToAMachineThatStopsReadingTimesOutAndClosesTheConn
         auto sent = spawn(connection->send(chunk, 20ms));
         failure = errorOf(sent);
     }
-    EXPECT_EQ(as<UploadError>(failure), UploadError::timedOut());
-    EXPECT_EQ(as<UploadError>(nextFails()), UploadError::timedOut());
+    EXPECT_EQ(caught<UploadError>(failure), UploadError::timedOut());
+    EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::timedOut());
     auto afterwards = spawn(connection->send(first, 20ms));
     EXPECT_NE(errorOf(afterwards), nullptr);
 }
@@ -229,10 +256,10 @@ TEST_F(CncConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorAndL
 
     connection = CncConnection::make(network.context(), target);
     auto connected = spawn(connection->connect(1s));
-    const auto error = as<std::system_error>(errorOf(connected));
+    const auto error = caught<std::system_error>(errorOf(connected));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), asio::error::connection_refused);
-    EXPECT_EQ(as<std::system_error>(nextFails())->code(), error->code());
+    EXPECT_EQ(caught<std::system_error>(nextFails())->code(), error->code());
 }
 
 TEST(CncConnectionMake, PortZeroIsRefused)
@@ -255,38 +282,9 @@ TEST(CncConnectionConnect, HandshakeThatNeverCompletesTimesOut)
     auto connection = CncConnection::make(network.context(), silent.machine());
     const auto start = std::chrono::steady_clock::now();
     auto connected = asio::co_spawn(network.context(), connection->connect(50ms), asio::use_future);
-    EXPECT_EQ(as<UploadError>(errorOf(connected)), UploadError::timedOut());
+    EXPECT_EQ(caught<UploadError>(errorOf(connected)), UploadError::timedOut());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
     connection->close();
-}
-
-TEST(OneShotContinuation, OnlyTheFirstResumeCompletesAndDestroyingCompletesNobody)
-{
-    std::vector<int> values;
-    int errors = 0;
-    auto record = [&](std::exception_ptr error, int value) {
-        if (error) {
-            ++errors;
-        } else {
-            values.push_back(value);
-        }
-    };
-    {
-        OneShotContinuation<int> oneShot(record);
-        EXPECT_TRUE(oneShot.resume(1));
-        EXPECT_FALSE(oneShot.resume(2));
-        EXPECT_FALSE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
-    }
-    {
-        OneShotContinuation<int> oneShot(record);
-        EXPECT_TRUE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
-        EXPECT_FALSE(oneShot.resume(3));
-    }
-    {
-        const OneShotContinuation<int> neverResumed(record);
-    }
-    EXPECT_EQ(values, std::vector<int>{1});
-    EXPECT_EQ(errors, 1);
 }
 
 } // namespace

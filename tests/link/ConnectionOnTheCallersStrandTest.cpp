@@ -1,7 +1,9 @@
+#include "base/Caught.h"
 #include "link/CncConnection.h"
-#include "link/FakeMachine.h"
 #include "link/NetworkThread.h"
-#include "transfer/UploadError.h"
+#include "support/FakeMachine.h"
+#include "support/QtPrinters.h"
+#include "link/UploadError.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
@@ -59,18 +61,6 @@ template <typename T> std::optional<T> valueOf(std::future<T>& future)
         return std::nullopt;
     }
     return future.get();
-}
-
-std::optional<UploadError> uploadErrorOf(const std::exception_ptr& error)
-{
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const UploadError& expected) {
-        return expected;
-    } catch (...) { }
-    return std::nullopt;
 }
 
 // The uploader's arrangement: its coroutine runs on the strand the connection was made with, so
@@ -132,7 +122,7 @@ TEST_F(ConnectionOnTheCallersStrandTest, EveryWaitEndsAtItsOwnTimeOutWhateverThe
     EXPECT_EQ(valueOf(longWait), first);
     const auto start = std::chrono::steady_clock::now();
     auto shortWait = spawn(connection->nextPacket(30ms));
-    EXPECT_EQ(uploadErrorOf(errorOf(shortWait)), UploadError::timedOut());
+    EXPECT_EQ(caught<UploadError>(errorOf(shortWait)), UploadError::timedOut());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 
     // A short wait answered at once leaves the timer due before a longer wait ends: that wait
@@ -142,7 +132,7 @@ TEST_F(ConnectionOnTheCallersStrandTest, EveryWaitEndsAtItsOwnTimeOutWhateverThe
     EXPECT_EQ(valueOf(answered), second);
     const auto longer = std::chrono::steady_clock::now();
     auto unanswered = spawn(connection->nextPacket(300ms));
-    EXPECT_EQ(uploadErrorOf(errorOf(unanswered)), UploadError::timedOut());
+    EXPECT_EQ(caught<UploadError>(errorOf(unanswered)), UploadError::timedOut());
     EXPECT_GE(std::chrono::steady_clock::now() - longer, 300ms);
 }
 

@@ -1,10 +1,12 @@
 #include "link/NetworkMachineConnector.h"
+#include "base/Caught.h"
 
 #include "link/BadURLError.h"
-#include "link/CallbackLog.h"
-#include "link/IoThread.h"
-#include "link/UnresponsiveListener.h"
-#include "transfer/UploadError.h"
+#include "support/CallbackLog.h"
+#include "support/IoThread.h"
+#include "support/QtPrinters.h"
+#include "support/UnresponsiveListener.h"
+#include "link/UploadError.h"
 
 #include <asio/ip/tcp.hpp>
 
@@ -22,7 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
-using testing::caught;
 using testing::IoThread;
 
 // Long enough that a test that waited for it would fail its own wait first.

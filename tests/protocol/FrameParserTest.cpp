@@ -1,4 +1,5 @@
-#include "FrameBytes.h"
+#include "support/FrameBytes.h"
+#include "support/QtPrinters.h"
 
 #include "protocol/CncFrameParser.h"
 
@@ -10,9 +11,9 @@
 namespace quorvel {
 namespace {
 
-using test::bytes;
-using test::filler;
-using test::rawFrame;
+using testing::bytes;
+using testing::filler;
+using testing::rawFrame;
 
 const CncPacket status{CncPacketType::statusResponse, "<Idle>"};
 const CncPacket request{CncPacketType::fileData, bytes({0, 0, 0, 7})};
@@ -48,7 +49,7 @@ void PrintTo(const ParserCase& scenario, std::ostream* out)
     *out << scenario.name;
 }
 
-class FrameParserStream : public testing::TestWithParam<ParserCase> { };
+class FrameParserStream : public ::testing::TestWithParam<ParserCase> { };
 
 // Appends each piece, drains after each, and checks what came out and what was left and counted.
 TEST_P(FrameParserStream, YieldsPacketsAndCountsDroppedBytes)
@@ -73,7 +74,8 @@ const QByteArray statusFrame = status.encoded();
 const QByteArray fakeHeader = bytes({0x86, 0x68, 0x20, 0x08}) + filler(8000);
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameParserStream,
-    testing::Values(ParserCase{"twoFramesInOneAppend", {statusFrame + request.encoded()}, {status, request}, {}, 0, 0},
+    ::testing::Values(
+        ParserCase{"twoFramesInOneAppend", {statusFrame + request.encoded()}, {status, request}, {}, 0, 0},
         ParserCase{"frameSplitAcrossAppends", {statusFrame.first(7), statusFrame.sliced(7)}, {status}, {}, 0, 0},
         ParserCase{"firstHalfOfFrameWaits", {statusFrame.first(7)}, {}, statusFrame.first(7), 0, 0},
         ParserCase{"junkBeforeFrame", {bytes({1, 2, 3}) + statusFrame}, {status}, {}, 3, 0},
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameParserStream,
         ParserCase{"fakeHeaderRejectedOnceComplete", {fakeHeader, filler(202, 1) + statusFrame}, {status}, {},
             fakeHeader.size() + 202, 0},
         ParserCase{"nothingAppended", {}, {}, {}, 0, 0}),
-    [](const testing::TestParamInfo<ParserCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ParserCase>& info) { return info.param.name; });
 
 TEST(FrameParser, BufferShowsExactlyTheUnconsumedBytesBetweenCalls)
 {
@@ -115,6 +117,26 @@ TEST(FrameParser, BufferShowsExactlyTheUnconsumedBytesBetweenCalls)
     EXPECT_EQ(parser.next(), std::nullopt);
     EXPECT_TRUE(parser.buffer().isEmpty());
     EXPECT_EQ(parser.resynchronisedBytes(), 1);
+}
+
+// The machine reads chunk payloads in place: each view must survive the parser's later calls
+// until the next append (the sanitizer build catches a view into freed or moved bytes).
+TEST(FrameParser, ViewsStayValidUntilTheNextAppend)
+{
+    CncFrameParser parser;
+    const QByteArray tail = finished.encoded();
+    parser.append(bytes({9}) + statusFrame + request.encoded() + tail.first(4));
+    const std::optional<CncPacketView> first = parser.nextView();
+    const std::optional<CncPacketView> second = parser.nextView();
+    EXPECT_FALSE(parser.nextView());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->toPacket(), status);
+    EXPECT_EQ(second->toPacket(), request);
+    parser.append(tail.sliced(4));
+    const std::optional<CncPacketView> third = parser.nextView();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->toPacket(), finished);
+    EXPECT_TRUE(parser.buffer().isEmpty());
 }
 
 // Every decision waits for the bytes it needs, so how the stream is cut must not change the outcome.

@@ -1,4 +1,5 @@
-#include "FrameBytes.h"
+#include "support/FrameBytes.h"
+#include "support/QtPrinters.h"
 
 #include "protocol/ByteReaders.h"
 #include "protocol/CRC16CCITT.h"
@@ -16,8 +17,8 @@
 namespace quorvel {
 namespace {
 
-using test::bytes;
-using test::rawFrame;
+using testing::bytes;
+using testing::rawFrame;
 using Kind = CncPacketError::Kind;
 
 const std::vector<CncPacketType> allTypes
@@ -112,7 +113,7 @@ QByteArray withLength(int length)
     return bytes({0x86, 0x68, length >> 8, length & 0xFF, 0xB4, 0, 0, 0x55, 0xAA});
 }
 
-class PacketDecodingFailure : public testing::TestWithParam<DecodeCase> { };
+class PacketDecodingFailure : public ::testing::TestWithParam<DecodeCase> { };
 
 TEST_P(PacketDecodingFailure, FirstFailingCheckDecides)
 {
@@ -123,8 +124,8 @@ TEST_P(PacketDecodingFailure, FirstFailingCheckDecides)
 const QByteArray query = rawFrame(0xA2, "ftype");
 
 INSTANTIATE_TEST_SUITE_P(Checks, PacketDecodingFailure,
-    testing::Values(DecodeCase{"eightBytesWithHeader", bytes({0x86, 0x68, 0, 3, 0xB5, 0xA2, 0x2D, 0x55}),
-                        CncPacketError::truncated()},
+    ::testing::Values(DecodeCase{"eightBytesWithHeader", bytes({0x86, 0x68, 0, 3, 0xB5, 0xA2, 0x2D, 0x55}),
+                          CncPacketError::truncated()},
         DecodeCase{"swappedHeader", withByte(withByte(query, 0, 0x68), 1, 0x86), CncPacketError::invalidHeader(0x6886)},
         DecodeCase{"lengthZero", withLength(0), CncPacketError::invalidLength(0)},
         DecodeCase{"lengthTwo", withLength(2), CncPacketError::invalidLength(2)},
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, PacketDecodingFailure,
         DecodeCase{"badChecksumAndUnknownType", withByte(query, 4, 0xB7), CncPacketError::checksum(0x8E5E, 0xD7DB)},
         DecodeCase{"carriedChecksumWrong", withByte(query, 11, 0xDA), CncPacketError::checksum(0xD7DB, 0xD7DA)},
         DecodeCase{"unknownTypeWithGoodChecksum", rawFrame(0xB7, "ftype"), CncPacketError::unknownType(0xB7)}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 TEST(PacketDecoding, BytesAfterTheFooterAreIgnored)
 {
@@ -170,24 +171,30 @@ quint16 bitwiseChecksum(const QByteArray& data)
     return crc;
 }
 
-TEST(Checksum, MatchesTheCatalogueAndTheBitwiseDefinitionAtEveryLength)
+// The fast paths take blocks of 16 and 64 bytes and finish the tail byte by byte: every method is
+// checked at every short length from every start alignment, and over a whole frame.
+TEST(Checksum, EveryMethodMatchesTheCatalogueAndTheBitwiseDefinition)
 {
-    EXPECT_EQ(CRC16CCITT::checksum("123456789"), 0x31C3);
-    EXPECT_EQ(CRC16CCITT::checksum({}), 0);
-
     std::mt19937 random(11);
-    QByteArray data;
-    for (int size = 0; size <= 100; ++size) {
-        EXPECT_EQ(CRC16CCITT::checksum(data), bitwiseChecksum(data)) << "size " << size;
-        data.append(static_cast<char>(random()));
-    }
-    data.resize(8200);
+    QByteArray data(8200 + 16, Qt::Uninitialized);
     for (char& byte : data) {
         byte = static_cast<char>(random());
     }
-    EXPECT_EQ(CRC16CCITT::checksum(data), bitwiseChecksum(data));
-    // Unaligned start.
-    EXPECT_EQ(CRC16CCITT::checksum(QByteArrayView(data).sliced(3, 4001)), bitwiseChecksum(data.sliced(3, 4001)));
+    for (const CRC16CCITT::Method method : {CRC16CCITT::Method::table, CRC16CCITT::Method::carrylessMultiply}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        EXPECT_EQ(CRC16CCITT::checksum("123456789", method), 0x31C3);
+        EXPECT_EQ(CRC16CCITT::checksum({}, method), 0);
+        for (qsizetype start = 0; start < 16; ++start) {
+            for (qsizetype size = 0; size <= 300; ++size) {
+                ASSERT_EQ(CRC16CCITT::checksum(QByteArrayView(data).sliced(start, size), method),
+                    bitwiseChecksum(data.sliced(start, size)))
+                    << "start " << start << ", size " << size;
+            }
+        }
+        EXPECT_EQ(
+            CRC16CCITT::checksum(QByteArrayView(data).sliced(5, 8200), method), bitwiseChecksum(data.sliced(5, 8200)));
+    }
+    EXPECT_EQ(CRC16CCITT::checksum(data), CRC16CCITT::checksum(data, CRC16CCITT::fastestMethod()));
 }
 
 TEST(ByteReaders, ReadBigEndianAndRefuseOutOfRangeOffsets)

@@ -1,9 +1,12 @@
 #include "transfer/CncFileUploader.h"
+#include "base/Caught.h"
 #include "core/JobFileError.h"
-#include "link/FakeMachine.h"
+#include "base/FileSystemError.h"
+#include "support/FakeMachine.h"
 #include "link/NetworkThread.h"
+#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
-#include "transfer/UploadError.h"
+#include "support/QtPrinters.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -126,18 +129,6 @@ private:
     std::exception_ptr end_;
     int ends_ = 0;
 };
-
-std::optional<UploadError> uploadErrorOf(const std::exception_ptr& error)
-{
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const UploadError& uploadError) {
-        return uploadError;
-    } catch (...) { }
-    return std::nullopt;
-}
 
 // One upload against one fake machine.
 class Scenario {
@@ -314,7 +305,8 @@ TEST_F(CncFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothi
     ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
     s.machine.send(packet(CncPacketType::statusResponse, "ftype=raw"));
 
-    EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("The filename contains a path separator."));
+    EXPECT_EQ(
+        caught<UploadError>(s.recorder.waitForEnd()), UploadError::rejected("The filename contains a path separator."));
     EXPECT_EQ(s.packetsUntilClosed(), nothing);
 }
 
@@ -323,7 +315,7 @@ TEST_F(CncFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
     {
         Scenario s(network.context());
         s.start(jobFile("empty.nc", ""));
-        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("empty.nc is empty."));
+        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::rejected("empty.nc is empty."));
         EXPECT_FALSE(s.machine.accept(50ms));
         EXPECT_TRUE(s.recorder.progress().empty());
     }
@@ -357,7 +349,7 @@ TEST_F(CncFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCancel
         s.handshake();
         s.machine.sendRaw(c.bytes);
 
-        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::timedOut());
+        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::timedOut());
         EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
         EXPECT_EQ(s.logLines(LogLevel::error),
             std::vector<QString>{"Transfer ended waiting for the machine: "
@@ -376,11 +368,28 @@ TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
     const auto cancelled = Clock::now();
     std::thread([&] { s.uploader->cancel(); }).join();
 
-    EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::cancelled());
+    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
     EXPECT_LT(Clock::now() - cancelled, 1s);
     EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
     EXPECT_EQ(s.logLines(LogLevel::error),
         std::vector<QString>{"Transfer ended waiting for the machine: The upload was cancelled."});
+}
+
+TEST_F(CncFileUploaderTest, UserCancelWhileConnectingToAMachineThatNeverAcceptsEndsAtOnce)
+{
+    UploadTimings timings = fastTimings();
+    timings.connectTimeout = 10s;
+    Scenario s(network.context(), timings);
+    FakeMachine neverAccepts(0);
+    neverAccepts.fillBacklog();
+    s.handle = s.uploader->upload(
+        jobFile("a.nc", numbered(100)), neverAccepts.machine(), s.recorder.onProgress(), s.recorder.onEnd());
+    std::this_thread::sleep_for(30ms);
+    const auto cancelled = Clock::now();
+    s.uploader->cancel();
+
+    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
+    EXPECT_LT(Clock::now() - cancelled, 1s);
 }
 
 TEST_F(CncFileUploaderTest, UserCancelBeforeTheCommandSendsFileCancelInsteadOfTheCommand)
@@ -391,7 +400,7 @@ TEST_F(CncFileUploaderTest, UserCancelBeforeTheCommandSendsFileCancelInsteadOfTh
     ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
     s.uploader->cancel();
 
-    EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::cancelled());
+    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
     EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
 }
 
@@ -464,7 +473,8 @@ TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
         s.handshake();
         (void)s.answer(chunkRequest(1));
         s.machine.send(packet(CncPacketType::fileCancel));
-        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()), UploadError::rejected("The machine cancelled the transfer."));
+        EXPECT_EQ(
+            caught<UploadError>(s.recorder.waitForEnd()), UploadError::rejected("The machine cancelled the transfer."));
         EXPECT_EQ(s.packetsUntilClosed(), nothing);
         EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{"Machine cancelled after 8192 bytes"});
     }
@@ -473,8 +483,8 @@ TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         s.machine.closeConnection();
-        EXPECT_EQ(
-            uploadErrorOf(s.recorder.waitForEnd()), UploadError::invalidResponse("The machine closed the connection."));
+        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()),
+            UploadError::invalidResponse("The machine closed the connection."));
         EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
     }
 }
@@ -486,7 +496,7 @@ TEST_F(CncFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCanc
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
         s.machine.send(chunkRequest(9));
-        EXPECT_EQ(uploadErrorOf(s.recorder.waitForEnd()),
+        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()),
             UploadError::invalidResponse("Requested chunk 9 is outside 1...1."));
         EXPECT_EQ(s.packetsUntilClosed(), nothing);
     }

@@ -1,8 +1,9 @@
 #include "transfer/CncUploadSession.h"
+#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
+#include "support/QtPrinters.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
-#include "transfer/UploadError.h"
 
 #include <QCryptographicHash>
 

@@ -1,5 +1,6 @@
+#include "support/QtPrinters.h"
+#include "link/UploadError.h"
 #include "transfer/TransferProgress.h"
-#include "transfer/UploadError.h"
 
 #include <gtest/gtest.h>
 

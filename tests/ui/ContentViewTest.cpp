@@ -2,12 +2,13 @@
 // the error alert and choosing job files.
 #include "ui/ContentView.h"
 #include "base/QuorvelError.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/DestinationCard.h"
 #include "ui/MachineRow.h"
 #include "ui/Palette.h"
 #include "ui/StatusDot.h"
 #include "ui/StatusPresentation.h"
-#include "ui/UiHarness.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 class ContentViewTest : public ::testing::Test {
@@ -64,18 +65,18 @@ protected:
 
 TEST_F(ContentViewTest, AppearingStartsDiscoveryAndTheScanButtonFollowsIt)
 {
-    ASSERT_EQ(harness.services.discoverer->runs.size(), 1U);
+    ASSERT_EQ(harness.services.log->discoveries.size(), 1U);
     auto* scan = child<QToolButton>(*view, QStringLiteral("scanButton"));
     EXPECT_EQ(scan->toolTip(), QStringLiteral("Scan for machines"));
     EXPECT_FALSE(scan->isEnabled());
     EXPECT_EQ(scan->property("symbol").toString(), QStringLiteral("arrow.triangle.2.circlepath"));
 
-    harness.services.discoverer->finish();
+    harness.services.log->discoveries.back()->end();
     EXPECT_TRUE(scan->isEnabled());
     EXPECT_EQ(scan->property("symbol").toString(), QStringLiteral("arrow.clockwise"));
 
     QTest::mouseClick(scan, Qt::LeftButton);
-    EXPECT_EQ(harness.services.discoverer->runs.size(), 2U);
+    EXPECT_EQ(harness.services.log->discoveries.size(), 2U);
     EXPECT_FALSE(scan->isEnabled());
 }
 
@@ -127,7 +128,7 @@ TEST_F(ContentViewTest, AddingAMachineSelectsAndChecksItAndClosesTheFormKeepingI
 
     ASSERT_TRUE(harness.model->selectedMachine());
     EXPECT_EQ(harness.model->selectedMachine()->id(), QStringLiteral("192.168.1.20:22"));
-    EXPECT_EQ(harness.services.connector->checks.size(), 1U);
+    EXPECT_EQ(harness.services.log->checks.size(), 1U);
     EXPECT_FALSE(addressField()->isVisible());
     EXPECT_EQ(alert(), nullptr);
 
@@ -180,9 +181,9 @@ TEST_F(ContentViewTest, TheAlertFollowsTheModelsMessage)
 
 TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
 {
-    harness.services.discoverer->deliver(
+    harness.services.log->discoveries.back()->deliver(
         machine(QStringLiteral("<b>Mill</b>"), QStringLiteral("10.0.0.2"), 2222, ConnectionStatus::connected));
-    harness.services.discoverer->deliver(
+    harness.services.log->discoveries.back()->deliver(
         machine(QStringLiteral("Shop Router"), QStringLiteral("10.0.0.3"), 2222, ConnectionStatus::busy));
     settle();
 
@@ -209,8 +210,8 @@ TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
 
 TEST_F(ContentViewTest, SelectingARowSelectsItsMachineAndDeselectingKeepsTheSelection)
 {
-    harness.services.discoverer->deliver(machine(QStringLiteral("Alpha"), QStringLiteral("10.0.0.2")));
-    harness.services.discoverer->deliver(machine(QStringLiteral("Beta"), QStringLiteral("10.0.0.3")));
+    harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Alpha"), QStringLiteral("10.0.0.2")));
+    harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Beta"), QStringLiteral("10.0.0.3")));
     auto* list = child<QListWidget>(*view, QStringLiteral("machineList"));
     ASSERT_EQ(list->count(), 2);
 
@@ -227,9 +228,9 @@ TEST_F(ContentViewTest, SelectingARowSelectsItsMachineAndDeselectingKeepsTheSele
     EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Beta"));
     EXPECT_TRUE(list->item(1)->isSelected());
     EXPECT_EQ(name->text(), QStringLiteral("Beta"));
-    EXPECT_EQ(harness.services.connector->checks.size(), 1U);
+    EXPECT_EQ(harness.services.log->checks.size(), 1U);
 
-    harness.services.connector->finishAll();
+    harness.services.log->endPendingChecks();
     EXPECT_EQ(harness.model->selectedMachine()->status, ConnectionStatus::connected);
     EXPECT_TRUE(list->item(1)->isSelected());
 }
@@ -287,4 +288,4 @@ TEST_F(ContentViewTest, ADroppedFileIsValidatedLikeAChosenOne)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

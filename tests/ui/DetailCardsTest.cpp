@@ -1,11 +1,12 @@
 // The detail column's cards over a model with fake services.
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/ContentView.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
 #include "ui/StatusPresentation.h"
-#include "ui/UiHarness.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -14,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 class DetailCardsTest : public ::testing::Test {
@@ -24,7 +25,7 @@ protected:
         view = std::make_unique<ContentView>(*harness.model);
         view->resize(1000, 700);
         view->show();
-        harness.services.discoverer->finish();
+        harness.services.log->discoveries.back()->end();
     }
 
     QString text(const char* name) const { return child<QLabel>(*view, QString::fromLatin1(name))->text(); }
@@ -32,12 +33,12 @@ protected:
     QPushButton* button(const char* name) const { return child<QPushButton>(*view, QString::fromLatin1(name)); }
 
     // A selected machine, a chosen file and a running upload.
-    FakeUploader& startUpload(qint64 size = 1000)
+    FakeUpload& startUpload(qint64 size = 1000)
     {
         harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
         harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("part.nc"), size));
         harness.model->upload(true);
-        return *harness.services.uploaders.made.back();
+        return *harness.services.log->uploads.back();
     }
 
     ModelHarness harness;
@@ -66,6 +67,8 @@ TEST(DisplayFormatTest, ByteCountsUseDecimalUnitsAndPercentagesHaveNoDecimals)
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const std::pair<qint64, const char*> sizes[] = {
         {0, "0 bytes"},
+        {1, "1 byte"},
+        {2, "2 bytes"},
         {999, "999 bytes"},
         {1500, "2 kB"},
         {20'000, "20 kB"},
@@ -120,14 +123,14 @@ TEST_F(DetailCardsTest, ReviewUploadNeedsAMachineAndAFileAndNoRunningUpload)
     EXPECT_TRUE(harness.model->showConfirmation());
     harness.model->upload(true);
     EXPECT_FALSE(review->isEnabled());
-    harness.services.uploaders.made.back()->finish();
+    harness.services.log->uploads.back()->end();
     EXPECT_TRUE(review->isEnabled());
 }
 
 TEST_F(DetailCardsTest, TheTransferCardShowsEachPhase)
 {
     EXPECT_FALSE(widget("transferCard")->isVisible());
-    FakeUploader& uploader = startUpload();
+    FakeUpload& upload = startUpload();
     // On show from the start, before the uploader's first value, naming what goes where.
     EXPECT_TRUE(widget("transferCard")->isVisible());
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Preparing"));
@@ -148,7 +151,7 @@ TEST_F(DetailCardsTest, TheTransferCardShowsEachPhase)
     };
     auto* bar = child<QProgressBar>(*view, QStringLiteral("transferBar"));
     for (const Case& c : cases) {
-        uploader.progress(c.progress);
+        upload.progress(c.progress);
         EXPECT_TRUE(widget("transferCard")->isVisible());
         EXPECT_EQ(text("transferTitle"), QString::fromLatin1(c.title));
         EXPECT_EQ(text("transferPercent"), DisplayFormat::percentage(c.progress.fraction()));
@@ -166,7 +169,7 @@ TEST_F(DetailCardsTest, TheTransferCardShowsEachPhase)
     EXPECT_EQ(bar->palette().color(QPalette::Highlight), Palette::green());
 
     // The last value stays on show after the end, without "Cancel".
-    uploader.finish();
+    upload.end();
     EXPECT_TRUE(widget("transferCard")->isVisible());
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Upload complete"));
     EXPECT_FALSE(button("cancelUploadButton")->isVisible());
@@ -174,12 +177,12 @@ TEST_F(DetailCardsTest, TheTransferCardShowsEachPhase)
 
 TEST_F(DetailCardsTest, CancelAsksTheUploaderAndTheCardShowsTheCancelledTransfer)
 {
-    FakeUploader& uploader = startUpload();
-    uploader.progress({TransferProgress::Phase::uploading, 400, 1000, 800});
+    FakeUpload& upload = startUpload();
+    upload.progress({TransferProgress::Phase::uploading, 400, 1000, 800});
     QTest::mouseClick(button("cancelUploadButton"), Qt::LeftButton);
-    EXPECT_TRUE(uploader.cancelRequested);
+    EXPECT_GT(upload.userCancels, 0);
 
-    uploader.finish(std::make_exception_ptr(UploadError::cancelled()));
+    upload.end(std::make_exception_ptr(UploadError::cancelled()));
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Cancelled"));
     EXPECT_FALSE(widget("transferRate")->isVisible());
     EXPECT_FALSE(button("cancelUploadButton")->isVisible());
@@ -249,4 +252,4 @@ TEST_F(DetailCardsTest, ToolTipsShowAFilesPathAsItIsEvenWhenItLooksLikeMarkup)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

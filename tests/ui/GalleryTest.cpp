@@ -1,10 +1,12 @@
 // Renders every window and card state into PNG files under the build folder, for a person to look
 // at, in four looks: the light palette, a dark palette, an 11 pt font, and (run with
-// QT_SCALE_FACTOR=1.25, see ui.cmake) a scale of 1.25. Each picture must come out, and no label or
+// QT_SCALE_FACTOR=1.25, see tests/CMakeLists.txt) a scale of 1.25. Each picture must come out, and no label or
 // button may cut its text: a text that does not fit must be shortened with "…" instead.
 #include "core/AppPersistence.h"
 #include "core/UploadRecord.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
 #include "ui/DetailColumn.h"
@@ -14,7 +16,6 @@
 #include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
 #include "ui/TransferCard.h"
-#include "ui/UiHarness.h"
 #include "update/UpdateChecker.h"
 
 #include <QAbstractButton>
@@ -26,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 enum class Look { light, dark, largeFont };
@@ -128,22 +129,23 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     QuorvelApp::Options options;
     options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
     options.openUrl = [](const QUrl&) {};
-    QuorvelApp app(services.take(), workspace.makeStore(), options);
+    QuorvelApp app(services.make(), workspace.makeStore(), options);
     MainWindow& window = app.mainWindow();
     // The smallest window the program allows: the hardest place for the texts to fit.
     window.resize(window.minimumSize());
     window.show();
     save(window, QStringLiteral("main-empty"));
 
-    services.discoverer->deliver(Machine{QStringLiteral("Bench Router"), QStringLiteral("R2"),
+    services.log->discoveries.back()->deliver(Machine{QStringLiteral("Bench Router"), QStringLiteral("R2"),
         QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered});
-    services.discoverer->deliver(Machine{QStringLiteral("Garage Mill with a very long name from the network"),
-        QStringLiteral("R3"), QStringLiteral("127.0.0.1"), 2223, ConnectionStatus::busy});
-    services.discoverer->deliver(Machine{QStringLiteral("<b>Mill</b>"), std::nullopt, QStringLiteral("192.168.1.44"),
-        2222, ConnectionStatus::unavailable});
-    services.discoverer->finish();
+    services.log->discoveries.back()->deliver(
+        Machine{QStringLiteral("Garage Mill with a very long name from the network"), QStringLiteral("R3"),
+            QStringLiteral("127.0.0.1"), 2223, ConnectionStatus::busy});
+    services.log->discoveries.back()->deliver(Machine{QStringLiteral("<b>Mill</b>"), std::nullopt,
+        QStringLiteral("192.168.1.44"), 2222, ConnectionStatus::unavailable});
+    services.log->discoveries.back()->end();
     app.model().selectMachine(app.model().machines().front());
-    services.connector->finishAll();
+    services.log->endPendingChecks();
     for (const QString& name : {QStringLiteral("bracket.gcode"), QStringLiteral("lid pocket.cnc"),
              QStringLiteral("enclosure lid with ventilation slots and cable gland holes, second try.nc")}) {
         app.model().chooseFile(workspace.jobFile(name, 48'213));
@@ -159,9 +161,9 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     settle();
 
     app.model().upload(false);
-    FakeUploader* uploader = services.uploaders.made.back().get();
+    FakeUpload* upload = services.log->uploads.back().get();
     save(window, QStringLiteral("main-preparing"));
-    uploader->progress({TransferProgress::Phase::uploading, 20'480, 48'213, 18'400.5});
+    upload->progress({TransferProgress::Phase::uploading, 20'480, 48'213, 18'400.5});
     save(window, QStringLiteral("main-transfer"));
     window.close();
     save(*window.quitQuestion(), QStringLiteral("quit-question"));
@@ -170,21 +172,21 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     auto* title = window.findChild<QLabel*>(QStringLiteral("transferTitle"));
     QTRY_COMPARE_WITH_TIMEOUT(title->text(), QStringLiteral("Waiting for the machine\u2026"), 2000);
     save(window, QStringLiteral("main-waiting"));
-    uploader->finish(std::make_exception_ptr(UploadError::timedOut()));
+    upload->end(std::make_exception_ptr(UploadError::timedOut()));
     save(*window.content().errorAlert(), QStringLiteral("error-alert"));
     app.model().setErrorMessage(std::nullopt);
     save(window, QStringLiteral("main-failed"));
 
     app.model().upload(false);
-    uploader = services.uploaders.made.back().get();
+    upload = services.log->uploads.back().get();
     app.model().cancelUpload();
-    uploader->finish(std::make_exception_ptr(UploadError::cancelled()));
+    upload->end(std::make_exception_ptr(UploadError::cancelled()));
     save(window, QStringLiteral("main-cancelled"));
 
     app.model().upload(false);
-    uploader = services.uploaders.made.back().get();
-    uploader->progress({TransferProgress::Phase::completed, 48'213, 48'213, 0});
-    uploader->finish();
+    upload = services.log->uploads.back().get();
+    upload->progress({TransferProgress::Phase::completed, 48'213, 48'213, 0});
+    upload->end();
     save(window, QStringLiteral("main-completed"));
 
     app.model().prepareUpload();
@@ -220,4 +222,4 @@ INSTANTIATE_TEST_SUITE_P(Looks, GalleryTest, ::testing::Values(Look::light, Look
     });
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

@@ -1,5 +1,7 @@
 // The windows by keyboard alone: visible focus, Return and Escape, shortcuts, access keys and
 // names for buttons that show only an icon.
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
 #include "ui/MachineSidebar.h"
@@ -7,7 +9,6 @@
 #include "ui/ManualEntryForm.h"
 #include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
-#include "ui/UiHarness.h"
 #include "update/UpdateChecker.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 class KeyboardTest : public ::testing::Test {
@@ -29,14 +30,14 @@ protected:
         QuorvelApp::Options options;
         options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
         options.openUrl = [](const QUrl&) {};
-        app = std::make_unique<QuorvelApp>(services.take(), workspace.makeStore(), options);
+        app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
         window().show();
         QApplication::setActiveWindow(&window());
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-        services.discoverer->deliver(machine(QStringLiteral("Bench Router")));
-        services.discoverer->finish();
+        services.log->discoveries.back()->deliver(machine(QStringLiteral("Bench Router")));
+        services.log->discoveries.back()->end();
         app->model().selectMachine(app->model().machines().front());
-        services.connector->finishAll();
+        services.log->endPendingChecks();
         for (const QString& name : {QStringLiteral("older.nc"), QStringLiteral("newer.nc")}) {
             app->model().chooseFile(workspace.jobFile(name));
         }
@@ -161,4 +162,4 @@ TEST_F(KeyboardTest, TheFocusStaysOnTheRecentFileThatWasChosen)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

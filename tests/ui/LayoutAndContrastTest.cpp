@@ -2,13 +2,14 @@
 // read at least 4.5:1 against what lies behind them, in a light and a dark palette.
 #include "core/AppPersistence.h"
 #include "core/UploadRecord.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/ContentView.h"
 #include "ui/DetailColumn.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
 #include "ui/StatusPresentation.h"
-#include "ui/UiHarness.h"
 #include "ui/UploadConfirmationView.h"
 
 #include <QDateTime>
@@ -18,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 const QString longName = QStringLiteral("enclosure lid with ventilation slots and cable gland holes, second try.gcode");
@@ -133,4 +134,4 @@ INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastTest, ::testing::Values(false, tr
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "dark" : "light"; });
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

@@ -1,10 +1,11 @@
 // The machine list and the destination card show only statuses that a check has just found, and
 // keep the selected machine lit by its id.
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/ContentView.h"
 #include "ui/MachineRow.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
-#include "ui/UiHarness.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -12,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 TEST(MachineStatusTest, TheRememberedMachineIsCheckedWhenTheWindowOpensAndAtEachScan)
@@ -22,24 +23,24 @@ TEST(MachineStatusTest, TheRememberedMachineIsCheckedWhenTheWindowOpensAndAtEach
         .setSelectedMachine(
             machine(QStringLiteral("Bench Router"), QStringLiteral("127.0.0.1"), 2222, ConnectionStatus::connected));
     FakeServices services;
-    EngineServices taken = services.take();
+    EngineServices taken = services.make();
     AppModel model(std::move(taken.discoverer), std::move(taken.connector), std::move(taken.makeUploader),
         std::make_unique<AppPersistence>(workspace.store()));
     ContentView view(model);
     view.show();
 
     auto* badge = child<StatusBadge>(view, QStringLiteral("statusBadge"));
-    ASSERT_EQ(services.connector->checks.size(), 1U);
+    ASSERT_EQ(services.log->checks.size(), 1U);
     EXPECT_EQ(badge->text(), QStringLiteral("Connecting")) << "the remembered status is no news";
-    services.connector->finishAll(std::make_exception_ptr(std::runtime_error("Connection refused")));
+    services.log->endPendingChecks(std::make_exception_ptr(std::runtime_error("Connection refused")));
     EXPECT_EQ(badge->text(), QStringLiteral("Unavailable"));
     EXPECT_EQ(view.errorAlert(), nullptr) << "a check nobody asked for raises no alert";
 
-    services.discoverer->finish();
+    services.log->discoveries.back()->end();
     QTest::mouseClick(child<QToolButton>(view, QStringLiteral("scanButton")), Qt::LeftButton);
-    ASSERT_EQ(services.connector->checks.size(), 1U);
+    ASSERT_EQ(services.log->checks.size(), 2U) << "one more check for the scan";
     EXPECT_EQ(badge->text(), QStringLiteral("Connecting"));
-    services.connector->finishAll();
+    services.log->endPendingChecks();
     EXPECT_EQ(badge->text(), QStringLiteral("Connected"));
 }
 
@@ -65,13 +66,13 @@ protected:
 
 TEST_F(MachineListTest, TheSelectedRowStaysLitWhenItsStatusChangesAndDrawsInHighlightedText)
 {
-    harness.services.discoverer->deliver(machine(QStringLiteral("Alpha"), QStringLiteral("192.168.1.2")));
-    harness.services.discoverer->deliver(machine(QStringLiteral("Beta"), QStringLiteral("192.168.1.3")));
+    harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Alpha"), QStringLiteral("192.168.1.2")));
+    harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Beta"), QStringLiteral("192.168.1.3")));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    harness.services.connector->finishAll();
+    harness.services.log->endPendingChecks();
 
     // The discoverer reports the machine again with its announced status: another value, same id.
-    harness.services.discoverer->deliver(
+    harness.services.log->discoveries.back()->deliver(
         machine(QStringLiteral("Beta"), QStringLiteral("192.168.1.3"), 2222, ConnectionStatus::busy));
     settle();
     EXPECT_NE(harness.model->machines().at(1), *harness.model->selectedMachine());
@@ -93,7 +94,7 @@ TEST_F(MachineListTest, TheSelectedRowStaysLitWhenItsStatusChangesAndDrawsInHigh
 TEST_F(MachineListTest, RowsShowThePortWhenItIsNotTheUsualOne)
 {
     for (const quint16 port : {2222, 2223, 2224}) {
-        harness.services.discoverer->deliver(
+        harness.services.log->discoveries.back()->deliver(
             machine(QStringLiteral("Simulator %1").arg(port), QStringLiteral("127.0.0.1"), port));
     }
     settle();
@@ -105,4 +106,4 @@ TEST_F(MachineListTest, RowsShowThePortWhenItIsNotTheUsualOne)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

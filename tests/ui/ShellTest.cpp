@@ -2,13 +2,14 @@
 // commands, the launch check, the update alert, and the About and Settings windows.
 #include "QuorvelConfig.h"
 #include "core/PreferencesStore.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/MakerInspiration.h"
 #include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
-#include "ui/UiHarness.h"
 #include "update/UpdateChecker.h"
 
 #include <QAction>
@@ -22,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 // An update site on 127.0.0.1 that holds each request until the test answers it.
@@ -72,7 +73,7 @@ protected:
         QuorvelApp::Options options;
         options.feedLocation = feed.feedLocation();
         options.openUrl = [this](const QUrl& url) { opened.append(url); };
-        app = std::make_unique<QuorvelApp>(services.take(), workspace.makeStore(), options);
+        app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
     }
 
     void TearDown() override
@@ -114,7 +115,7 @@ TEST_F(ShellTest, TheMainWindowKeepsItsTitleBarAndAMinimumSizeAndStartsDiscovery
     EXPECT_GE(window.minimumHeight(), 620);
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvel"));
-    EXPECT_EQ(services.discoverer->runs.size(), 1U);
+    EXPECT_EQ(services.log->discoveries.size(), 1U);
     EXPECT_EQ(withoutAccessKey(window.chooseJobFileAction().text()), QStringLiteral("Choose Job File\u2026"));
     EXPECT_EQ(withoutAccessKey(window.settingsAction().text()), QStringLiteral("Settings\u2026"));
     EXPECT_EQ(window.settingsAction().menuRole(), QAction::PreferencesRole);
@@ -306,12 +307,6 @@ TEST_F(ShellTest, TheSettingsToggleStartsOnAndWritesTheStoreAtOnce)
     EXPECT_FALSE(app->updateChecker().automaticChecksEnabled());
 }
 
-} // namespace
-} // namespace quorvel::uitest
-
-namespace quorvel::uitest {
-namespace {
-
 TEST_F(ShellTest, QuittingDuringAnUploadAsksFirstByEveryWayOfQuitting)
 {
     make(false);
@@ -319,11 +314,11 @@ TEST_F(ShellTest, QuittingDuringAnUploadAsksFirstByEveryWayOfQuitting)
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    services.discoverer->deliver(machine(QStringLiteral("Bench Router")));
+    services.log->discoveries.back()->deliver(machine(QStringLiteral("Bench Router")));
     app->model().selectMachine(app->model().machines().front());
     app->model().chooseFile(workspace.jobFile(QStringLiteral("part.nc")));
     app->model().upload(true);
-    FakeUploader& uploader = *services.uploaders.made.back();
+    FakeUpload& upload = *services.log->uploads.back();
 
     const std::function<void()> ways[] = {
         [&] { window.close(); },
@@ -337,7 +332,7 @@ TEST_F(ShellTest, QuittingDuringAnUploadAsksFirstByEveryWayOfQuitting)
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(question->text(), QStringLiteral("An upload to Bench Router is running. Quit and cancel it?"));
         QTest::mouseClick(child<QPushButton>(*question, QStringLiteral("keepUploadingButton")), Qt::LeftButton);
-        EXPECT_FALSE(uploader.cancelRequested);
+        EXPECT_EQ(upload.userCancels, 0);
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(app->model().isUploading());
     }
@@ -345,9 +340,9 @@ TEST_F(ShellTest, QuittingDuringAnUploadAsksFirstByEveryWayOfQuitting)
     window.close();
     QTest::mouseClick(
         child<QPushButton>(*window.quitQuestion(), QStringLiteral("cancelAndQuitButton")), Qt::LeftButton);
-    EXPECT_TRUE(uploader.cancelRequested);
+    EXPECT_GT(upload.userCancels, 0);
     EXPECT_TRUE(window.isVisible()) << "the machine is told first";
-    uploader.finish(std::make_exception_ptr(std::runtime_error("cancelled")));
+    upload.end(std::make_exception_ptr(std::runtime_error("cancelled")));
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -364,7 +359,7 @@ TEST_F(ShellTest, TheWindowComesBackWithItsSizeAndPlace)
     FakeServices next;
     QuorvelApp::Options options;
     options.feedLocation = feed.feedLocation();
-    app = std::make_unique<QuorvelApp>(next.take(), workspace.makeStore(), options);
+    app = std::make_unique<QuorvelApp>(next.make(), workspace.makeStore(), options);
     app->mainWindow().show();
     settle();
     EXPECT_EQ(app->mainWindow().size(), before.size());
@@ -380,7 +375,7 @@ TEST_F(ShellTest, ANetworkFailureOfTheUpdateCheckSaysWhatCouldNotBeReached)
     closed.close();
     options.openUrl = [](const QUrl&) {};
     workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
-    app = std::make_unique<QuorvelApp>(services.take(), workspace.makeStore(), options);
+    app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
     app->mainWindow().show();
     app->mainWindow().checkForUpdatesAction().trigger();
     QTRY_VERIFY_WITH_TIMEOUT(updateAlert() != nullptr, 5000);
@@ -389,4 +384,4 @@ TEST_F(ShellTest, ANetworkFailureOfTheUpdateCheckSaysWhatCouldNotBeReached)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

@@ -1,12 +1,12 @@
 // What the transfer card and the controls around it show from the start of an upload to its end,
 // and the texts that tell the user what went wrong with which file or machine.
-#include "core/JobFileError.h"
-#include "transfer/UploadError.h"
+#include "link/UploadError.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/ContentView.h"
 #include "ui/DetailColumn.h"
 #include "ui/Palette.h"
 #include "ui/TransferCard.h"
-#include "ui/UiHarness.h"
 #include "ui/UploadLock.h"
 
 #include <QLabel>
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 using Phase = TransferProgress::Phase;
@@ -30,11 +30,12 @@ protected:
         view = std::make_unique<ContentView>(*harness.model);
         view->resize(1000, 700);
         view->show();
-        harness.services.discoverer->deliver(machine(QStringLiteral("Bench Router")));
-        harness.services.discoverer->deliver(machine(QStringLiteral("Mill 1"), QStringLiteral("192.168.1.21")));
-        harness.services.discoverer->finish();
+        harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Bench Router")));
+        harness.services.log->discoveries.back()->deliver(
+            machine(QStringLiteral("Mill 1"), QStringLiteral("192.168.1.21")));
+        harness.services.log->discoveries.back()->end();
         harness.model->selectMachine(harness.model->machines().front());
-        harness.services.connector->finishAll();
+        harness.services.log->endPendingChecks();
         harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("first-light.nc"), 1000));
         harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("part.nc"), 1000));
         settle();
@@ -42,11 +43,11 @@ protected:
 
     void TearDown() override { view.reset(); }
 
-    FakeUploader& startUpload()
+    FakeUpload& startUpload()
     {
         harness.model->upload(true);
         settle();
-        return *harness.services.uploaders.made.back();
+        return *harness.services.log->uploads.back();
     }
 
     [[nodiscard]] QString text(const char* name) const
@@ -69,9 +70,9 @@ protected:
 
 TEST_F(TransferStatesTest, AFailedUploadSaysSoWithItsReasonUnderABarInTheErrorColour)
 {
-    FakeUploader& uploader = startUpload();
-    uploader.progress({Phase::uploading, 480, 1000, 3'900'000});
-    uploader.finish(std::make_exception_ptr(UploadError::timedOut()));
+    FakeUpload& upload = startUpload();
+    upload.progress({Phase::uploading, 480, 1000, 3'900'000});
+    upload.end(std::make_exception_ptr(UploadError::timedOut()));
 
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Upload failed"));
     EXPECT_TRUE(widget("transferFailure")->isVisible());
@@ -90,10 +91,10 @@ TEST_F(TransferStatesTest, AFailedUploadSaysSoWithItsReasonUnderABarInTheErrorCo
 
 TEST_F(TransferStatesTest, TheUsersCancelShowsOnTheCardWithoutAnAlertAlsoWhileConnecting)
 {
-    FakeUploader& uploader = startUpload(); // no value yet: connecting
+    FakeUpload& upload = startUpload(); // no value yet: connecting
     QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("cancelUploadButton")), Qt::LeftButton);
-    ASSERT_TRUE(uploader.cancelRequested);
-    uploader.finish(std::make_exception_ptr(UploadError::cancelled()));
+    ASSERT_GT(upload.userCancels, 0);
+    upload.end(std::make_exception_ptr(UploadError::cancelled()));
     settle();
 
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Cancelled"));
@@ -104,24 +105,24 @@ TEST_F(TransferStatesTest, TheUsersCancelShowsOnTheCardWithoutAnAlertAlsoWhileCo
 TEST_F(TransferStatesTest, NoValueForAWhileReadsWaitingForTheMachineWithoutARate)
 {
     view->detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(30));
-    FakeUploader& uploader = startUpload();
-    uploader.progress({Phase::uploading, 480, 1000, 3'800'000});
+    FakeUpload& upload = startUpload();
+    upload.progress({Phase::uploading, 480, 1000, 3'800'000});
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Uploading"));
     EXPECT_TRUE(widget("transferRate")->isVisible());
 
     QTRY_COMPARE_WITH_TIMEOUT(text("transferTitle"), QStringLiteral("Waiting for the machine\u2026"), 2000);
     EXPECT_FALSE(widget("transferRate")->isVisible());
 
-    uploader.progress({Phase::uploading, 520, 1000, 3'700'000});
+    upload.progress({Phase::uploading, 520, 1000, 3'700'000});
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Uploading"));
     EXPECT_TRUE(widget("transferRate")->isVisible());
 }
 
 TEST_F(TransferStatesTest, TheCardStaysOnShowFromOneUploadToTheNext)
 {
-    FakeUploader& first = startUpload();
+    FakeUpload& first = startUpload();
     first.progress({Phase::completed, 1000, 1000, 0});
-    first.finish();
+    first.end();
     QWidget* card = widget("transferCard");
     ASSERT_TRUE(card->isVisible());
 
@@ -169,7 +170,7 @@ TEST_F(TransferStatesTest, WhileUploadingNothingCanChangeItsMachineOrFileAndTheC
     harness.model->selectMachine(harness.model->machines().at(1));
     EXPECT_EQ(text("transferSubject"), QStringLiteral("part.nc to Bench Router"));
 
-    harness.services.uploaders.made.back()->finish();
+    harness.services.log->uploads.back()->end();
     for (QWidget* control : locked) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
         EXPECT_NE(control->toolTip(), QString::fromLatin1(uploadLockToolTip)) << control->objectName().toStdString();
@@ -180,14 +181,14 @@ TEST_F(TransferStatesTest, MessagesNameTheirMachineOrFile)
 {
     // A check that times out.
     harness.model->selectMachine(harness.model->machines().at(1));
-    harness.services.connector->finishAll(std::make_exception_ptr(UploadError::timedOut()));
+    harness.services.log->endPendingChecks(std::make_exception_ptr(UploadError::timedOut()));
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->text(), QStringLiteral("Connection check failed: Mill 1 did not answer within 3 seconds."));
     harness.model->setErrorMessage(std::nullopt);
 
     // A file the uploader finds empty never reached the machine.
-    FakeUploader& uploader = startUpload();
-    uploader.finish(std::make_exception_ptr(UploadError::rejected(QStringLiteral("part.nc is empty."))));
+    FakeUpload& upload = startUpload();
+    upload.end(std::make_exception_ptr(UploadError::rejected(QStringLiteral("part.nc is empty."))));
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->text(), QStringLiteral("part.nc is empty; nothing was sent."));
     harness.model->setErrorMessage(std::nullopt);
@@ -200,4 +201,4 @@ TEST_F(TransferStatesTest, MessagesNameTheirMachineOrFile)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

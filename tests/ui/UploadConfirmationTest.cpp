@@ -1,8 +1,9 @@
 // The confirmation sheet over a model with fake services, opened as the main window opens it.
 #include "core/AppPersistence.h"
 #include "core/UploadRecord.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
 #include "ui/ContentView.h"
-#include "ui/UiHarness.h"
 #include "ui/UploadConfirmationView.h"
 
 #include <QCheckBox>
@@ -12,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel::uitest {
+namespace quorvel::testing {
 namespace {
 
 class UploadConfirmationTest : public ::testing::Test {
@@ -70,8 +71,8 @@ TEST_F(UploadConfirmationTest, WithoutADuplicateTheSheetIsShortAndReturnUploads)
     }
 
     QTest::keyClick(sheet, Qt::Key_Return);
-    ASSERT_EQ(harness.services.uploaders.made.size(), 1U);
-    EXPECT_EQ(harness.services.uploaders.made.front()->file, file);
+    ASSERT_EQ(harness.services.log->uploads.size(), 1U);
+    EXPECT_EQ(harness.services.log->uploads.front()->file, file);
     EXPECT_FALSE(harness.model->showConfirmation());
     EXPECT_EQ(view->confirmationSheet() && view->confirmationSheet()->isVisible(), false);
 }
@@ -90,7 +91,7 @@ TEST_F(UploadConfirmationTest, ADuplicateMakesTheSheetTallAndUploadWaitsForTheTi
     EXPECT_FALSE(upload->isEnabled());
 
     QTest::keyClick(sheet, Qt::Key_Return);
-    EXPECT_TRUE(harness.services.uploaders.made.empty());
+    EXPECT_EQ(harness.services.log->uploadersMade, 0);
     EXPECT_TRUE(sheet->isVisible());
 
     tick(again);
@@ -99,7 +100,7 @@ TEST_F(UploadConfirmationTest, ADuplicateMakesTheSheetTallAndUploadWaitsForTheTi
     EXPECT_FALSE(upload->isEnabled());
     tick(again);
     QTest::mouseClick(upload, Qt::LeftButton);
-    EXPECT_EQ(harness.services.uploaders.made.size(), 1U);
+    EXPECT_EQ(harness.services.log->uploadersMade, 1);
     EXPECT_FALSE(harness.model->showConfirmation());
 }
 
@@ -117,7 +118,7 @@ TEST_F(UploadConfirmationTest, EscapeClosesWithoutUploadingAndTheNextSheetStarts
     ASSERT_TRUE(sheet->duplicateConfirmed());
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(harness.model->showConfirmation());
-    EXPECT_TRUE(harness.services.uploaders.made.empty());
+    EXPECT_EQ(harness.services.log->uploadersMade, 0);
     settle();
 
     UploadConfirmationView* again = open();
@@ -137,4 +138,4 @@ TEST(UploadConfirmationEmptyTest, MissingValuesShowAnEmDash)
 }
 
 } // namespace
-} // namespace quorvel::uitest
+} // namespace quorvel::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/CncPacket.h"
+#include "protocol/CncPacketView.h"
 
 #include <QFile>
 #include <QString>
@@ -21,7 +22,7 @@ public:
     // False when the file could not be opened.
     [[nodiscard]] bool isOpen() const { return !file_ || file_->isOpen(); }
 
-    void record(int connection, const CncPacket& packet);
+    void record(int connection, const CncPacketView& packet);
 
     // "fileData chunk=3 bytes=8192", "fileStart upload /sd/gcodes/a\x01b.nc\x0a", "fileCancel".
     [[nodiscard]] static QString describe(const CncPacket& packet);

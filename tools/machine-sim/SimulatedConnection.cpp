@@ -97,21 +97,21 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::serve()
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     std::error_code blocking;
     socket_.non_blocking(true, blocking);
-    canWriteNow_ = !blocking;
+    nonBlocking_ = !blocking;
     auto outcome = ConnectionOutcome::noUpload;
     try {
         while (true) {
-            const std::optional<CncPacket> packet = co_await receive();
+            const std::optional<CncPacketView> packet = co_await receive();
             if (!packet) {
                 break;
             }
-            if (packet->type == CncPacketType::controlMulti && packet->payload == "ftype") {
+            if (packet->type == CncPacketType::controlMulti && packet->payload == QByteArrayView("ftype")) {
                 if (options_.fileType) {
                     co_await send(request(
                         CncPacketType::controlMulti, QByteArrayLiteral("ftype = ") + options_.fileType->toUtf8()));
                 }
             } else if (packet->type == CncPacketType::fileStart && outcome == ConnectionOutcome::noUpload) {
-                outcome = co_await transfer(packet->payload);
+                outcome = co_await transfer(packet->payload.toByteArray());
             }
         }
     } catch (const std::system_error& error) {
@@ -138,24 +138,25 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_return ConnectionOutcome::failed;
     }
     // The uploader sends its digest unasked right after the command.
-    const std::optional<CncPacket> digest = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
-    if (!digest) {
+    const std::optional<CncPacketView> digestPacket = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
+    if (!digestPacket) {
         co_return ConnectionOutcome::failed;
     }
+    const QByteArray digest = digestPacket->payload.toByteArray();
     if (options_.askDigest) {
         co_await send(request(CncPacketType::fileMD5));
-        const std::optional<CncPacket> again = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
+        const std::optional<CncPacketView> again = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
         if (!again) {
             co_return ConnectionOutcome::failed;
         }
-        if (again->payload != digest->payload) {
+        if (again->payload != QByteArrayView(digest)) {
             co_await refuse(QStringLiteral("the digest changed when asked again"));
             co_return ConnectionOutcome::failed;
         }
     }
 
     co_await send(request(CncPacketType::fileView));
-    const std::optional<CncPacket> layout = co_await awaitAnswer(CncPacketType::fileView, std::nullopt);
+    const std::optional<CncPacketView> layout = co_await awaitAnswer(CncPacketType::fileView, std::nullopt);
     if (!layout) {
         co_return ConnectionOutcome::failed;
     }
@@ -174,6 +175,8 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
     prefault(data);
     qint64 fileSize = qint64(chunkCount) * chunkSize;
     const std::vector<quint32> plan = requestPlan(chunkCount);
+    // From the first request to the last answer: the figure the benchmarks compare.
+    const auto chunksBegin = std::chrono::steady_clock::now();
     int received = 0;
     for (std::size_t next = 0; next < plan.size();) {
         if (options_.silentAfter && received >= *options_.silentAfter) {
@@ -207,7 +210,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_await sendAll(std::move(requests));
         for (std::size_t index = next; index < next + count; ++index) {
             const quint32 chunk = plan[index];
-            const std::optional<CncPacket> answer = co_await awaitAnswer(CncPacketType::fileData, chunk);
+            const std::optional<CncPacketView> answer = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!answer) {
                 co_return ConnectionOutcome::failed;
             }
@@ -217,7 +220,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
                 co_await refuse(QStringLiteral("chunk %1 holds %2 bytes").arg(chunk).arg(length));
                 co_return ConnectionOutcome::failed;
             }
-            std::memcpy(data.data() + qsizetype(chunk - 1) * chunkSize, answer->payload.constData() + 4, length);
+            std::memcpy(data.data() + qsizetype(chunk - 1) * chunkSize, answer->payload.data() + 4, length);
             if (isLast) {
                 fileSize = qint64(chunk - 1) * chunkSize + length;
             }
@@ -229,14 +232,13 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
             // A retry repeats the last answer, which belongs to the last request of the batch.
             const quint32 chunk = plan[next + count - 1];
             co_await send(request(CncPacketType::fileRetry));
-            const std::optional<CncPacket> again = co_await awaitAnswer(CncPacketType::fileData, chunk);
+            const std::optional<CncPacketView> again = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!again) {
                 co_return ConnectionOutcome::failed;
             }
             const qsizetype offset = qsizetype(chunk - 1) * chunkSize;
             if (again->payload.size() - 4 > data.size() - offset
-                || std::memcmp(again->payload.constData() + 4, data.constData() + offset, again->payload.size() - 4)
-                    != 0) {
+                || std::memcmp(again->payload.data() + 4, data.constData() + offset, again->payload.size() - 4) != 0) {
                 co_await refuse(QStringLiteral("the retried chunk %1 differs").arg(chunk));
                 co_return ConnectionOutcome::failed;
             }
@@ -244,11 +246,12 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         next += count;
     }
 
+    const std::chrono::duration<double> chunkPhase = std::chrono::steady_clock::now() - chunksBegin;
     data.truncate(fileSize);
     const QByteArray md5 = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
-    if (md5 != digest->payload) {
+    if (md5 != digest) {
         co_await refuse(QStringLiteral("MD5 mismatch: announced %1, received %2")
-                            .arg(QString::fromLatin1(digest->payload), QString::fromLatin1(md5)));
+                            .arg(QString::fromLatin1(digest), QString::fromLatin1(md5)));
         co_return ConnectionOutcome::failed;
     }
     QSaveFile file(QDir(options_.folder).filePath(*name));
@@ -256,7 +259,10 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_await refuse(QStringLiteral("cannot store %1: %2").arg(*name, file.errorString()));
         co_return ConnectionOutcome::failed;
     }
-    report(QStringLiteral("stored %1 (%2 bytes)").arg(*name).arg(data.size()));
+    report(QStringLiteral("stored %1 (%2 bytes, chunks in %3 s)")
+               .arg(*name)
+               .arg(data.size())
+               .arg(chunkPhase.count(), 0, 'f', 6));
     co_await send(request(CncPacketType::fileEnd));
     co_return ConnectionOutcome::stored;
 }
@@ -367,6 +373,7 @@ asio::awaitable<void> SimulatedConnection::waitUntil(std::chrono::steady_clock::
     constexpr auto wakeEarly = std::chrono::microseconds(150);
     if (due - std::chrono::steady_clock::now() > wakeEarly) {
         timer_.expires_at(due - wakeEarly);
+        readinessUnknown_ = true;
         co_await timer_.async_wait(asio::use_awaitable);
     }
     while (std::chrono::steady_clock::now() < due) { }
@@ -376,7 +383,7 @@ asio::awaitable<void> SimulatedConnection::write(const char* data, std::size_t s
 {
     // What the socket takes at once needs no trip through the event loop.
     std::size_t written = 0;
-    if (canWriteNow_) {
+    if (nonBlocking_) {
         std::error_code error;
         written = socket_.write_some(asio::buffer(data, size), error);
         if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
@@ -386,14 +393,15 @@ asio::awaitable<void> SimulatedConnection::write(const char* data, std::size_t s
         }
     }
     if (written < size) {
+        readinessUnknown_ = true;
         co_await asio::async_write(socket_, asio::buffer(data + written, size - written), asio::use_awaitable);
     }
 }
 
-asio::awaitable<std::optional<CncPacket>> SimulatedConnection::receive()
+asio::awaitable<std::optional<CncPacketView>> SimulatedConnection::receive()
 {
     while (true) {
-        std::optional<CncPacket> packet = parser_.next();
+        const std::optional<CncPacketView> packet = parser_.nextView();
         if (packet) {
             log_.record(id_, *packet);
             co_return packet;
@@ -401,23 +409,47 @@ asio::awaitable<std::optional<CncPacket>> SimulatedConnection::receive()
         if (closed_) {
             co_return std::nullopt;
         }
-        std::error_code error;
-        const std::size_t count = co_await socket_.async_read_some(
-            asio::buffer(readBuffer_), asio::redirect_error(asio::use_awaitable, error));
-        if (error) {
+        const bool open = co_await readSome();
+        if (!open) {
             closed_ = true;
             co_return std::nullopt;
         }
-        lastArrival_ = std::chrono::steady_clock::now();
-        parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
     }
 }
 
-asio::awaitable<std::optional<CncPacket>> SimulatedConnection::awaitAnswer(
+asio::awaitable<bool> SimulatedConnection::readSome()
+{
+    // Right after a request the answer cannot be there yet: a receive first would find nothing and
+    // cost a system call per chunk. So the machine waits for readability, then receives once.
+    bool waitFirst = !readinessUnknown_ || !nonBlocking_;
+    while (true) {
+        std::error_code error;
+        if (waitFirst) {
+            co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(asio::use_awaitable, error));
+            if (error) {
+                co_return false;
+            }
+        }
+        const std::size_t count = socket_.read_some(asio::buffer(readBuffer_), error);
+        if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
+            waitFirst = true;
+            continue;
+        }
+        if (error) {
+            co_return false;
+        }
+        readinessUnknown_ = false;
+        lastArrival_ = std::chrono::steady_clock::now();
+        parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
+        co_return true;
+    }
+}
+
+asio::awaitable<std::optional<CncPacketView>> SimulatedConnection::awaitAnswer(
     CncPacketType type, std::optional<quint32> chunk)
 {
     while (true) {
-        std::optional<CncPacket> packet = co_await receive();
+        std::optional<CncPacketView> packet = co_await receive();
         if (!packet || packet->type == CncPacketType::fileCancel) {
             co_return std::nullopt;
         }

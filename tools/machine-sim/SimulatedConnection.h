@@ -4,6 +4,7 @@
 #include "SimulatorOptions.h"
 #include "protocol/CncFrameParser.h"
 #include "protocol/CncPacket.h"
+#include "protocol/CncPacketView.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
@@ -32,11 +33,14 @@ private:
     asio::awaitable<ConnectionOutcome> transfer(QByteArray command);
     // Tells the peer that the machine gives up on the transfer.
     asio::awaitable<void> refuse(QString reason);
-    // The next packet of the peer; nothing once the connection is closed.
-    asio::awaitable<std::optional<CncPacket>> receive();
-    // The next packet of that type (and chunk number), skipping others; nothing when the
-    // connection closed or the peer cancelled.
-    asio::awaitable<std::optional<CncPacket>> awaitAnswer(CncPacketType type, std::optional<quint32> chunk);
+    // The next packet of the peer, its payload valid until the next receive; nothing once the
+    // connection is closed.
+    asio::awaitable<std::optional<CncPacketView>> receive();
+    // Appends what the peer sent to the parser; false once the connection is closed.
+    asio::awaitable<bool> readSome();
+    // The next packet of that type (and chunk number), skipping others, valid until the next receive;
+    // nothing when the connection closed or the peer cancelled.
+    asio::awaitable<std::optional<CncPacketView>> awaitAnswer(CncPacketType type, std::optional<quint32> chunk);
     asio::awaitable<void> send(CncPacket packet);
     // One write, with the chatter and junk the options ask for in front of each packet.
     asio::awaitable<void> sendAll(std::vector<CncPacket> packets);
@@ -61,8 +65,12 @@ private:
     bool closed_ = false;
     // When the peer's last bytes came in.
     std::optional<std::chrono::steady_clock::time_point> lastArrival_;
-    // The socket does not block, so write() may try it directly.
-    bool canWriteNow_ = false;
+    // The socket does not block, so write() and readSome() may try it directly.
+    bool nonBlocking_ = false;
+    // The machine waited in the event loop for something else (a timer, a full send buffer) since its
+    // last receive: the peer's bytes may be there already, so readSome() tries before it waits, which
+    // does not rely on every reactor re-arming readiness for a new wait.
+    bool readinessUnknown_ = true;
     std::mt19937 random_;
 };
 

@@ -1,6 +1,8 @@
 #include "SimulatorOptions.h"
 
 #include "QuorvelConfig.h"
+#include "base/AddressAndPort.h"
+#include "base/PortNumber.h"
 
 #include <QCommandLineParser>
 
@@ -40,16 +42,20 @@ std::optional<int> readOptionalCount(const QCommandLineParser& parser, const QSt
     return readCount(parser, name, 0, std::numeric_limits<int>::max());
 }
 
+// "ADDRESS:PORT", or a bare PORT on the host given already.
 void readHostAndPort(const QString& text, QString& host, quint16& port)
 {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    bool ok = colon > 0;
-    const int value = ok ? text.mid(colon + 1).toInt(&ok) : 0;
-    if (!ok || value < 1 || value > 65535) {
-        throw BadValue(QStringLiteral("--announce-to needs ADDRESS:PORT, not \"%1\".").arg(text).toStdString());
+    const std::optional<quint16> bare = parsePort(text);
+    const AddressAndPort given = bare ? AddressAndPort{} : AddressAndPort::read(text);
+    if (!bare && (given.fault != AddressAndPort::Fault::none || !given.port)) {
+        throw BadValue(QStringLiteral("--announce-to needs PORT or ADDRESS:PORT, not \"%1\".").arg(text).toStdString());
     }
-    host = text.left(colon);
-    port = static_cast<quint16>(value);
+    if (bare) {
+        port = *bare;
+        return;
+    }
+    host = given.address;
+    port = *given.port;
 }
 
 ChunkOrder readOrder(const QString& text)
@@ -100,7 +106,8 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         {"close-after", "Close the connection after K chunks.", "K"},
         {"invalid-chunk-after", "Ask for a chunk beyond the last after K chunks.", "K"},
         {"announce", "Announce the machine by UDP."},
-        {"announce-to", "Where announcements go (default 127.0.0.1:3333).", "ADDRESS:PORT"},
+        {"announce-to", "Where announcements go: PORT on 127.0.0.1, or ADDRESS:PORT (default 127.0.0.1:3333).",
+            "[ADDRESS:]PORT"},
         {"announce-interval", "Milliseconds between announcements (default 1000).", "MS"},
         {"name", "Name in the announcements.", "NAME"},
         {"busy", "Announce the machine as busy."},

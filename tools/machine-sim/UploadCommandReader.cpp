@@ -1,12 +1,14 @@
 #include "UploadCommandReader.h"
 
+#include "transfer/CncFilename.h"
+
 #include <array>
 
 namespace quorvel::sim {
 
 std::optional<QString> fileNameFromUploadCommand(const QByteArray& command)
 {
-    static const QByteArray prefix = QByteArrayLiteral("upload /sd/gcodes/");
+    static const QByteArray prefix = QByteArrayLiteral("upload ") + CncFilename::remoteFolder;
     if (!command.startsWith(prefix) || !command.endsWith('\n')) {
         return std::nullopt;
     }

@@ -1,1 +1,0 @@
-target_sources(quorvel_values PRIVATE Logger.cpp QuorvelError.cpp)

@@ -1,1 +1,0 @@
-target_sources(quorvel_values PRIVATE DecimalText.cpp JsonInteger.cpp StrictUtf8.cpp)

@@ -1,1 +1,0 @@
-target_sources(quorvel_engine PRIVATE NetworkThread.cpp)

@@ -1,1 +1,0 @@
-target_sources(quorvel_engine PRIVATE CncUploadSession.cpp CncFilename.cpp CncCapability.cpp CncFileUploader.cpp)

@@ -1,1 +1,0 @@
-target_sources(quorvel_application PRIVATE ${CMAKE_CURRENT_LIST_DIR}/UpdateChecker.cpp)

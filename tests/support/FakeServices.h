@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/EngineServices.h"
+#include "core/FileUploading.h"
+#include "core/MachineConnecting.h"
+#include "core/MachineDiscovering.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quorvel::testing {
+
+// One operation started on a fake service. The test ends it when it likes; like the real
+// adapters, a cancelled operation calls back no more.
+struct FakeOperation {
+    bool cancelled = false;
+    bool ended = false;
+};
+
+class FakeHandle final : public TaskHandle {
+public:
+    explicit FakeHandle(std::shared_ptr<FakeOperation> operation) : operation_(std::move(operation)) { }
+    ~FakeHandle() override { operation_->cancelled = true; }
+    void cancel() override { operation_->cancelled = true; }
+
+private:
+    std::shared_ptr<FakeOperation> operation_;
+};
+
+struct DiscoveryRun : FakeOperation {
+    std::chrono::milliseconds duration{};
+    std::function<void(const Machine&)> onMachine;
+    std::function<void(std::exception_ptr)> onEnd;
+
+    void deliver(const Machine& machine) const
+    {
+        if (!cancelled) {
+            onMachine(machine);
+        }
+    }
+    void end(const std::exception_ptr& error = nullptr)
+    {
+        ended = true;
+        if (!cancelled) {
+            onEnd(error);
+        }
+    }
+};
+
+struct ConnectionCheck : FakeOperation {
+    Machine machine;
+    std::function<void(std::exception_ptr)> onEnd;
+
+    void end(const std::exception_ptr& error = nullptr)
+    {
+        ended = true;
+        if (!cancelled) {
+            onEnd(error);
+        }
+    }
+};
+
+struct FakeUpload : FakeOperation {
+    JobFile file;
+    Machine machine;
+    std::function<void(const TransferProgress&)> onProgress;
+    std::function<void(std::exception_ptr)> onEnd;
+    int userCancels = 0;
+
+    void progress(const TransferProgress& value) const
+    {
+        if (!cancelled) {
+            onProgress(value);
+        }
+    }
+    void end(const std::exception_ptr& error = nullptr)
+    {
+        ended = true;
+        if (!cancelled) {
+            onEnd(error);
+        }
+    }
+};
+
+// Everything the fakes were asked to do, shared by the test and the fakes that the model owns.
+struct ServiceLog {
+    std::vector<std::shared_ptr<DiscoveryRun>> discoveries;
+    std::vector<std::shared_ptr<ConnectionCheck>> checks;
+    std::vector<std::shared_ptr<FakeUpload>> uploads;
+    int uploadersMade = 0;
+
+    // Ends every check so far that is neither ended nor cancelled.
+    void endPendingChecks(const std::exception_ptr& error = nullptr);
+};
+
+class FakeDiscoverer final : public MachineDiscovering {
+public:
+    explicit FakeDiscoverer(std::shared_ptr<ServiceLog> log) : log_(std::move(log)) { }
+    TaskHandlePtr discover(std::chrono::milliseconds duration, std::function<void(const Machine&)> onMachine,
+        std::function<void(std::exception_ptr)> onEnd) override
+    {
+        auto run = std::make_shared<DiscoveryRun>();
+        run->duration = duration;
+        run->onMachine = std::move(onMachine);
+        run->onEnd = std::move(onEnd);
+        log_->discoveries.push_back(run);
+        return std::make_unique<FakeHandle>(run);
+    }
+
+private:
+    std::shared_ptr<ServiceLog> log_;
+};
+
+class FakeConnector final : public MachineConnecting {
+public:
+    explicit FakeConnector(std::shared_ptr<ServiceLog> log) : log_(std::move(log)) { }
+    TaskHandlePtr checkConnection(const Machine& machine, std::function<void(std::exception_ptr)> onEnd) override
+    {
+        auto check = std::make_shared<ConnectionCheck>();
+        check->machine = machine;
+        check->onEnd = std::move(onEnd);
+        log_->checks.push_back(check);
+        return std::make_unique<FakeHandle>(check);
+    }
+
+private:
+    std::shared_ptr<ServiceLog> log_;
+};
+
+class FakeUploader final : public FileUploading {
+public:
+    explicit FakeUploader(std::shared_ptr<ServiceLog> log) : log_(std::move(log)) { }
+    TaskHandlePtr upload(const JobFile& file, const Machine& machine,
+        std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd) override
+    {
+        upload_ = std::make_shared<FakeUpload>();
+        upload_->file = file;
+        upload_->machine = machine;
+        upload_->onProgress = std::move(onProgress);
+        upload_->onEnd = std::move(onEnd);
+        log_->uploads.push_back(upload_);
+        return std::make_unique<FakeHandle>(upload_);
+    }
+    void cancel() override
+    {
+        if (upload_) {
+            ++upload_->userCancels;
+        }
+    }
+
+private:
+    std::shared_ptr<ServiceLog> log_;
+    std::shared_ptr<FakeUpload> upload_;
+};
+
+// The fakes in the shape the model and the program take them, all recording into one log.
+struct FakeServices {
+    // A fresh set each call, so that a test can make the model again over the same log.
+    [[nodiscard]] EngineServices make() const;
+
+    std::shared_ptr<ServiceLog> log = std::make_shared<ServiceLog>();
+};
+
+} // namespace quorvel::testing
