@@ -131,7 +131,9 @@ void UpdateChecker::finish(bool reportEveryOutcome)
     const bool requestFailed = error != QNetworkReply::NoError && (error < 200 || !status.isValid());
     if (requestFailed) {
         if (reportEveryOutcome) {
-            publish(Outcome::Failed{reply->errorString()});
+            // The network's own text ("Connection refused") does not say what was asked.
+            publish(Outcome::Failed{QStringLiteral("Could not reach %1 to check for updates: %2")
+                                        .arg(feedLocation_.host(), reply->errorString())});
         }
         setChecking(false);
         return;

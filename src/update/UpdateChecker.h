@@ -69,6 +69,7 @@ public:
     ~UpdateChecker() override;
 
     [[nodiscard]] const std::optional<Outcome>& outcome() const { return outcome_; }
+    [[nodiscard]] const UpdateCheckTimings& timings() const { return timings_; }
     // The shell sets nothing when the alert is dismissed.
     void setOutcome(const std::optional<Outcome>& outcome);
     [[nodiscard]] bool isChecking() const { return isChecking_; }

@@ -4,6 +4,7 @@
 
 #include "QuorvelConfig.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,6 +96,30 @@ TEST(InformationTest, HelpAndVersionGoToStandardOutput)
     const CliResult version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, QStringLiteral("quorvel-cli %1\n").arg(config::version));
+}
+
+// The installed program has no hook for its waits: a machine that leaves the capability query
+// unanswered costs it 0.4 s and the pause before the digest 0.2 s, whatever QUORVEL_TIME_SCALE says.
+TEST(InstalledProgramTest, KeepsTheProductsWaitsWhateverTheEnvironmentSays)
+{
+    QTemporaryDir directory;
+    QFile job(directory.filePath("part.nc"));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write("G0 X0\n");
+    job.close();
+    SimulatorProcess machine({"--no-capability"});
+    const QStringList upload{"upload", job.fileName(), "--to", machine.address()};
+
+    QElapsedTimer installed;
+    installed.start();
+    const CliResult result = runInstalledCli(upload, "0.001");
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_GE(installed.elapsed(), 550);
+
+    QElapsedTimer scaled;
+    scaled.start();
+    EXPECT_EQ(runCli(upload, "0.001").exitCode, 0);
+    EXPECT_LT(scaled.elapsed(), installed.elapsed() - 300);
 }
 
 TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)

@@ -105,6 +105,8 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         {"cancel-after", "Cancel the transfer after K chunks.", "K"},
         {"close-after", "Close the connection after K chunks.", "K"},
         {"invalid-chunk-after", "Ask for a chunk beyond the last after K chunks.", "K"},
+        {"end-after", "Report the end of the file after K chunks, without asking for the rest.", "K"},
+        {"check-time", "Take MS milliseconds to check the whole file before reporting its end.", "MS"},
         {"announce", "Announce the machine by UDP."},
         {"announce-to", "Where announcements go: PORT on 127.0.0.1, or ADDRESS:PORT (default 127.0.0.1:3333).",
             "[ADDRESS:]PORT"},
@@ -183,6 +185,10 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         options.cancelAfter = readOptionalCount(parser, "cancel-after");
         options.closeAfter = readOptionalCount(parser, "close-after");
         options.invalidChunkAfter = readOptionalCount(parser, "invalid-chunk-after");
+        options.endAfter = readOptionalCount(parser, "end-after");
+        if (parser.isSet("check-time")) {
+            options.checkTime = std::chrono::milliseconds(readCount(parser, "check-time", 0, 3600 * 1000));
+        }
         options.announce = parser.isSet("announce") || parser.isSet("announce-to");
         if (parser.isSet("announce-to")) {
             readHostAndPort(parser.value("announce-to"), options.announceHost, options.announcePort);
