@@ -68,7 +68,11 @@ std::shared_ptr<CncConnection> CncConnection::make(Strand strand, const Machine&
 }
 
 CncConnection::CncConnection(Strand strand, const Machine& machine)
-    : strand_(std::move(strand)), readBuffer_(receiveSize), socket_(strand_), arrival_(strand_, TimePoint::max())
+    : strand_(std::move(strand)),
+      readBuffer_(receiveSize),
+      socket_(strand_),
+      arrival_(strand_, TimePoint::max()),
+      watchdog_(strand_, TimePoint::max())
 {
     const asio::ip::address address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError_);
     endpoint_ = asio::ip::tcp::endpoint(address, machine.port);
@@ -277,10 +281,10 @@ asio::awaitable<CncPacket> CncConnection::nextPacket(Duration timeout)
     co_return packet;
 }
 
-asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadlineAt)
+asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadline)
 {
     const auto self = shared_from_this();
-    asio::steady_timer deadline(strand_, deadlineAt);
+    waitTimedOut_ = false;
     for (;;) {
         if (!received_.empty()) {
             CncPacket packet = std::move(received_.front());
@@ -290,17 +294,53 @@ asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadlineAt)
         if (failure_) {
             std::rethrow_exception(failure_);
         }
-        // Woken only by a packet or a failure, both seen above; a packet at the deadline is kept.
-        const auto [order, arrivalError, timerError]
-            = co_await raceWithDeadline(arrival_.async_wait(deferred), deadline);
-        if (!received_.empty() || failure_) {
-            continue;
-        }
-        if (!timerError) {
+        if (waitTimedOut_) {
+            waitTimedOut_ = false;
             throw UploadError::timedOut();
+        }
+        // Woken only by a packet, a failure or the deadline, all seen above; a packet that came
+        // at the deadline is kept.
+        waitDeadline_ = deadline;
+        watchDeadline(deadline);
+        std::error_code error;
+        co_await arrival_.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        waitDeadline_ = TimePoint::max();
+        if (!received_.empty() || failure_ || waitTimedOut_) {
+            continue;
         }
         throw CancellationError();
     }
+}
+
+void CncConnection::watchDeadline(TimePoint deadline)
+{
+    // Left armed across waits: a timer that stays the earliest of its queue costs no system call
+    // when the next wait begins, where one per wait would cost two per packet.
+    if (watchdogArmed_ && watchdog_.expiry() <= deadline) {
+        return;
+    }
+    watchdogArmed_ = true;
+    watchdog_.expires_at(deadline);
+    watchdog_.async_wait([weak = weak_from_this(), generation = ++watchdogGeneration_](const std::error_code&) {
+        if (const auto self = weak.lock(); self && generation == self->watchdogGeneration_) {
+            self->watchdogFired();
+        }
+    });
+}
+
+void CncConnection::watchdogFired()
+{
+    watchdogArmed_ = false;
+    if (closed_ || waitDeadline_ == TimePoint::max()) {
+        return;
+    }
+    if (std::chrono::steady_clock::now() < waitDeadline_) {
+        // Armed for a wait that has ended since; this one's deadline lies later.
+        watchDeadline(waitDeadline_);
+        return;
+    }
+    waitTimedOut_ = true;
+    arrival_.cancel();
 }
 
 void CncConnection::fail(std::exception_ptr error)
@@ -329,6 +369,7 @@ void CncConnection::closeTransport()
     closed_ = true;
     std::error_code ignored;
     socket_.close(ignored);
+    watchdog_.cancel();
     // Writers still waiting for their turn find the socket closed.
     while (!queuedWrites_.empty()) {
         finishWrite();

@@ -107,6 +107,9 @@ private:
     asio::awaitable<void> receiveLoop();
     void ingest(QByteArrayView bytes);
     asio::awaitable<CncPacket> waitForPacket(TimePoint deadline);
+    // Makes sure the watchdog fires no later than `deadline`.
+    void watchDeadline(TimePoint deadline);
+    void watchdogFired();
     // Writes what the socket takes without blocking when no other write is under way; the byte count.
     std::size_t writeNow(const QByteArray& frame);
     asio::awaitable<void> write(QByteArray frame, TimePoint deadline);
@@ -125,8 +128,17 @@ private:
     CncFrameParser parser_;
     std::deque<CncPacket> received_;
     std::exception_ptr failure_;
-    // Withdrawn whenever a packet is queued or a failure latched, to wake the one waiting nextPacket.
+    // Withdrawn whenever a packet is queued, a failure latched or the wait's deadline passed, to
+    // wake the one waiting nextPacket.
     asio::steady_timer arrival_;
+    // The deadline of the waiting nextPacket, or max while none waits.
+    TimePoint waitDeadline_ = TimePoint::max();
+    bool waitTimedOut_ = false;
+    // Fires at the deadline of the wait that armed it, which may have ended since. A newer arming
+    // makes the handlers of older ones do nothing.
+    asio::steady_timer watchdog_;
+    bool watchdogArmed_ = false;
+    unsigned watchdogGeneration_ = 0;
     bool writing_ = false;
     std::deque<QueuedWrite*> queuedWrites_;
     bool closed_ = false;
