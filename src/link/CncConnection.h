@@ -24,11 +24,11 @@
 namespace quorvel {
 
 // One TCP connection to one machine's file-transfer port, carrying framed packets. A waiting
-// nextPacket reads the socket itself (so the machine's answer resumes it without a hand-over) and
+// nextPacket reads the socket itself, so the machine's answer resumes it without a hand-over, and
 // feeds the bytes to a frame parser; packets beyond the one it returns stay queued for the next
-// call, and bytes that come while nobody waits stay with the transport. The first failure (a transport error, the
-// machine closing its side, fail() or close()) is latched: later waits return the packets already queued first, then
-// that failure.
+// call, and bytes that come while nobody waits stay with the transport. The first failure (a
+// transport error, the machine closing its side, fail() or close()) is latched: later waits
+// return the packets already queued first, then that failure.
 //
 // Calling order: make, connect, any sequence of send and nextPacket (one nextPacket at a
 // time), close. fail() and close() may be called from any thread at any time; they take effect
@@ -59,9 +59,9 @@ public:
     CncConnection& operator=(const CncConnection&) = delete;
     ~CncConnection();
 
-    // Completes once the TCP connection is established. Throws the
-    // transport's error (also latched), UploadError::cancelled() after close(),
-    // UploadError::timedOut() after `timeout` (nothing latched).
+    // Completes once the TCP connection is established. Throws the transport's error (also
+    // latched), UploadError::cancelled() after close(), UploadError::timedOut() after `timeout`
+    // (nothing latched).
     asio::awaitable<void> connect(Duration timeout);
 
     // Hands the packet's frame to the transport in one write and completes when it is written.
