@@ -26,7 +26,7 @@ using asio::experimental::deferred;
 constexpr std::size_t receiveSize = 65536;
 
 // Reads left to the reactor after a receive at once found nothing.
-constexpr int reactorReadsAfterAMiss = 16;
+constexpr int reactorReadsAfterAMiss = 1;
 
 std::exception_ptr transportError(const std::error_code& error)
 {
