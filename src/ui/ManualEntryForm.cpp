@@ -44,13 +44,17 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     address_ = new QLineEdit;
     address_->setObjectName(QStringLiteral("manualAddressField"));
     address_->setPlaceholderText(tr("IP address"));
-    formStack->addWidget(address_);
-    auto* row = new QHBoxLayout;
+    // The fields on one line and the buttons on their own: longer button texts (German ones)
+    // keep their room in the narrowest sidebar.
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(address_, 1);
     port_ = new QLineEdit(QString::number(defaultPort));
     port_->setObjectName(QStringLiteral("manualPortField"));
     port_->setPlaceholderText(tr("Port"));
     port_->setFixedWidth(80);
-    row->addWidget(port_);
+    fields->addWidget(port_);
+    formStack->addLayout(fields);
+    auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName(QStringLiteral("manualCancelButton"));
