@@ -44,7 +44,7 @@ public:
 
     static constexpr int recentFileLimit = 8;
     static constexpr int uploadRecordLimit = 50;
-    static constexpr qint64 duplicateWindowSeconds = 86400;
+    static constexpr qint64 duplicateWindowSeconds = uploadDuplicateWindowSeconds;
     static constexpr std::chrono::milliseconds discoveryDuration{3000};
 
     // Reads the stored selection and recent files (dropping files that no longer exist); starts
