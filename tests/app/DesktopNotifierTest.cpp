@@ -105,6 +105,7 @@ TEST_F(DesktopNotifierTest, WithoutAServiceOrABusNothingIsShownAndNothingWaits)
         shown = delivered;
     });
     EXPECT_EQ(shown, false);
+    QDBusConnection::disconnectFromBus(QStringLiteral("none"));
 }
 
 } // namespace

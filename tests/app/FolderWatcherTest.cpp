@@ -83,12 +83,12 @@ TEST_F(FolderWatcherTest, TheTimedListingFindsChangesThatSendNoNotice)
 {
     write(QStringLiteral("in place.nc"));
     startWatching({.settleTime = quick.settleTime, .rescanInterval = 1h});
-    write(QStringLiteral("in place.nc"), "G1 X20\n");
+    write(QStringLiteral("in place.nc"), "G1 X20 Y1\n");
     QTest::qWait(5 * int(quick.settleTime.count()));
     EXPECT_EQ(ready_, QStringList());
 
     startWatching();
-    write(QStringLiteral("in place.nc"), "G1 X30\n");
+    write(QStringLiteral("in place.nc"), "G1 X30 Y5 Z2\n");
     expectReady({QStringLiteral("in place.nc")});
 }
 
