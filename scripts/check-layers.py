@@ -78,7 +78,8 @@ def library_files(cmake_lists):
             if Path(token).suffix in SOURCE_SUFFIXES:
                 if token in owners:
                     twice.append(token)
-                owners[token] = library
+                # The command line's library sits on the engine like the programs built from it.
+                owners[token] = "quorvel_engine" if library == "quorvel_cli" else library
     return owners, twice
 
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QUrl>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -26,21 +27,55 @@ QUrl locationFromArgument(const QString& argument)
     return QUrl::fromLocalFile(QDir::current().absoluteFilePath(argument));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void describeApplication()
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QString::fromUtf8(quorvel::config::version));
-    QApplication::setDesktopFileName(QString::fromUtf8(quorvel::config::appIdentifier));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(quorvel::config::version));
+}
 
-    QCommandLineParser parser;
+void describeArguments(QCommandLineParser& parser)
+{
     parser.setApplicationDescription(QStringLiteral("Sends CNC job files to CNC machines."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("file"), QStringLiteral("A job file (.nc, .cnc, .gcode) to choose."), QStringLiteral("[file]"));
+}
+
+// --help and --version answer in the terminal; they need no display, so they are answered
+// before the QApplication tries to open one.
+bool asksForTextOnly(int argc, char** argv)
+{
+    for (int index = 1; index < argc; ++index) {
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[index], option) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (asksForTextOnly(argc, argv)) {
+        const QCoreApplication terminal(argc, argv);
+        describeApplication();
+        QCommandLineParser parser;
+        describeArguments(parser);
+        // Shows the text and exits (with an error for arguments it does not know).
+        parser.process(terminal);
+        return 0;
+    }
+
+    QApplication application(argc, argv);
+    describeApplication();
+    QApplication::setDesktopFileName(QString::fromUtf8(quorvel::config::appIdentifier));
+
+    QCommandLineParser parser;
+    describeArguments(parser);
     parser.process(application);
 
     quorvel::QuorvelApp app(quorvel::EngineServices::make(std::make_shared<quorvel::SystemLogger>()),

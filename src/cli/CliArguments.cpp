@@ -1,6 +1,7 @@
 #include "cli/CliArguments.h"
 
 #include "base/AddressAndPort.h"
+#include "base/PortNumber.h"
 #include "transfer/CncFilename.h"
 
 #include <QCommandLineParser>
@@ -62,7 +63,7 @@ QString cliHelpText()
 {
     return QStringLiteral("Usage:\n"
                           "  quorvel-cli upload FILE --to ADDRESS[:PORT] [--to ADDRESS[:PORT] ...] [--quiet]\n"
-                          "  quorvel-cli discover [--seconds N] [--json]\n"
+                          "  quorvel-cli discover [--seconds N] [--json] [--port N]\n"
                           "  quorvel-cli check ADDRESS[:PORT]\n"
                           "  quorvel-cli --help | --version\n"
                           "\n"
@@ -72,7 +73,8 @@ QString cliHelpText()
                           "            --quiet shows no progress lines.\n"
                           "  discover  Lists the machines that announce themselves on UDP port 3333 within N\n"
                           "            seconds (default 3), one line each: NAME, ADDRESS:PORT and STATUS separated\n"
-                          "            by tabs, or with --json each machine as one JSON object.\n"
+                          "            by tabs, or with --json each machine as one JSON object. --port listens\n"
+                          "            on another UDP port.\n"
                           "  check     Tells whether a machine accepts a connection.\n"
                           "\n"
                           "  --verbose shows the upload's log lines on stderr.\n"
@@ -93,6 +95,7 @@ CliArguments CliArguments::parse(const QStringList& arguments)
         {"quiet", "No progress lines."},
         {"seconds", "Listening time.", "N"},
         {"json", "JSON lines."},
+        {"port", "UDP port to listen on.", "N"},
     });
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -115,7 +118,7 @@ CliArguments CliArguments::parse(const QStringList& arguments)
     }
     const QString& command = positional.first();
     if (command == QLatin1String("upload")) {
-        refuseOptions(parser, command, {"seconds", "json"});
+        refuseOptions(parser, command, {"seconds", "json", "port"});
         expectArguments(positional, 1, QStringLiteral("upload needs a FILE."));
         UploadArguments upload;
         upload.file = positional.at(1);
@@ -136,9 +139,16 @@ CliArguments CliArguments::parse(const QStringList& arguments)
             discover.duration = durationFromSeconds(parser.value("seconds"));
         }
         discover.json = parser.isSet("json");
+        if (parser.isSet("port")) {
+            discover.port = parsePort(parser.value("port"));
+            if (!discover.port) {
+                throw UsageError(
+                    QStringLiteral("--port needs a UDP port from 1 to 65535, not \"%1\".").arg(parser.value("port")));
+            }
+        }
         result.command = discover;
     } else if (command == QLatin1String("check")) {
-        refuseOptions(parser, command, {"to", "quiet", "seconds", "json"});
+        refuseOptions(parser, command, {"to", "quiet", "seconds", "json", "port"});
         expectArguments(positional, 1, QStringLiteral("check needs an ADDRESS[:PORT]."));
         result.command = CheckArguments{machineFromAddress(positional.at(1))};
     } else {

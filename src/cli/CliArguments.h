@@ -33,6 +33,8 @@ struct UploadArguments {
 struct DiscoverArguments {
     std::chrono::milliseconds duration{3000};
     bool json = false;
+    // The UDP port to listen on; nothing means the one machines announce to.
+    std::optional<quint16> port;
 
     bool operator==(const DiscoverArguments&) const = default;
 };

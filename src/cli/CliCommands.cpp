@@ -1,10 +1,10 @@
 #include "cli/CliCommands.h"
 
+#include "base/EscapedText.h"
 #include "cli/ProgressBoard.h"
 #include "core/JobFile.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
-#include "link/NetworkThread.h"
 #include "transfer/CncFileUploader.h"
 #include "transfer/CncFilename.h"
 
@@ -12,11 +12,12 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-#include <condition_variable>
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+
 #include <csignal>
 #include <cstdio>
-#include <mutex>
-#include <pthread.h>
+#include <functional>
 #include <unistd.h>
 
 namespace quorvel {
@@ -30,73 +31,6 @@ void printLine(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-// The one end of a service operation, handed from the network thread to the main thread.
-class EndWaiter {
-public:
-    void complete(std::exception_ptr error)
-    {
-        // Notified under the lock: the waiter may destroy this object as soon as it sees ended_.
-        const std::scoped_lock lock(mutex_);
-        if (ended_) {
-            return;
-        }
-        ended_ = true;
-        error_ = std::move(error);
-        condition_.notify_all();
-    }
-
-    std::exception_ptr wait()
-    {
-        std::unique_lock lock(mutex_);
-        condition_.wait(lock, [this] { return ended_; });
-        return error_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    bool ended_ = false;
-    std::exception_ptr error_;
-};
-
-// While it exists, SIGINT and SIGTERM (and SIGUSR1, which wakes the waiting thread) are held
-// for sigwait in every thread started meanwhile, instead of ending the process.
-class HeldSignals {
-public:
-    HeldSignals()
-    {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        sigaddset(&set_, SIGUSR1);
-        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-    }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-    ~HeldSignals()
-    {
-        // A wake-up that came after the last look would end the process once unblocked.
-        sigset_t wake{};
-        sigemptyset(&wake);
-        sigaddset(&wake, SIGUSR1);
-        const timespec noWait{};
-        while (sigtimedwait(&wake, nullptr, &noWait) == SIGUSR1) { }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-
-    // The next held signal.
-    int wait() const
-    {
-        int signal = 0;
-        sigwait(&set_, &signal);
-        return signal;
-    }
-
-private:
-    sigset_t set_{};
-    sigset_t previous_{};
-};
-
 struct UploadOutcome {
     bool ended = false;
     std::exception_ptr error;
@@ -104,7 +38,7 @@ struct UploadOutcome {
 
 } // namespace
 
-int runUpload(const UploadArguments& arguments, const TimeScale& scale, std::shared_ptr<Logger> logger)
+int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger)
 {
     JobFile file;
     try {
@@ -121,51 +55,53 @@ int runUpload(const UploadArguments& arguments, const TimeScale& scale, std::sha
     }
     ProgressBoard board(labels, !arguments.quiet && isatty(STDERR_FILENO) != 0);
 
-    const HeldSignals heldSignals;
-    const pthread_t mainThread = pthread_self();
-    std::mutex mutex;
+    // Everything below runs on this thread: the engine's callbacks and the signals come through
+    // the one io_context.
+    asio::io_context context;
+    asio::signal_set interruptions(context, SIGINT, SIGTERM);
     std::vector<UploadOutcome> outcomes(static_cast<std::size_t>(count));
+    std::vector<std::shared_ptr<CncFileUploader>> uploaders;
+    std::vector<TaskHandlePtr> tasks;
+    qsizetype running = count;
     bool interrupted = false;
-    {
-        NetworkThread network;
-        std::vector<std::shared_ptr<CncFileUploader>> uploaders;
-        std::vector<TaskHandlePtr> tasks;
-        for (qsizetype index = 0; index < count; ++index) {
-            auto uploader = std::make_shared<CncFileUploader>(network.context(), logger, scale.scaled(UploadTimings{}));
-            uploaders.push_back(uploader);
-            tasks.push_back(uploader->upload(
-                file, arguments.machines.at(index),
-                [&board, index](const TransferProgress& progress) { board.update(index, progress); },
-                [&mutex, &outcomes, index, mainThread](std::exception_ptr error) {
-                    {
-                        const std::scoped_lock lock(mutex);
-                        outcomes[static_cast<std::size_t>(index)] = UploadOutcome{true, std::move(error)};
-                    }
-                    pthread_kill(mainThread, SIGUSR1);
-                }));
-        }
-
-        const auto allEnded = [&] {
-            const std::scoped_lock lock(mutex);
-            return std::all_of(
-                outcomes.begin(), outcomes.end(), [](const UploadOutcome& outcome) { return outcome.ended; });
-        };
-        while (!allEnded()) {
-            const int signal = heldSignals.wait();
-            if (signal == SIGUSR1) {
-                continue;
+    bool abandoned = false;
+    std::function<void()> awaitSignal = [&] {
+        interruptions.async_wait([&](const std::error_code& error, int) {
+            if (error) {
+                return;
             }
             if (interrupted) {
                 // A second interruption does not wait for the machines any more.
-                return exitInterrupted;
+                abandoned = true;
+                context.stop();
+                return;
             }
             interrupted = true;
             for (const auto& uploader : uploaders) {
                 uploader->cancel();
             }
-        }
-        tasks.clear();
+            awaitSignal();
+        });
+    };
+    awaitSignal();
+    for (qsizetype index = 0; index < count; ++index) {
+        auto uploader = std::make_shared<CncFileUploader>(context, logger, timings.upload);
+        uploaders.push_back(uploader);
+        tasks.push_back(uploader->upload(
+            file, arguments.machines.at(index),
+            [&board, index](const TransferProgress& progress) { board.update(index, progress); },
+            [&, index](std::exception_ptr error) {
+                outcomes[static_cast<std::size_t>(index)] = UploadOutcome{true, std::move(error)};
+                if (--running == 0) {
+                    interruptions.cancel();
+                }
+            }));
     }
+    context.run();
+    if (abandoned) {
+        return exitInterrupted;
+    }
+    tasks.clear();
     board.finish();
 
     bool failed = false;
@@ -187,25 +123,27 @@ int runUpload(const UploadArguments& arguments, const TimeScale& scale, std::sha
     return failed ? exitFailure : exitSuccess;
 }
 
+QString discoveredMachineLine(const Machine& machine)
+{
+    return escapedControlCharacters(machine.name) + QLatin1Char('\t') + machine.id() + QLatin1Char('\t')
+        + connectionStatusText(machine.status);
+}
+
 int runDiscover(const DiscoverArguments& arguments)
 {
-    NetworkThread network;
-    LANMachineDiscoverer discoverer(network.context());
-    EndWaiter end;
+    asio::io_context context;
+    LANMachineDiscoverer discoverer(context, arguments.port.value_or(LANMachineDiscoverer::defaultPort));
+    std::exception_ptr error;
     const bool json = arguments.json;
     TaskHandlePtr task = discoverer.discover(
         arguments.duration,
         [json](const Machine& machine) {
-            if (json) {
-                printLine(stdout, QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact)));
-            } else {
-                printLine(stdout,
-                    machine.name + QLatin1Char('\t') + machine.id() + QLatin1Char('\t')
-                        + connectionStatusText(machine.status));
-            }
+            printLine(stdout,
+                json ? QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact))
+                     : discoveredMachineLine(machine));
         },
-        [&end](std::exception_ptr error) { end.complete(std::move(error)); });
-    const std::exception_ptr error = end.wait();
+        [&error](std::exception_ptr end) { error = std::move(end); });
+    context.run();
     task.reset();
     if (error) {
         printLine(stderr, describeError(error));
@@ -214,14 +152,14 @@ int runDiscover(const DiscoverArguments& arguments)
     return exitSuccess;
 }
 
-int runCheck(const CheckArguments& arguments, const TimeScale& scale)
+int runCheck(const CheckArguments& arguments, const CliTimings& timings)
 {
-    NetworkThread network;
-    NetworkMachineConnector connector(network.context(), scale.scaled(NetworkMachineConnector::defaultTimeout));
-    EndWaiter end;
-    TaskHandlePtr task = connector.checkConnection(
-        arguments.machine, [&end](std::exception_ptr error) { end.complete(std::move(error)); });
-    const std::exception_ptr error = end.wait();
+    asio::io_context context;
+    NetworkMachineConnector connector(context, timings.check);
+    std::exception_ptr error;
+    TaskHandlePtr task
+        = connector.checkConnection(arguments.machine, [&error](std::exception_ptr end) { error = std::move(end); });
+    context.run();
     task.reset();
     if (error) {
         printLine(stderr, describeError(error));

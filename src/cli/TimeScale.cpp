@@ -22,9 +22,9 @@ template <typename Duration> Duration TimeScale::apply(Duration duration) const
 UploadTimings TimeScale::scaled(const UploadTimings& timings) const
 {
     UploadTimings result = timings;
-    for (UploadTimings::Duration* duration :
-        {&result.connectTimeout, &result.capabilityDeadline, &result.capabilityPacketWait, &result.commandPause,
-            &result.packetWait, &result.progressSpacing, &result.leastElapsed}) {
+    for (UploadTimings::Duration* duration : {&result.connectTimeout, &result.capabilityDeadline,
+             &result.capabilityPacketWait, &result.commandPause, &result.packetWait, &result.verifyWaitPerMiB,
+             &result.cancelSendWait, &result.progressSpacing, &result.leastElapsed}) {
         *duration = apply(*duration);
     }
     return result;
@@ -33,6 +33,11 @@ UploadTimings TimeScale::scaled(const UploadTimings& timings) const
 std::chrono::milliseconds TimeScale::scaled(std::chrono::milliseconds duration) const
 {
     return apply(duration);
+}
+
+CliTimings TimeScale::scaled(const CliTimings& timings) const
+{
+    return CliTimings{.upload = scaled(timings.upload), .check = scaled(timings.check)};
 }
 
 } // namespace quorvel

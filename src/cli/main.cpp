@@ -2,7 +2,10 @@
 #include "base/Logger.h"
 #include "cli/CliArguments.h"
 #include "cli/CliCommands.h"
+#include "cli/CliTimings.h"
+#ifdef QUORVEL_CLI_TIME_SCALE
 #include "cli/TimeScale.h"
+#endif
 
 #include <cstdio>
 
@@ -32,15 +35,19 @@ int main(int argc, char** argv)
         return exitUsage;
     }
 
-    const TimeScale scale = TimeScale::fromEnvironment();
+#ifdef QUORVEL_CLI_TIME_SCALE
+    const CliTimings timings = TimeScale::fromEnvironment().scaled(CliTimings{});
+#else
+    const CliTimings timings;
+#endif
     return std::visit(Overloaded{
                           [&](UploadArguments upload) {
                               // Progress lines redrawn in place would overwrite echoed log lines.
                               upload.quiet = upload.quiet || arguments.verbose;
-                              return runUpload(upload, scale, std::make_shared<SystemLogger>(arguments.verbose));
+                              return runUpload(upload, timings, std::make_shared<SystemLogger>(arguments.verbose));
                           },
                           [](const DiscoverArguments& discover) { return runDiscover(discover); },
-                          [&](const CheckArguments& check) { return runCheck(check, scale); },
+                          [&](const CheckArguments& check) { return runCheck(check, timings); },
                           [](const HelpArguments&) {
                               std::fputs(cliHelpText().toLocal8Bit().constData(), stdout);
                               return static_cast<int>(exitSuccess);

@@ -1,6 +1,7 @@
 #include "core/AppModel.h"
 
 #include "base/Caught.h"
+#include "base/FileSystemError.h"
 #include "base/IPv4Address.h"
 #include "base/QuorvelError.h"
 #include "core/UploadRecord.h"
@@ -15,6 +16,16 @@
 #include <algorithm>
 
 namespace quorvel {
+
+namespace {
+
+bool isUploadCancelled(const std::exception_ptr& error)
+{
+    const std::optional<UploadError> uploadError = caught<UploadError>(error);
+    return uploadError && uploadError->kind() == UploadError::Kind::cancelled;
+}
+
+} // namespace
 
 AppModel::AppModel(std::unique_ptr<MachineDiscovering> discoverer, std::unique_ptr<MachineConnecting> connector,
     UploaderFactory makeUploader, std::unique_ptr<AppPersistence> persistence, Clock clock, QObject* parent)
@@ -55,6 +66,11 @@ void AppModel::setErrorMessage(const std::optional<QString>& message)
 void AppModel::setShowConfirmation(bool show)
 {
     change(showConfirmation_, show, &AppModel::showConfirmationChanged);
+}
+
+void AppModel::setUploadFailure(const std::optional<QString>& failure)
+{
+    change(uploadFailure_, failure, &AppModel::uploadFailureChanged);
 }
 
 void AppModel::setMachines(const QList<Machine>& machines)
@@ -109,6 +125,7 @@ void AppModel::discover()
     discoveryTask_ = discoverer_->discover(
         discoveryDuration, [this](const Machine& machine) { merge(machine); },
         [this](const std::exception_ptr& error) { finishDiscovery(error); });
+    checkConnection(CheckReport::statusOnly);
 }
 
 void AppModel::finishDiscovery(const std::exception_ptr& error)
@@ -160,7 +177,7 @@ void AppModel::selectMachine(const std::optional<Machine>& machine)
     checkConnection();
 }
 
-void AppModel::checkConnection()
+void AppModel::checkConnection(CheckReport report)
 {
     if (!selectedMachine_) {
         return;
@@ -174,15 +191,19 @@ void AppModel::checkConnection()
     // The slot exists before the call so that an end delivered during it is not followed by a
     // handle kept for ever.
     connectionChecks_.emplace(checkID, nullptr);
-    TaskHandlePtr handle = connector_->checkConnection(
-        machine, [this, checkID, id](const std::exception_ptr& error) { finishConnectionCheck(checkID, id, error); });
+    TaskHandlePtr handle
+        = connector_->checkConnection(machine, [this, checkID, machine, report](const std::exception_ptr& error) {
+              finishConnectionCheck(checkID, machine, report, error);
+          });
     if (const auto slot = connectionChecks_.find(checkID); slot != connectionChecks_.end()) {
         slot->second = std::move(handle);
     }
 }
 
-void AppModel::finishConnectionCheck(quint64 checkID, const QString& machineID, const std::exception_ptr& error)
+void AppModel::finishConnectionCheck(
+    quint64 checkID, const Machine& machine, CheckReport report, const std::exception_ptr& error)
 {
+    const QString machineID = machine.id();
     if (const auto slot = connectionChecks_.find(checkID); slot != connectionChecks_.end()) {
         // Released after this callback has returned, not from inside it.
         std::shared_ptr<TaskHandle> finished(std::move(slot->second));
@@ -196,7 +217,14 @@ void AppModel::finishConnectionCheck(quint64 checkID, const QString& machineID, 
         updateStatus(ConnectionStatus::connected, machineID);
     } else {
         updateStatus(ConnectionStatus::unavailable, machineID);
-        setErrorMessage(QStringLiteral("Connection check failed: ") + describeError(error));
+        if (report == CheckReport::failure) {
+            // The connector's time-out is the upload's error; for a check it names the machine.
+            const std::optional<UploadError> uploadError = caught<UploadError>(error);
+            const QString reason = uploadError && uploadError->kind() == UploadError::Kind::timedOut
+                ? machine.name + QStringLiteral(" did not answer within %1 seconds.").arg(connectionCheckSeconds)
+                : describeError(error);
+            setErrorMessage(QStringLiteral("Connection check failed: ") + reason);
+        }
     }
     setCheckingConnection(false);
 }
@@ -271,9 +299,15 @@ void AppModel::upload(bool duplicateConfirmed)
         return;
     }
     setShowConfirmation(false);
-    setProgress(std::nullopt);
     setErrorMessage(std::nullopt);
+    setUploadFailure(std::nullopt);
+    userCancelled_ = false;
+    transferFile_ = file;
+    transferMachine_ = machine;
+    emit transferSubjectChanged();
+    // Uploading before the old progress goes, so that the transfer card stays on show.
     setUploading(true);
+    setProgress(std::nullopt);
 
     uploader_ = makeUploader_();
     const std::shared_ptr<FileUploading> uploader = uploader_;
@@ -295,15 +329,40 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
         persistence_->setUploads(records);
     } else if (isCancellation(error)) {
         setProgress(cancelledProgress(file));
-    } else {
-        setErrorMessage(describeError(error));
-        if (const auto uploadError = caught<UploadError>(error);
-            uploadError && uploadError->kind() == UploadError::Kind::cancelled) {
-            setProgress(cancelledProgress(file));
+    } else if (isUploadCancelled(error)) {
+        // The transfer card says "Cancelled"; only a cancel the user did not ask for is an alert.
+        if (!userCancelled_) {
+            setErrorMessage(describeError(error));
         }
+        setProgress(cancelledProgress(file));
+    } else {
+        const QString failure = uploadFailureText(error, file);
+        setUploadFailure(failure);
+        setErrorMessage(failure);
     }
+    userCancelled_ = false;
     setUploading(false);
     uploader_.reset();
+}
+
+QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFile& file) const
+{
+    if (const std::optional<UploadError> uploadError = caught<UploadError>(error)) {
+        // The uploader refuses an empty file before it connects: the machine never saw it.
+        if (uploadError->kind() == UploadError::Kind::rejected
+            && uploadError->message() == file.fileName() + QStringLiteral(" is empty.")) {
+            return file.fileName() + QStringLiteral(" is empty; nothing was sent.");
+        }
+    }
+    if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
+        return fileErrorText(file.fileName(), fileError->description());
+    }
+    return describeError(error);
+}
+
+QString AppModel::fileErrorText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Could not read \u201C") + fileName + QStringLiteral("\u201D: ") + reason;
 }
 
 TransferProgress AppModel::cancelledProgress(const JobFile& file) const
@@ -314,6 +373,7 @@ TransferProgress AppModel::cancelledProgress(const JobFile& file) const
 void AppModel::cancelUpload()
 {
     if (uploader_) {
+        userCancelled_ = true;
         uploader_->cancel();
     }
 }

@@ -38,6 +38,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool showConfirmation READ showConfirmation WRITE setShowConfirmation NOTIFY showConfirmationChanged)
+    Q_PROPERTY(std::optional<QString> uploadFailure READ uploadFailure NOTIFY uploadFailureChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -46,6 +47,8 @@ public:
     static constexpr int uploadRecordLimit = 50;
     static constexpr qint64 duplicateWindowSeconds = uploadDuplicateWindowSeconds;
     static constexpr std::chrono::milliseconds discoveryDuration{3000};
+    // How long the connector waits for a machine, as the check's time-out text tells it.
+    static constexpr int connectionCheckSeconds = 3;
 
     // Reads the stored selection and recent files (dropping files that no longer exist); starts
     // nothing. clock gives "now" for upload records and the duplicate window.
@@ -64,13 +67,19 @@ public:
     [[nodiscard]] bool isUploading() const { return isUploading_; }
     [[nodiscard]] const std::optional<QString>& errorMessage() const { return errorMessage_; }
     [[nodiscard]] bool showConfirmation() const { return showConfirmation_; }
+    // Why the last upload failed; none while one runs, after a success and after a cancellation.
+    [[nodiscard]] const std::optional<QString>& uploadFailure() const { return uploadFailure_; }
+    // The file and machine of the running or last upload, whatever is selected since.
+    [[nodiscard]] const std::optional<JobFile>& transferFile() const { return transferFile_; }
+    [[nodiscard]] const std::optional<Machine>& transferMachine() const { return transferMachine_; }
 
     // The windows write these two directly (their own failures; the sheet closing).
     void setErrorMessage(const std::optional<QString>& message);
     void setShowConfirmation(bool show);
 
     // Machines.
-    // Starts a new discovery run of discoveryDuration, replacing a running one.
+    // Starts a new discovery run of discoveryDuration, replacing a running one, and checks the
+    // selected machine again, so that its status is never one remembered from earlier.
     void discover();
     // Throws DiscoveryPacketError (invalidAddress) for a bad address or port 0.
     void addManualMachine(const QString& ipAddress, quint16 port);
@@ -89,8 +98,12 @@ public:
     [[nodiscard]] bool isRecentDuplicate() const;
     // Starts the upload through a fresh uploader; a recent duplicate needs duplicateConfirmed.
     void upload(bool duplicateConfirmed);
-    // Asks the running upload to stop; its end then reports the cancellation.
+    // Asks the running upload to stop; its end then reports the cancellation (on the transfer
+    // card: the user's own cancel raises no alert).
     void cancelUpload();
+
+    // "Could not read “part.nc”: Permission denied".
+    [[nodiscard]] static QString fileErrorText(const QString& fileName, const QString& reason);
 
     [[nodiscard]] AppPersistence& persistence() { return *persistence_; }
 
@@ -105,15 +118,23 @@ signals:
     void isUploadingChanged();
     void errorMessageChanged();
     void showConfirmationChanged();
+    void uploadFailureChanged();
+    void transferSubjectChanged();
 
 private:
-    void checkConnection();
-    void finishConnectionCheck(quint64 checkID, const QString& machineID, const std::exception_ptr& error);
+    // A check the user asked for reports its failure in errorMessage; the one a re-scan makes
+    // only shows in the machine's status.
+    enum class CheckReport { failure, statusOnly };
+    void checkConnection(CheckReport report = CheckReport::failure);
+    void finishConnectionCheck(
+        quint64 checkID, const Machine& machine, CheckReport report, const std::exception_ptr& error);
     void updateStatus(ConnectionStatus status, const QString& machineID);
     void merge(const Machine& machine);
     void finishDiscovery(const std::exception_ptr& error);
     void finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine);
     [[nodiscard]] TransferProgress cancelledProgress(const JobFile& file) const;
+    [[nodiscard]] QString uploadFailureText(const std::exception_ptr& error, const JobFile& file) const;
+    void setUploadFailure(const std::optional<QString>& failure);
 
     void setMachines(const QList<Machine>& machines);
     void setSelectedMachineValue(const std::optional<Machine>& machine);
@@ -150,6 +171,10 @@ private:
     bool isUploading_ = false;
     std::optional<QString> errorMessage_;
     bool showConfirmation_ = false;
+    std::optional<QString> uploadFailure_;
+    std::optional<JobFile> transferFile_;
+    std::optional<Machine> transferMachine_;
+    bool userCancelled_ = false;
 
     TaskHandlePtr discoveryTask_;
     TaskHandlePtr uploadTask_;

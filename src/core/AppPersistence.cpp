@@ -88,7 +88,12 @@ void AppPersistence::setSelectedMachine(const std::optional<Machine>& machine)
 
 std::optional<QList<JobFile>> AppPersistence::recentFiles() const
 {
-    return listFrom<JobFile>(decode(QString::fromLatin1(recentFilesKey)));
+    std::optional<QList<JobFile>> files = listFrom<JobFile>(decode(QString::fromLatin1(recentFilesKey)));
+    if (files) {
+        // A path that became a FIFO or a link to a device would hang or flood the upload.
+        files->removeIf([](const JobFile& file) { return !file.isStillAJobFile(); });
+    }
+    return files;
 }
 
 void AppPersistence::setRecentFiles(const std::optional<QList<JobFile>>& files)

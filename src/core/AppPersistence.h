@@ -32,7 +32,9 @@ public:
     // Nothing removes the key.
     void setSelectedMachine(const std::optional<Machine>& machine);
 
-    // Newest first. One unreadable entry makes the whole list read as absent.
+    // Newest first. One unreadable entry makes the whole list read as absent; entries whose
+    // location no longer holds a regular job file (gone, a FIFO or device now, renamed beyond
+    // what JobFile accepts) are left out.
     [[nodiscard]] std::optional<QList<JobFile>> recentFiles() const;
     void setRecentFiles(const std::optional<QList<JobFile>>& files);
 

@@ -9,6 +9,7 @@
 #include <QHashFunctions>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <system_error>
@@ -53,15 +54,39 @@ JobFile JobFile::fromLocation(const QUrl& location)
     if (!attributes.isRegularFile) {
         throw JobFileError::notARegularFile();
     }
-    QString extension = lowerCasedExtension(location.fileName(QUrl::FullyDecoded));
-    if (!acceptedExtensions().contains(extension)) {
-        throw JobFileError::unsupportedExtension(std::move(extension));
-    }
+    validateName(location.fileName(QUrl::FullyDecoded));
     std::optional<QDateTime> modifiedAt;
     if (attributes.modifiedAt.isValid()) {
         modifiedAt = attributes.modifiedAt;
     }
     return JobFile{.url = location, .size = attributes.size, .modifiedAt = modifiedAt};
+}
+
+bool JobFile::isSafeName(const QString& fileName)
+{
+    return std::none_of(fileName.begin(), fileName.end(),
+        [](QChar character) { return character.unicode() < 0x20 || character.unicode() == 0x7F; });
+}
+
+void JobFile::validateName(const QString& fileName)
+{
+    QString extension = lowerCasedExtension(fileName);
+    if (!acceptedExtensions().contains(extension)) {
+        throw JobFileError::unsupportedExtension(std::move(extension));
+    }
+    if (!isSafeName(fileName)) {
+        throw JobFileError::unsafeName(fileName);
+    }
+}
+
+bool JobFile::isStillAJobFile() const
+{
+    try {
+        (void)fromLocation(url);
+        return true;
+    } catch (const QuorvelError&) {
+        return false;
+    }
 }
 
 const QSet<QString>& JobFile::acceptedExtensions()

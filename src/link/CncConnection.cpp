@@ -1,11 +1,16 @@
 #include "link/CncConnection.h"
 
+#include "link/DeadlineRace.h"
 #include "link/UploadError.h"
 
-#include <asio/bind_executor.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/experimental/deferred.hpp>
 #include <asio/ip/address.hpp>
-#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
 #include <algorithm>
@@ -14,6 +19,8 @@ namespace quorvel {
 
 namespace {
 
+using asio::experimental::deferred;
+
 constexpr std::size_t receiveSize = 65536;
 
 std::exception_ptr transportError(const std::error_code& error)
@@ -21,7 +28,31 @@ std::exception_ptr transportError(const std::error_code& error)
     return std::make_exception_ptr(std::system_error(error));
 }
 
+std::exception_ptr cancelled()
+{
+    return std::make_exception_ptr(UploadError::cancelled());
+}
+
+// `timeout` from now, or never when that lies beyond the clock's range.
+std::chrono::steady_clock::time_point deadlineAfter(std::optional<CncConnection::Duration> timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!timeout || *timeout >= Clock::time_point::max() - now) {
+        return Clock::time_point::max();
+    }
+    return now + *timeout;
+}
+
+asio::awaitable<bool> taskCancelled()
+{
+    const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+    co_return state.cancelled() != asio::cancellation_type::none;
+}
+
 } // namespace
+
+CncConnection::QueuedWrite::QueuedWrite(const Strand& strand) : turn(strand, TimePoint::max()) { }
 
 std::shared_ptr<CncConnection> CncConnection::make(asio::io_context& context, const Machine& machine)
 {
@@ -37,11 +68,7 @@ std::shared_ptr<CncConnection> CncConnection::make(Strand strand, const Machine&
 }
 
 CncConnection::CncConnection(Strand strand, const Machine& machine)
-    : strand_(std::move(strand)),
-      readBuffer_(receiveSize),
-      socket_(strand_),
-      connectTimer_(strand_),
-      waitTimer_(strand_)
+    : strand_(std::move(strand)), readBuffer_(receiveSize), socket_(strand_), arrival_(strand_, TimePoint::max())
 {
     const asio::ip::address address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError_);
     endpoint_ = asio::ip::tcp::endpoint(address, machine.port);
@@ -49,57 +76,36 @@ CncConnection::CncConnection(Strand strand, const Machine& machine)
 
 CncConnection::~CncConnection() = default;
 
+template <typename Result> asio::awaitable<Result> CncConnection::onStrand(asio::awaitable<Result> operation)
+{
+    if (strand_.running_in_this_thread()) {
+        return operation;
+    }
+    // The task's cancellation follows the operation there.
+    return asio::co_spawn(strand_, std::move(operation), asio::use_awaitable);
+}
+
 asio::awaitable<void> CncConnection::connect(Duration timeout)
 {
-    // Not a coroutine itself: closures built inside a co_await expression trip GCC 12.
-    auto self = shared_from_this();
-    return suspendOnOneShot<void>(
-        [self, timeout](OneShotPtr<void> completion) {
-            asio::post(self->strand_, [self, completion = std::move(completion), timeout]() mutable {
-                self->startConnecting(std::move(completion), timeout);
-            });
-        },
-        [self](const OneShotPtr<void>& completion) {
-            self->close();
-            completion->resume(std::make_exception_ptr(CancellationError()));
-        });
+    const auto self = shared_from_this();
+    co_await onStrand(connectOnStrand(timeout));
 }
 
-void CncConnection::startConnecting(OneShotPtr<void> completion, Duration timeout)
+asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
 {
+    const auto self = shared_from_this();
     if (closed_) {
-        completion->resume(std::make_exception_ptr(UploadError::cancelled()));
-        return;
+        throw UploadError::cancelled();
     }
     if (addressError_) {
-        // Latched before the caller resumes, perhaps inline, and carries on.
         const std::exception_ptr error = transportError(addressError_);
-        fail(error);
-        completion->resume(error);
-        return;
+        latch(error);
+        std::rethrow_exception(error);
     }
-    std::weak_ptr<CncConnection> weak = weak_from_this();
-    socket_.async_connect(endpoint_, asio::bind_executor(strand_, [weak, completion](const std::error_code& error) {
-        if (auto self = weak.lock()) {
-            self->connected(completion, error);
-        }
-    }));
-    // The time-out only decides the wait; the attempt itself goes on until close().
-    connectTimer_.expires_after(timeout);
-    connectTimer_.async_wait([completion](const std::error_code& error) {
-        if (!error) {
-            completion->resume(std::make_exception_ptr(UploadError::timedOut()));
-        }
-    });
-}
-
-void CncConnection::connected(const OneShotPtr<void>& completion, const std::error_code& error)
-{
-    if (!observing_) {
-        // close() ran: only the timer may still end the wait.
-        return;
-    }
-    connectTimer_.cancel();
+    // The time-out only ends the wait; a connection that came about by then is kept.
+    asio::steady_timer deadline(strand_, deadlineAfter(timeout));
+    const auto [order, error, timerError]
+        = co_await raceWithDeadline(socket_.async_connect(endpoint_, deferred), deadline);
     if (!error) {
         std::error_code ignored;
         // One small frame answers another: Nagle's algorithm could only hold them back.
@@ -107,92 +113,85 @@ void CncConnection::connected(const OneShotPtr<void>& completion, const std::err
         std::error_code blocking;
         socket_.non_blocking(true, blocking);
         canWriteNow_ = !blocking;
-        if (completion->resume()) {
-            receiveNext();
+        asio::co_spawn(strand_, receiveLoop(), asio::detached);
+        co_return;
+    }
+    if (error != asio::error::operation_aborted) {
+        const std::exception_ptr failure = transportError(error);
+        latch(failure);
+        std::rethrow_exception(failure);
+    }
+    if (closed_) {
+        throw UploadError::cancelled();
+    }
+    if (!timerError) {
+        throw UploadError::timedOut();
+    }
+    // The task was cancelled: an attempt left half made is of no use to anybody.
+    latch(cancelled());
+    closeTransport();
+    throw CancellationError();
+}
+
+asio::awaitable<void> CncConnection::receiveLoop()
+{
+    const auto self = shared_from_this();
+    for (;;) {
+        std::error_code error;
+        const std::size_t size = co_await socket_.async_read_some(
+            asio::buffer(readBuffer_), asio::redirect_error(asio::use_awaitable, error));
+        if (size > 0) {
+            ingest(QByteArrayView(readBuffer_.data(), qsizetype(size)));
         }
-        return;
+        if (error == asio::error::eof) {
+            latch(std::make_exception_ptr(
+                UploadError::invalidResponse(QStringLiteral("The machine closed the connection."))));
+            co_return;
+        }
+        if (error) {
+            latch(transportError(error));
+            co_return;
+        }
     }
-    if (error == asio::error::operation_aborted) {
-        completion->resume(std::make_exception_ptr(UploadError::cancelled()));
-        return;
-    }
-    const std::exception_ptr failure = transportError(error);
-    fail(failure);
-    completion->resume(failure);
-}
-
-void CncConnection::receiveNext()
-{
-    std::weak_ptr<CncConnection> weak = weak_from_this();
-    socket_.async_read_some(
-        asio::buffer(readBuffer_), asio::bind_executor(strand_, [weak](const std::error_code& error, std::size_t size) {
-            if (auto self = weak.lock()) {
-                self->received(error, size);
-            }
-        }));
-}
-
-void CncConnection::received(const std::error_code& error, std::size_t size)
-{
-    if (size > 0) {
-        ingest(QByteArrayView(readBuffer_.data(), qsizetype(size)));
-    }
-    if (error == asio::error::eof) {
-        fail(std::make_exception_ptr(
-            UploadError::invalidResponse(QStringLiteral("The machine closed the connection."))));
-        return;
-    }
-    if (error) {
-        fail(transportError(error));
-        return;
-    }
-    receiveNext();
 }
 
 void CncConnection::ingest(QByteArrayView bytes)
 {
-    OneShotPtr<CncPacket> taken;
-    std::optional<CncPacket> packet;
-    {
-        const std::scoped_lock guard(lock_);
-        parser_.append(bytes);
-        while (auto next = parser_.next()) {
-            received_.push_back(std::move(*next));
-        }
-        if (waiter_ && !received_.empty()) {
-            taken = std::exchange(waiter_, nullptr);
-            packet = std::move(received_.front());
-            received_.pop_front();
-        }
+    parser_.append(bytes);
+    bool any = false;
+    while (auto next = parser_.next()) {
+        received_.push_back(std::move(*next));
+        any = true;
     }
-    if (taken) {
-        taken->resume(std::move(*packet));
+    if (any) {
+        arrival_.cancel();
     }
 }
 
 asio::awaitable<void> CncConnection::send(CncPacket packet, std::optional<Duration> timeout)
 {
     QByteArray frame = packet.encoded();
-    asio::awaitable<void> sending = sendFrame(std::move(frame), timeout);
-    co_await std::move(sending);
+    co_await sendFrame(std::move(frame), timeout);
 }
 
 asio::awaitable<void> CncConnection::sendFrame(QByteArray frame, std::optional<Duration> timeout)
 {
+    const auto self = shared_from_this();
+    const TimePoint deadline = deadlineAfter(timeout);
     if (strand_.running_in_this_thread()) {
         const std::size_t written = writeNow(frame);
         if (written == std::size_t(frame.size())) {
             co_return;
         }
+        // The rest goes next: write() marks the socket taken before anything else can run.
         frame.remove(0, qsizetype(written));
     }
-    asio::awaitable<void> writing = write(std::move(frame), timeout);
-    co_await std::move(writing);
+    co_await onStrand(write(std::move(frame), deadline));
 }
 
 std::size_t CncConnection::writeNow(const QByteArray& frame)
 {
-    if (!canWriteNow_ || closed_ || !writes_.empty()) {
+    if (!canWriteNow_ || closed_ || writing_ || !queuedWrites_.empty()) {
         return 0;
     }
     std::error_code error;
@@ -206,259 +205,134 @@ std::size_t CncConnection::writeNow(const QByteArray& frame)
     return written;
 }
 
-asio::awaitable<void> CncConnection::write(QByteArray frame, std::optional<Duration> timeout)
+asio::awaitable<void> CncConnection::write(QByteArray frame, TimePoint deadlineAt)
 {
-    auto self = shared_from_this();
-    return suspendOnOneShot<void>(
-        [self, frame = std::move(frame), timeout](OneShotPtr<void> completion) mutable {
-            PendingWrite pending{std::move(frame), std::move(completion), nullptr};
-            // On the strand already: queued at once, so the rest of a frame begun by writeNow
-            // goes out before any other write.
-            if (self->strand_.running_in_this_thread()) {
-                self->queueWrite(std::move(pending), timeout);
-                return;
-            }
-            asio::post(self->strand_, [self, pending = std::move(pending), timeout]() mutable {
-                self->queueWrite(std::move(pending), timeout);
-            });
-        },
-        // A write that has begun is finished: bytes the machine may already have must be
-        // accounted for, and the cancelled task still gets to send its fileCancel.
-        [](const OneShotPtr<void>&) {});
+    const auto self = shared_from_this();
+    asio::steady_timer deadline(strand_, deadlineAt);
+    if (writing_ || !queuedWrites_.empty()) {
+        co_await waitForTurn(deadline);
+    }
+    writing_ = true;
+    const auto [order, error, size, timerError] = co_await raceWithDeadline(
+        asio::async_write(socket_, asio::buffer(frame.constData(), std::size_t(frame.size())), deferred), deadline);
+    finishWrite();
+    if (!error) {
+        // Written whole, if need be at the very deadline.
+        co_return;
+    }
+    if (error != asio::error::operation_aborted || closed_) {
+        throw std::system_error(error);
+    }
+    if (!timerError) {
+        abandonWrite(
+            std::make_exception_ptr(UploadError::timedOut()), std::make_exception_ptr(UploadError::timedOut()));
+    }
+    abandonWrite(cancelled(), std::make_exception_ptr(CancellationError()));
 }
 
-void CncConnection::queueWrite(PendingWrite write, std::optional<Duration> timeout)
+asio::awaitable<void> CncConnection::waitForTurn(asio::steady_timer& deadline)
 {
-    if (timeout) {
-        // Counted from the moment the send was asked for, queued writes before it included.
-        write.deadline = std::make_shared<asio::steady_timer>(strand_, *timeout);
-        std::weak_ptr<CncConnection> weak = weak_from_this();
-        write.deadline->async_wait([weak, completion = write.completion](const std::error_code& error) {
-            auto self = weak.lock();
-            if (!error && self) {
-                self->writeTimedOut(completion);
-            }
-        });
+    QueuedWrite queued(strand_);
+    queuedWrites_.push_back(&queued);
+    const auto [order, turnError, timerError] = co_await raceWithDeadline(queued.turn.async_wait(deferred), deadline);
+    if (queued.granted) {
+        co_return;
     }
-    writes_.push_back(std::move(write));
-    if (writes_.size() == 1) {
-        startWrite();
+    queuedWrites_.erase(std::find(queuedWrites_.begin(), queuedWrites_.end(), &queued));
+    if (!timerError) {
+        abandonWrite(
+            std::make_exception_ptr(UploadError::timedOut()), std::make_exception_ptr(UploadError::timedOut()));
     }
+    abandonWrite(cancelled(), std::make_exception_ptr(CancellationError()));
 }
 
-void CncConnection::writeTimedOut(const OneShotPtr<void>& completion)
+void CncConnection::finishWrite()
 {
-    // Until written() takes it off the queue, nothing else completes a write.
-    const bool pending = std::any_of(
-        writes_.begin(), writes_.end(), [&](const PendingWrite& write) { return write.completion == completion; });
-    if (!pending) {
+    writing_ = false;
+    if (queuedWrites_.empty()) {
         return;
     }
-    const std::exception_ptr timedOut = std::make_exception_ptr(UploadError::timedOut());
-    fail(timedOut);
+    QueuedWrite* next = queuedWrites_.front();
+    queuedWrites_.pop_front();
+    next->granted = true;
+    writing_ = true;
+    next->turn.cancel();
+}
+
+void CncConnection::abandonWrite(const std::exception_ptr& latched, const std::exception_ptr& thrown)
+{
+    latch(latched);
     closeTransport();
-    completion->resume(timedOut);
-}
-
-void CncConnection::startWrite()
-{
-    const QByteArray& frame = writes_.front().frame;
-    std::weak_ptr<CncConnection> weak = weak_from_this();
-    asio::async_write(socket_, asio::buffer(frame.constData(), std::size_t(frame.size())),
-        asio::bind_executor(strand_, [weak](const std::error_code& error, std::size_t) {
-            if (auto self = weak.lock()) {
-                self->written(error);
-            }
-        }));
-}
-
-void CncConnection::written(const std::error_code& error)
-{
-    const PendingWrite done = std::move(writes_.front());
-    writes_.pop_front();
-    if (done.deadline) {
-        done.deadline->cancel();
-    }
-    if (!writes_.empty()) {
-        startWrite();
-    }
-    if (error) {
-        done.completion->resume(transportError(error));
-    } else {
-        done.completion->resume();
-    }
+    std::rethrow_exception(thrown);
 }
 
 asio::awaitable<CncPacket> CncConnection::nextPacket(Duration timeout)
 {
-    const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
-    if (cancellation.cancelled() != asio::cancellation_type::none) {
+    const auto self = shared_from_this();
+    const bool alreadyCancelled = co_await taskCancelled();
+    if (alreadyCancelled) {
         throw CancellationError();
     }
-    std::optional<CncPacket> queued = takeQueued();
-    if (queued) {
-        co_return std::move(*queued);
-    }
-    const TimePoint now = std::chrono::steady_clock::now();
-    const TimePoint deadline = timeout < TimePoint::max() - now ? now + timeout : TimePoint::max();
-    asio::awaitable<CncPacket> waiting = waitForPacket(deadline);
-    CncPacket packet = co_await std::move(waiting);
+    CncPacket packet = co_await onStrand(waitForPacket(deadlineAfter(timeout)));
     co_return packet;
 }
 
-std::optional<CncPacket> CncConnection::takeQueued()
+asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadlineAt)
 {
-    std::exception_ptr failure;
-    {
-        const std::scoped_lock guard(lock_);
+    const auto self = shared_from_this();
+    asio::steady_timer deadline(strand_, deadlineAt);
+    for (;;) {
         if (!received_.empty()) {
-            std::optional<CncPacket> packet = std::move(received_.front());
+            CncPacket packet = std::move(received_.front());
             received_.pop_front();
-            return packet;
+            co_return packet;
         }
-        failure = failure_;
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return std::nullopt;
-}
-
-asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadline)
-{
-    auto self = shared_from_this();
-    return suspendOnOneShot<CncPacket>(
-        [self, deadline](const OneShotPtr<CncPacket>& waiter) {
-            if (!self->waitForPacket(waiter, deadline)) {
-                return;
-            }
-            if (self->strand_.running_in_this_thread()) {
-                self->armWaitTimer(deadline);
-            } else {
-                asio::post(self->strand_, [self, deadline] { self->armWaitTimer(deadline); });
-            }
-        },
-        [self](const OneShotPtr<CncPacket>& waiter) {
-            self->abandonWait(waiter, std::make_exception_ptr(CancellationError()));
-        });
-}
-
-bool CncConnection::waitForPacket(const OneShotPtr<CncPacket>& waiter, TimePoint deadline)
-{
-    std::optional<CncPacket> packet;
-    std::exception_ptr failure;
-    {
-        const std::scoped_lock guard(lock_);
-        if (!received_.empty()) {
-            packet = std::move(received_.front());
-            received_.pop_front();
-        } else if (failure_) {
-            failure = failure_;
-        } else {
-            waiter_ = waiter;
-            waiterDeadline_ = deadline;
-            return true;
+        if (failure_) {
+            std::rethrow_exception(failure_);
         }
-    }
-    if (packet) {
-        waiter->resume(std::move(*packet));
-    } else {
-        waiter->resume(failure);
-    }
-    return false;
-}
-
-void CncConnection::armWaitTimer(TimePoint deadline)
-{
-    if (waitTimerDue_ && *waitTimerDue_ <= deadline) {
-        return;
-    }
-    waitTimerDue_ = deadline;
-    waitTimer_.expires_at(deadline);
-    std::weak_ptr<CncConnection> weak = weak_from_this();
-    waitTimer_.async_wait([weak](const std::error_code& error) {
-        auto self = weak.lock();
-        if (!error && self) {
-            self->waitTimerFired();
+        // Woken only by a packet or a failure, both seen above; a packet at the deadline is kept.
+        const auto [order, arrivalError, timerError]
+            = co_await raceWithDeadline(arrival_.async_wait(deferred), deadline);
+        if (!received_.empty() || failure_) {
+            continue;
         }
-    });
-}
-
-void CncConnection::waitTimerFired()
-{
-    waitTimerDue_.reset();
-    OneShotPtr<CncPacket> due;
-    std::optional<TimePoint> later;
-    {
-        const std::scoped_lock guard(lock_);
-        if (waiter_ && waiterDeadline_ <= std::chrono::steady_clock::now()) {
-            due = std::exchange(waiter_, nullptr);
-        } else if (waiter_) {
-            later = waiterDeadline_;
+        if (!timerError) {
+            throw UploadError::timedOut();
         }
+        throw CancellationError();
     }
-    if (later) {
-        armWaitTimer(*later);
-    }
-    if (due) {
-        due->resume(std::make_exception_ptr(UploadError::timedOut()));
-    }
-}
-
-void CncConnection::abandonWait(const OneShotPtr<CncPacket>& waiter, const std::exception_ptr& error)
-{
-    {
-        const std::scoped_lock guard(lock_);
-        if (waiter_ == waiter) {
-            waiter_.reset();
-        }
-    }
-    // Finds the one-shot used when a packet or a failure got there first.
-    waiter->resume(error);
 }
 
 void CncConnection::fail(std::exception_ptr error)
 {
-    OneShotPtr<CncPacket> taken;
-    {
-        const std::scoped_lock guard(lock_);
-        if (!failure_) {
-            failure_ = error;
-        }
-        taken = std::exchange(waiter_, nullptr);
-    }
-    if (taken) {
-        taken->resume(std::move(error));
-    }
+    asio::dispatch(strand_, [self = shared_from_this(), error = std::move(error)] { self->latch(error); });
 }
 
 void CncConnection::close()
 {
-    asio::post(strand_, [self = shared_from_this()] { self->closeTransport(); });
-    fail(std::make_exception_ptr(UploadError::cancelled()));
+    asio::dispatch(strand_, [self = shared_from_this()] {
+        self->latch(cancelled());
+        self->closeTransport();
+    });
+}
+
+void CncConnection::latch(const std::exception_ptr& error)
+{
+    if (!failure_) {
+        failure_ = error;
+    }
+    arrival_.cancel();
 }
 
 void CncConnection::closeTransport()
 {
-    observing_ = false;
     closed_ = true;
     std::error_code ignored;
     socket_.close(ignored);
-    // Every later wait fails at once with the latched failure.
-    waitTimer_.cancel();
-    waitTimerDue_.reset();
-}
-
-qint64 CncConnection::resynchronisedBytes() const
-{
-    const std::scoped_lock guard(lock_);
-    return parser_.resynchronisedBytes();
-}
-
-qint64 CncConnection::ignoredFrames() const
-{
-    const std::scoped_lock guard(lock_);
-    return parser_.ignoredFrames();
+    // Writers still waiting for their turn find the socket closed.
+    while (!queuedWrites_.empty()) {
+        finishWrite();
+    }
 }
 
 } // namespace quorvel

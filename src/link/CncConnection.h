@@ -1,7 +1,6 @@
 #pragma once
 
 #include "discovery/Machine.h"
-#include "link/OneShotContinuation.h"
 #include "protocol/CncFrameParser.h"
 #include "protocol/CncPacket.h"
 
@@ -17,7 +16,6 @@
 #include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -31,17 +29,20 @@ namespace quorvel {
 // queued first, then that failure.
 //
 // Calling order: make, connect, any sequence of send and nextPacket (one nextPacket at a
-// time), close. fail() and close() may be called from any thread at any time. The awaitables
-// may be awaited from any executor; the socket itself only ever runs on the connection's
-// strand, and a caller that runs there too (make it with that strand) is spared the hops
-// between the two: a send that the socket takes at once completes without suspending, and a
-// packet already queued is returned the same way. Transport errors are std::system_error.
+// time), close. fail() and close() may be called from any thread at any time; they take effect
+// on the connection's strand, where everything else runs too. The awaitables may be awaited from
+// any executor: a caller elsewhere hops to the strand and back, a caller that runs there (make
+// the connection with its strand) is spared the hops, and a send that the socket takes at once or
+// a packet already queued completes without suspending. The receive loop keeps the connection
+// until close() or the end of the transport. Transport errors are std::system_error.
 //
 // Cancelling the awaiting task (asio per-operation cancellation, e.g. the cancellation slot
-// bound to co_spawn) ends nextPacket with CancellationError and a pending connect with
-// CancellationError after close(); a send runs to its end, as the transport's own send does. A nextPacket begun by an
-// already-cancelled task ends with CancellationError too, provided the caller turned off
-// asio::this_coro::throw_if_cancelled (otherwise asio itself refuses the co_await with operation_aborted).
+// bound to co_spawn) ends every wait at once with CancellationError: a connect (the connection
+// is closed and UploadError::cancelled() latched), a send (the connection is closed, since the stream may now end
+// inside a frame, and UploadError::cancelled() is latched) and a nextPacket (nothing latched; later packets stay
+// queued). A nextPacket begun by an already-cancelled task ends at once the same way, provided
+// the caller turned off asio::this_coro::throw_if_cancelled (otherwise asio itself refuses the
+// co_await with operation_aborted); a send begun by one is still made, so that it can say goodbye.
 class CncConnection : public std::enable_shared_from_this<CncConnection> {
 public:
     using Duration = std::chrono::steady_clock::duration;
@@ -58,8 +59,8 @@ public:
     ~CncConnection();
 
     // Completes once the TCP connection is established and starts the receive loop. Throws the
-    // transport's error (also latched), UploadError::cancelled() when the transport is cancelled,
-    // UploadError::timedOut() after `timeout`; a time-out leaves the transport untouched.
+    // transport's error (also latched), UploadError::cancelled() after close(),
+    // UploadError::timedOut() after `timeout` (nothing latched).
     asio::awaitable<void> connect(Duration timeout);
 
     // Hands the packet's frame to the transport in one write and completes when it is written.
@@ -67,7 +68,8 @@ public:
     // consult the latched failure. Writes go out whole, in the order they were begun.
     // With a time-out, a machine that stops reading cannot hold the write forever: when the
     // frame is not written in time the send throws UploadError::timedOut(), which is latched,
-    // and the transport is closed, since the stream now ends inside a frame.
+    // and the transport is closed, since the stream now ends inside a frame. The time counts
+    // from the call, the writes queued before it included.
     asio::awaitable<void> send(CncPacket packet, std::optional<Duration> timeout = std::nullopt);
     // The same for a frame encoded beforehand (CncPacket::encoded()).
     asio::awaitable<void> sendFrame(QByteArray frame, std::optional<Duration> timeout = std::nullopt);
@@ -80,76 +82,56 @@ public:
     // Latches `error` unless a failure is latched already, and fails the pending wait with it.
     void fail(std::exception_ptr error);
 
-    // Ends the connection: stops reacting to the transport, closes the socket and fails with
-    // UploadError::cancelled(). Repeating it has no further effect.
+    // Ends the connection: closes the socket and latches UploadError::cancelled(). Repeating it
+    // has no further effect.
     void close();
 
-    // Diagnostics of the frame parser: bytes skipped while resynchronising, frames of unknown type.
-    [[nodiscard]] qint64 resynchronisedBytes() const;
-    [[nodiscard]] qint64 ignoredFrames() const;
-
 private:
-    struct PendingWrite {
-        QByteArray frame;
-        OneShotPtr<void> completion;
-        std::shared_ptr<asio::steady_timer> deadline;
-    };
-
     using TimePoint = std::chrono::steady_clock::time_point;
+
+    // A send waiting for the writes begun before it.
+    struct QueuedWrite {
+        explicit QueuedWrite(const Strand& strand);
+        // Withdrawn when it is this write's turn.
+        asio::steady_timer turn;
+        bool granted = false;
+    };
 
     CncConnection(Strand strand, const Machine& machine);
 
-    // Awaitables built outside any coroutine frame.
-    asio::awaitable<void> write(QByteArray frame, std::optional<Duration> timeout);
-    asio::awaitable<CncPacket> waitForPacket(TimePoint deadline);
+    // Runs `operation` on the strand: inline when the caller is there already.
+    template <typename Result> asio::awaitable<Result> onStrand(asio::awaitable<Result> operation);
 
-    // Strand only.
-    void startConnecting(OneShotPtr<void> completion, Duration timeout);
-    void connected(const OneShotPtr<void>& completion, const std::error_code& error);
-    void receiveNext();
-    void received(const std::error_code& error, std::size_t size);
-    // Writes what the socket takes without blocking when no write is queued; the byte count.
-    std::size_t writeNow(const QByteArray& frame);
-    void queueWrite(PendingWrite write, std::optional<Duration> timeout);
-    void startWrite();
-    void written(const std::error_code& error);
-    void writeTimedOut(const OneShotPtr<void>& completion);
-    void closeTransport();
-    // One timer serves every wait for a packet: it is moved only when a wait is due before it,
-    // and when it fires early it moves on to the pending wait's deadline.
-    void armWaitTimer(TimePoint deadline);
-    void waitTimerFired();
-
-    // Any thread.
+    // Strand only, from here on.
+    asio::awaitable<void> connectOnStrand(Duration timeout);
+    asio::awaitable<void> receiveLoop();
     void ingest(QByteArrayView bytes);
-    // The first queued packet, else the latched failure thrown; nothing when a wait must suspend.
-    [[nodiscard]] std::optional<CncPacket> takeQueued();
-    // True when the waiter was stored to wait; otherwise it has been resumed.
-    bool waitForPacket(const OneShotPtr<CncPacket>& waiter, TimePoint deadline);
-    void abandonWait(const OneShotPtr<CncPacket>& waiter, const std::exception_ptr& error);
+    asio::awaitable<CncPacket> waitForPacket(TimePoint deadline);
+    // Writes what the socket takes without blocking when no other write is under way; the byte count.
+    std::size_t writeNow(const QByteArray& frame);
+    asio::awaitable<void> write(QByteArray frame, TimePoint deadline);
+    asio::awaitable<void> waitForTurn(asio::steady_timer& deadline);
+    void finishWrite();
+    // The send's wait was cut: the frame may be cut too, so nothing more can follow it.
+    [[noreturn]] void abandonWrite(const std::exception_ptr& latched, const std::exception_ptr& thrown);
+    void latch(const std::exception_ptr& error);
+    void closeTransport();
 
-    asio::strand<asio::io_context::executor_type> strand_;
-    // Strand only.
+    Strand strand_;
     asio::ip::tcp::endpoint endpoint_;
     std::error_code addressError_;
     std::vector<char> readBuffer_;
     asio::ip::tcp::socket socket_;
-    asio::steady_timer connectTimer_;
-    asio::steady_timer waitTimer_;
-    std::optional<TimePoint> waitTimerDue_;
-    std::deque<PendingWrite> writes_;
-    bool observing_ = true;
+    CncFrameParser parser_;
+    std::deque<CncPacket> received_;
+    std::exception_ptr failure_;
+    // Withdrawn whenever a packet is queued or a failure latched, to wake the one waiting nextPacket.
+    asio::steady_timer arrival_;
+    bool writing_ = false;
+    std::deque<QueuedWrite*> queuedWrites_;
     bool closed_ = false;
     // The socket is in non-blocking mode, so writeNow cannot block.
     bool canWriteNow_ = false;
-
-    mutable std::mutex lock_;
-    // Guarded by lock_.
-    CncFrameParser parser_;
-    std::deque<CncPacket> received_;
-    OneShotPtr<CncPacket> waiter_;
-    TimePoint waiterDeadline_;
-    std::exception_ptr failure_;
 };
 
 } // namespace quorvel

@@ -1,109 +1,50 @@
 #include "link/NetworkMachineConnector.h"
 
 #include "link/BadURLError.h"
-#include "link/ConnectionCompletion.h"
+#include "link/DeadlineRace.h"
+#include "link/StrandTask.h"
 #include "link/UploadError.h"
 
+#include <asio/experimental/deferred.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 
 #include <memory>
 #include <system_error>
-#include <utility>
 
 namespace quorvel {
 
 namespace {
 
-using Strand = asio::strand<asio::io_context::executor_type>;
-
-// One check: its own socket on its own strand, and a timer on the plain io_context executor, so
-// that the connection's outcome and the time-out really race for the completion.
-class ConnectionCheck final : public std::enable_shared_from_this<ConnectionCheck> {
-public:
-    ConnectionCheck(asio::io_context& context, std::function<void(std::exception_ptr)> onEnd)
-        : strand_(asio::make_strand(context)), socket_(strand_), timer_(context), completion_(std::move(onEnd))
-    { }
-
-    void start(const asio::ip::tcp::endpoint& endpoint, std::chrono::milliseconds timeout)
-    {
-        timer_.expires_after(timeout);
-        timer_.async_wait([self = shared_from_this()](const std::error_code& error) {
-            if (error) {
-                return; // withdrawn when the check ended
-            }
-            self->completion_.resume(std::make_exception_ptr(UploadError::timedOut()));
-            self->closeOnStrand();
-        });
-        asio::post(strand_, [self = shared_from_this(), endpoint] {
-            self->socket_.async_connect(endpoint, [self](const std::error_code& error) { self->connected(error); });
-        });
+// One check: its own socket and timer on the task's strand; the socket closes as the check ends.
+asio::awaitable<void> check(StrandTask::Strand strand, Machine machine, std::chrono::milliseconds timeout)
+{
+    if (machine.port == 0) {
+        throw BadURLError{};
     }
-
-    // Any thread.
-    void cancel()
-    {
-        completion_.abandon();
-        closeOnStrand();
+    std::error_code addressError;
+    const auto address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError);
+    if (addressError) {
+        throw std::system_error(addressError);
     }
-
-    void failBeforeConnecting(std::exception_ptr error)
-    {
-        asio::post(strand_, [self = shared_from_this(), error = std::move(error)] { self->completion_.resume(error); });
+    asio::ip::tcp::socket socket(strand);
+    asio::steady_timer deadline(strand, timeout);
+    const auto [order, error, timerError] = co_await raceWithDeadline(
+        socket.async_connect({address, machine.port}, asio::experimental::deferred), deadline);
+    if (!error) {
+        // Established, if need be at the very deadline.
+        co_return;
     }
-
-private:
-    void connected(const std::error_code& error)
-    {
-        if (!error) {
-            completion_.resume();
-        } else if (error == asio::error::operation_aborted) {
-            completion_.resume(std::make_exception_ptr(CancellationError{}));
-        } else {
-            completion_.resume(std::make_exception_ptr(std::system_error(error)));
-        }
-        close();
+    if (error != asio::error::operation_aborted) {
+        throw std::system_error(error);
     }
-
-    void closeOnStrand()
-    {
-        asio::post(strand_, [self = shared_from_this()] { self->close(); });
+    if (!timerError) {
+        throw UploadError::timedOut();
     }
-
-    // On the strand.
-    void close()
-    {
-        std::error_code ignored;
-        socket_.close(ignored);
-        // The timer on the io_context executor: cancel is safe against its handler running,
-        // which touches only the completion and the strand.
-        timer_.cancel();
-    }
-
-    Strand strand_;
-    asio::ip::tcp::socket socket_;
-    asio::steady_timer timer_;
-    ConnectionCompletion completion_;
-};
-
-class ConnectionCheckHandle final : public TaskHandle {
-public:
-    explicit ConnectionCheckHandle(std::weak_ptr<ConnectionCheck> check) : check_(std::move(check)) { }
-    ~ConnectionCheckHandle() override { cancel(); }
-
-    void cancel() override
-    {
-        if (const auto check = check_.lock()) {
-            check->cancel();
-        }
-    }
-
-private:
-    std::weak_ptr<ConnectionCheck> check_;
-};
+    throw CancellationError{};
+}
 
 } // namespace
 
@@ -114,21 +55,8 @@ NetworkMachineConnector::NetworkMachineConnector(asio::io_context& context, std:
 TaskHandlePtr NetworkMachineConnector::checkConnection(
     const Machine& machine, std::function<void(std::exception_ptr)> onEnd)
 {
-    auto check = std::make_shared<ConnectionCheck>(context_, std::move(onEnd));
-    auto handle = std::make_unique<ConnectionCheckHandle>(check);
-
-    if (machine.port == 0) {
-        check->failBeforeConnecting(std::make_exception_ptr(BadURLError{}));
-        return handle;
-    }
-    std::error_code addressError;
-    const auto address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError);
-    if (addressError) {
-        check->failBeforeConnecting(std::make_exception_ptr(std::system_error(addressError)));
-        return handle;
-    }
-    check->start({address, machine.port}, timeout_);
-    return handle;
+    auto task = std::make_shared<StrandTask>(asio::make_strand(context_));
+    return StrandTask::spawn(task, check(task->strand(), machine, timeout_), std::move(onEnd));
 }
 
 } // namespace quorvel

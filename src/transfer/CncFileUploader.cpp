@@ -1,31 +1,25 @@
-// Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
-#define QT_NO_EMIT
-
 #include "transfer/CncFileUploader.h"
 
+#include "base/Caught.h"
 #include "base/FileSystemError.h"
 #include "base/StrictUtf8.h"
 #include "link/CncConnection.h"
+#include "link/StrandTask.h"
 #include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 #include "transfer/CncUploadSession.h"
+#include "transfer/JobFileReader.h"
 
-#include <asio/bind_cancellation_slot.hpp>
-#include <asio/cancellation_signal.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <QFile>
-#include <QtEndian>
-
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -35,96 +29,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Hands the callbacks of one upload to its consumer until the consumer closes the gate. A
-// callback holds the gate while it runs, so none starts once close() has returned; close() from
-// inside a callback does not wait for itself.
-class CallbackGate {
-public:
-    CallbackGate(std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
-        : onProgress_(std::move(onProgress)), onEnd_(std::move(onEnd))
-    { }
-
-    void progress(const TransferProgress& value)
-    {
-        deliver([&] {
-            if (onProgress_) {
-                onProgress_(value);
-            }
-        });
-    }
-
-    void end(const std::exception_ptr& error)
-    {
-        deliver([&] {
-            closed_ = true;
-            if (onEnd_) {
-                onEnd_(error);
-            }
-        });
-    }
-
-    // True for the first call.
-    bool close()
-    {
-        const bool first = !closed_.exchange(true);
-        if (deliveringThread_.load() != std::this_thread::get_id()) {
-            const std::scoped_lock waitForRunningCallback(mutex_);
-        }
-        return first;
-    }
-
-private:
-    template <typename Call> void deliver(Call call)
-    {
-        const std::scoped_lock guard(mutex_);
-        if (closed_) {
-            return;
-        }
-        deliveringThread_ = std::this_thread::get_id();
-        call();
-        deliveringThread_ = std::thread::id();
-    }
-
-    std::mutex mutex_;
-    std::atomic<bool> closed_ = false;
-    std::atomic<std::thread::id> deliveringThread_;
-    std::function<void(const TransferProgress&)> onProgress_;
-    std::function<void(std::exception_ptr)> onEnd_;
-};
-
-// One running upload as its handle sees it: the strand its coroutine runs on, the signal that
-// cancels it, and the consumer's callbacks.
+// One running upload as its coroutine sees it: the task that runs it and the consumer's progress callback.
 struct UploadTask {
-    UploadTask(asio::io_context& context, std::function<void(const TransferProgress&)> onProgress,
-        std::function<void(std::exception_ptr)> onEnd)
-        : strand(asio::make_strand(context)), gate(std::move(onProgress), std::move(onEnd))
-    { }
-
-    static void cancel(const std::shared_ptr<UploadTask>& task)
+    void progress(const TransferProgress& value) const
     {
-        if (task->gate.close()) {
-            // asio wants the signal emitted where the coroutine runs.
-            asio::post(task->strand, [task] { task->signal.emit(asio::cancellation_type::all); });
-        }
+        task->deliver([&] {
+            if (onProgress) {
+                onProgress(value);
+            }
+        });
     }
 
-    asio::strand<asio::io_context::executor_type> strand;
-    // Strand only.
-    asio::cancellation_signal signal;
-    CallbackGate gate;
-};
-
-class UploadHandle final : public TaskHandle {
-public:
-    explicit UploadHandle(std::shared_ptr<UploadTask> task) : task_(std::move(task)) { }
-    UploadHandle(const UploadHandle&) = delete;
-    UploadHandle& operator=(const UploadHandle&) = delete;
-    ~UploadHandle() override { UploadTask::cancel(task_); }
-
-    void cancel() override { UploadTask::cancel(task_); }
-
-private:
-    std::shared_ptr<UploadTask> task_;
+    std::shared_ptr<StrandTask> task;
+    std::function<void(const TransferProgress&)> onProgress;
 };
 
 // The error an upload ends with: task cancellation, in asio's words or ours, is the upload's.
@@ -144,20 +61,6 @@ std::exception_ptr uploadError(const std::exception_ptr& error)
     } catch (...) {
         return error;
     }
-}
-
-// The whole file now: it may change or vanish while the machine reads it.
-QByteArray readWholeFile(const QUrl& location)
-{
-    QFile file(location.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError(file.errorString());
-    }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError(file.errorString());
-    }
-    return data;
 }
 
 CncPacket packet(CncPacketType type, QByteArray payload = {})
@@ -194,16 +97,11 @@ public:
         if (!inOrder || chunk >= session.chunkCount()) {
             return;
         }
-        QByteArray next(4, Qt::Uninitialized);
-        qToBigEndian(chunk + 1, next.data());
         try {
-            // A copy shares the file's bytes; the session itself must not see a request that never came.
-            CncUploadSession probe = session;
-            const std::optional<CncUploadSession::Event> event
-                = probe.receive(packet(CncPacketType::fileData, std::move(next)));
-            if (const auto* reply = event ? std::get_if<CncUploadSession::Reply>(&*event) : nullptr) {
-                ahead_ = Encoded{reply->packet, reply->packet.encoded()};
-            }
+            // The session itself must not see a request that never came.
+            CncPacket next = session.chunk(chunk + 1);
+            QByteArray frame = next.encoded();
+            ahead_ = Encoded{std::move(next), std::move(frame)};
         } catch (...) {
             // Only a guess: the real request, should it come, meets the real answer or error.
         }
@@ -219,11 +117,73 @@ private:
     quint32 lastChunk_ = 0;
 };
 
+// One read of a job file on the uploader's worker thread, and the way back to the upload's
+// strand. The worker wakes the upload only while it still waits: once the wait ended (the
+// upload was cancelled, or its frame went away with the io_context) nothing of the network
+// side is touched from the worker any more.
+class FileRead {
+public:
+    using Strand = asio::strand<asio::io_context::executor_type>;
+
+    FileRead(Strand strand, std::weak_ptr<asio::steady_timer> waker)
+        : target_(Target{std::move(strand), std::move(waker)})
+    { }
+
+    // Worker thread.
+    void finish(std::optional<JobFileContents> contents, std::exception_ptr error)
+    {
+        const std::scoped_lock guard(mutex_);
+        contents_ = std::move(contents);
+        error_ = std::move(error);
+        done_ = true;
+        if (target_) {
+            asio::post(target_->strand, [waker = target_->waker] {
+                if (const auto timer = waker.lock()) {
+                    timer->cancel();
+                }
+            });
+        }
+    }
+
+    // Strand: the upload stops waiting.
+    void abandon()
+    {
+        const std::scoped_lock guard(mutex_);
+        target_.reset();
+    }
+
+    // Strand, after the wake-up: the contents, the read's error, or nothing while it runs.
+    [[nodiscard]] std::optional<JobFileContents> take()
+    {
+        const std::scoped_lock guard(mutex_);
+        if (!done_) {
+            return std::nullopt;
+        }
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        return std::move(contents_);
+    }
+
+private:
+    struct Target {
+        Strand strand;
+        std::weak_ptr<asio::steady_timer> waker;
+    };
+
+    std::mutex mutex_;
+    // Guarded by mutex_.
+    std::optional<Target> target_;
+    bool done_ = false;
+    std::optional<JobFileContents> contents_;
+    std::exception_ptr error_;
+};
+
 } // namespace
 
 struct CncFileUploader::State {
-    State(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
-        : context(context), logger(std::move(logger)), timings(timings)
+    State(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings, JobFileReading reader)
+        : context(context), logger(std::move(logger)), timings(timings), reader(std::move(reader))
     { }
 
     void log(LogLevel level, const QString& message) const
@@ -245,28 +205,36 @@ struct CncFileUploader::State {
 
     static asio::awaitable<void> run(
         std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
+    static asio::awaitable<JobFileContents> readFile(
+        std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
-        QByteArray data, QString name, std::shared_ptr<UploadTask> task);
+        JobFileContents contents, QString name, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> answerRequests(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
         CncUploadSession session, std::shared_ptr<UploadTask> task);
     static asio::awaitable<std::optional<QString>> capability(
         std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
-    static asio::awaitable<void> checkCancellation(
-        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
+    static asio::awaitable<void> throwIfCancelled(std::shared_ptr<State> state);
     static asio::awaitable<void> sendCancel(std::shared_ptr<CncConnection> connection, UploadTimings::Duration timeout);
 
     asio::io_context& context;
     const std::shared_ptr<Logger> logger;
     const UploadTimings timings;
+    const JobFileReading reader;
+    // Reads the job file; touched only by the running upload's coroutine. Going away it asks the
+    // read to stop and waits for the piece under way.
+    std::jthread worker;
 
     std::mutex lock;
     // Guarded by lock.
     bool isCancelled = false;
     std::shared_ptr<CncConnection> connection;
+    // The latest upload's task.
+    std::shared_ptr<StrandTask> running;
 };
 
-CncFileUploader::CncFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings)
-    : state_(std::make_shared<State>(context, std::move(logger), timings))
+CncFileUploader::CncFileUploader(
+    asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings, JobFileReading reader)
+    : state_(std::make_shared<State>(context, std::move(logger), timings, std::move(reader)))
 { }
 
 CncFileUploader::~CncFileUploader() = default;
@@ -274,27 +242,32 @@ CncFileUploader::~CncFileUploader() = default;
 TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machine,
     std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
 {
+    auto task = std::make_shared<StrandTask>(asio::make_strand(state_->context));
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = false;
+        state_->running = task;
     }
-    auto task = std::make_shared<UploadTask>(state_->context, std::move(onProgress), std::move(onEnd));
-    asio::co_spawn(task->strand, State::run(state_, file, machine, task),
-        asio::bind_cancellation_slot(task->signal.slot(),
-            [task](const std::exception_ptr& error) { task->gate.end(error ? uploadError(error) : nullptr); }));
-    return std::make_unique<UploadHandle>(task);
+    auto upload = std::make_shared<UploadTask>(UploadTask{task, std::move(onProgress)});
+    // A record of its own, sharing nothing with the caller's: a QUrl keeps its shared count inside
+    // Qt, where the thread sanitizer cannot follow it to the network thread.
+    JobFile own{QUrl::fromLocalFile(file.url.toLocalFile()), file.size, file.modifiedAt};
+    return StrandTask::spawn(task, State::run(state_, std::move(own), machine, std::move(upload)),
+        [onEnd = std::move(onEnd)](const std::exception_ptr& error) { onEnd(error ? uploadError(error) : nullptr); });
 }
 
 void CncFileUploader::cancel()
 {
-    std::shared_ptr<CncConnection> current;
+    std::shared_ptr<StrandTask> running;
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = true;
-        current = state_->connection;
+        running = state_->running;
     }
-    if (current) {
-        current->fail(std::make_exception_ptr(UploadError::cancelled()));
+    if (running) {
+        // Every wait of the upload ends at once (a send under way closes the connection); the
+        // upload then tells the machine where it knows of the file.
+        running->interrupt();
     }
 }
 
@@ -303,23 +276,25 @@ asio::awaitable<void> CncFileUploader::State::run(
 {
     // Cancellation is checked where the upload can answer it with fileCancel, not by asio.
     co_await asio::this_coro::throw_if_cancelled(false);
-    const QString name = file.url.fileName();
-    QByteArray data = readWholeFile(file.url);
-    if (data.isEmpty()) {
+    const QString name = file.fileName();
+    JobFileContents contents = co_await readFile(state, file, task);
+    if (contents.data.isEmpty()) {
         throw UploadError::rejected(name + QStringLiteral(" is empty."));
     }
-    task->gate.progress(TransferProgress{TransferProgress::Phase::preparing, 0, data.size(), 0});
+    co_await throwIfCancelled(state);
+    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, contents.data.size(), 0});
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
-    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->strand, machine);
+    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->task->strand(), machine);
     state->setConnection(connection);
     state->log(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
     std::exception_ptr failure;
     try {
-        co_await transfer(state, connection, std::move(data), name, task);
+        co_await transfer(state, connection, std::move(contents), name, task);
     } catch (...) {
-        failure = std::current_exception();
+        failure
+            = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled()) : std::current_exception();
     }
     connection->close();
     state->setConnection(nullptr);
@@ -328,8 +303,37 @@ asio::awaitable<void> CncFileUploader::State::run(
     }
 }
 
+asio::awaitable<JobFileContents> CncFileUploader::State::readFile(
+    std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task)
+{
+    // Never fires by itself: the worker cancels it when the read is done, the task's
+    // cancellation when the upload stops.
+    const auto waker
+        = std::make_shared<asio::steady_timer>(task->task->strand(), asio::steady_timer::time_point::max());
+    const auto read = std::make_shared<FileRead>(task->task->strand(), waker);
+    // The worker gets a location of its own, made from the path, for the same reason as upload().
+    state->worker = std::jthread(
+        [read, reader = state->reader, path = file.url.toLocalFile(), size = file.size](const std::stop_token& stop) {
+            try {
+                read->finish(reader(JobFile{QUrl::fromLocalFile(path), size, std::nullopt}, stop), nullptr);
+            } catch (...) {
+                read->finish(std::nullopt, std::current_exception());
+            }
+        });
+    // However the wait ends, even with the frame destroyed along with its io_context.
+    const std::shared_ptr<void> abandonOnExit(nullptr, [read](void*) { read->abandon(); });
+    std::error_code woken;
+    co_await waker->async_wait(asio::redirect_error(asio::use_awaitable, woken));
+    std::optional<JobFileContents> contents = read->take();
+    if (contents) {
+        co_return std::move(*contents);
+    }
+    state->worker.request_stop();
+    throw UploadError::cancelled();
+}
+
 asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> state,
-    std::shared_ptr<CncConnection> connection, QByteArray data, QString name, std::shared_ptr<UploadTask> task)
+    std::shared_ptr<CncConnection> connection, JobFileContents contents, QString name, std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
     co_await connection->connect(timings.connectTimeout);
@@ -338,27 +342,40 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     state->log(LogLevel::info,
         fileType ? QStringLiteral("Machine reports ftype = %1; sending uncompressed").arg(*fileType)
                  : QStringLiteral("Machine did not report ftype; sending uncompressed"));
-    co_await checkCancellation(state, connection);
+    // The machine knows nothing of the file yet: nothing to cancel on its side.
+    co_await throwIfCancelled(state);
 
-    CncUploadSession session(std::move(data), name, chunkSize);
+    CncUploadSession session(std::move(contents.data), name, chunkSize, contents.md5);
     const QByteArray command = CncFilename::uploadCommand(name);
-    // Digesting the whole file is the costliest step of all: once is enough.
-    const QString md5 = session.md5();
-    const CncPacket digest = packet(CncPacketType::fileMD5, md5.toUtf8());
+    const CncPacket digest = packet(CncPacketType::fileMD5, contents.md5.toUtf8());
     session.setLastPacket(digest);
     state->log(LogLevel::info,
         QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
             .arg(QString::number(session.fileData().size()), CncFilename::remotePath(name),
-                QString::number(session.chunkCount()), md5));
+                QString::number(session.chunkCount()), contents.md5));
 
-    const CncPacket start = packet(CncPacketType::fileStart, command);
-    co_await connection->send(start, timings.packetWait);
-    const asio::any_io_executor executor = co_await asio::this_coro::executor;
-    asio::steady_timer pause(executor, timings.commandPause);
-    co_await pause.async_wait(asio::use_awaitable);
-    co_await connection->send(digest, timings.packetWait);
-
-    co_await answerRequests(state, connection, std::move(session), task);
+    QByteArray start = packet(CncPacketType::fileStart, command).encoded();
+    co_await connection->sendFrame(std::move(start), timings.packetWait);
+    // From here on the machine knows of the file: a cancelled upload tells it so.
+    std::exception_ptr failure;
+    try {
+        const asio::any_io_executor executor = co_await asio::this_coro::executor;
+        asio::steady_timer pause(executor, timings.commandPause);
+        co_await pause.async_wait(asio::use_awaitable);
+        co_await connection->sendFrame(digest.encoded(), timings.packetWait);
+        co_await answerRequests(state, connection, std::move(session), task);
+    } catch (...) {
+        // Once interrupted, a send cut short fails with whatever the transport says: the user cancelled.
+        failure = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled())
+                                           : uploadError(std::current_exception());
+    }
+    if (!failure) {
+        co_return;
+    }
+    if (caught<UploadError>(failure) == UploadError::cancelled()) {
+        co_await sendCancel(connection, timings.cancelSendWait);
+    }
+    std::rethrow_exception(failure);
 }
 
 asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<State> state,
@@ -366,26 +383,34 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
 {
     const UploadTimings& timings = state->timings;
     const qint64 total = session.fileData().size();
+    constexpr qint64 mebibyte = qint64(1) << 20;
+    // The machine checks the whole file before it reports the end.
+    const UploadTimings::Duration verifyWait
+        = timings.packetWait + timings.verifyWaitPerMiB * ((total + mebibyte - 1) / mebibyte);
     AnswerEncoder encoder;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
     qint64 sent = 0;
+    bool verifying = false;
     for (;;) {
-        co_await checkCancellation(state, connection);
+        co_await throwIfCancelled(state);
 
         std::optional<CncPacket> request;
         std::exception_ptr waitFailure;
         try {
-            CncPacket next = co_await connection->nextPacket(timings.packetWait);
+            CncPacket next = co_await connection->nextPacket(verifying ? verifyWait : timings.packetWait);
             request = std::move(next);
         } catch (...) {
-            waitFailure = std::current_exception();
+            waitFailure = uploadError(std::current_exception());
         }
         if (waitFailure) {
             state->log(LogLevel::error,
                 QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
-            co_await sendCancel(connection, state->timings.packetWait);
-            std::rethrow_exception(uploadError(waitFailure));
+            if (caught<UploadError>(waitFailure) != UploadError::cancelled()) {
+                // A cancellation is told to the machine by the caller.
+                co_await sendCancel(connection, timings.packetWait);
+            }
+            std::rethrow_exception(waitFailure);
         }
 
         if (isInformational(request->type)) {
@@ -402,7 +427,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
             state->log(LogLevel::info,
                 QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
-            task->gate.progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
+            task->progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
             co_return;
         }
         if (std::holds_alternative<CncUploadSession::CancelledByMachine>(*event)) {
@@ -415,13 +440,21 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
 
         sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
         const Clock::time_point now = Clock::now();
+        const bool verifyingNow = session.allChunksRequested() && sent == total;
         if (sent == total || now - lastProgress >= timings.progressSpacing) {
             lastProgress = now;
             const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
                 std::chrono::duration<double>(timings.leastElapsed).count());
-            task->gate.progress(
-                TransferProgress{TransferProgress::Phase::uploading, sent, total, double(sent) / elapsed});
+            const double rate = double(sent) / elapsed;
+            task->progress(TransferProgress{
+                verifying && verifyingNow ? TransferProgress::Phase::verifying : TransferProgress::Phase::uploading,
+                sent, total, rate});
+            if (verifyingNow && !verifying) {
+                // The machine has every chunk now and checks the file before it reports the end.
+                task->progress(TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
+            }
         }
+        verifying = verifyingNow;
         // Work for the time the machine spends on this chunk; the progress value is not held up by it.
         encoder.prepareNext(session, *request);
     }
@@ -433,8 +466,8 @@ asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
     const UploadTimings& timings = state->timings;
     bool sent = true;
     try {
-        const CncPacket query = packet(CncPacketType::controlMulti, QByteArrayLiteral("ftype"));
-        co_await connection->send(query, timings.packetWait);
+        QByteArray query = packet(CncPacketType::controlMulti, QByteArrayLiteral("ftype")).encoded();
+        co_await connection->sendFrame(std::move(query), timings.packetWait);
     } catch (...) {
         sent = false;
     }
@@ -462,15 +495,12 @@ asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
     co_return std::nullopt;
 }
 
-asio::awaitable<void> CncFileUploader::State::checkCancellation(
-    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection)
+asio::awaitable<void> CncFileUploader::State::throwIfCancelled(std::shared_ptr<State> state)
 {
     const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
-    if (cancellation.cancelled() == asio::cancellation_type::none && !state->cancelRequested()) {
-        co_return;
+    if (cancellation.cancelled() != asio::cancellation_type::none || state->cancelRequested()) {
+        throw UploadError::cancelled();
     }
-    co_await sendCancel(connection, state->timings.packetWait);
-    throw UploadError::cancelled();
 }
 
 asio::awaitable<void> CncFileUploader::State::sendCancel(

@@ -1,5 +1,6 @@
 #include "transfer/CncFilename.h"
 
+#include "core/JobFile.h"
 #include "link/UploadError.h"
 
 namespace quorvel::CncFilename {
@@ -10,6 +11,11 @@ QByteArray uploadCommand(const QString& name)
     escaped.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (escaped.contains(QLatin1Char('/')) || escaped == QLatin1String(".") || escaped == QLatin1String("..")) {
         throw UploadError::rejected(QStringLiteral("The filename contains a path separator."));
+    }
+    // The job file refused such a name already; this keeps a second command line off the wire
+    // whatever the caller checked.
+    if (!JobFile::isSafeName(escaped)) {
+        throw UploadError::rejected(QStringLiteral("The filename contains a control character."));
     }
     // The machine's command line splits at blanks and expands wildcards; these codes travel instead.
     escaped.replace(QLatin1Char(' '), QChar(0x01));

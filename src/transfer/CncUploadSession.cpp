@@ -20,8 +20,13 @@ template <typename Number> void appendBigEndian(QByteArray& bytes, Number value)
 
 } // namespace
 
-CncUploadSession::CncUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize)
-    : fileData_(std::move(fileData)), filename_(std::move(filename)), chunkSize_(chunkSize)
+CncUploadSession::CncUploadSession(
+    QByteArray fileData, QString filename, qsizetype chunkSize, std::optional<QString> md5)
+    : fileData_(std::move(fileData)),
+      filename_(std::move(filename)),
+      chunkSize_(chunkSize),
+      md5_(std::move(md5)),
+      requested_(std::size_t(chunkCount()), false)
 { }
 
 qint64 CncUploadSession::chunkCount() const
@@ -34,6 +39,9 @@ qint64 CncUploadSession::chunkCount() const
 
 QString CncUploadSession::md5() const
 {
+    if (md5_) {
+        return *md5_;
+    }
     return QString::fromLatin1(QCryptographicHash::hash(fileData_, QCryptographicHash::Md5).toHex());
 }
 
@@ -51,11 +59,22 @@ std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket
         return Reply{std::move(reply)};
     }
     case CncPacketType::fileData: {
-        CncPacket reply = chunk(packet);
-        highestSequence_ = std::max<qint64>(highestSequence_, readUInt32(reply.payload, 0));
+        const quint32 number = readUInt32(packet.payload, 0);
+        CncPacket reply = chunk(number);
+        highestSequence_ = std::max<qint64>(highestSequence_, number);
+        if (!requested_[number - 1]) {
+            requested_[number - 1] = true;
+            ++requestedChunks_;
+        }
         return Reply{answered(std::move(reply))};
     }
     case CncPacketType::fileEnd:
+        if (!allChunksRequested()) {
+            throw UploadError::invalidResponse(
+                QStringLiteral("The machine reported the end of the file after %1 of %2 chunks.")
+                    .arg(requestedChunks_)
+                    .arg(chunkCount()));
+        }
         return Finished{};
     case CncPacketType::fileCancel:
         return CancelledByMachine{};
@@ -76,9 +95,8 @@ CncPacket CncUploadSession::answered(CncPacket packet)
     return packet;
 }
 
-CncPacket CncUploadSession::chunk(const CncPacket& request) const
+CncPacket CncUploadSession::chunk(quint32 number) const
 {
-    const quint32 number = readUInt32(request.payload, 0);
     const qint64 count = chunkCount();
     if (number == 0 || number > count) {
         throw UploadError::invalidResponse(

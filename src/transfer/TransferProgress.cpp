@@ -8,7 +8,7 @@ namespace quorvel {
 namespace {
 
 constexpr std::array allPhases{TransferProgress::Phase::preparing, TransferProgress::Phase::uploading,
-    TransferProgress::Phase::completed, TransferProgress::Phase::cancelled};
+    TransferProgress::Phase::verifying, TransferProgress::Phase::completed, TransferProgress::Phase::cancelled};
 
 } // namespace
 
@@ -27,6 +27,8 @@ QString phaseText(TransferProgress::Phase phase)
         return QStringLiteral("preparing");
     case TransferProgress::Phase::uploading:
         return QStringLiteral("uploading");
+    case TransferProgress::Phase::verifying:
+        return QStringLiteral("verifying");
     case TransferProgress::Phase::completed:
         return QStringLiteral("completed");
     case TransferProgress::Phase::cancelled:

@@ -9,7 +9,7 @@ namespace quorvel {
 
 // Where one upload stands. Compared field by field.
 struct TransferProgress {
-    enum class Phase { preparing, uploading, completed, cancelled };
+    enum class Phase { preparing, uploading, verifying, completed, cancelled };
 
     Phase phase;
     qint64 bytesSent;
@@ -22,7 +22,7 @@ struct TransferProgress {
     bool operator==(const TransferProgress&) const = default;
 };
 
-// "preparing", "uploading", "completed", "cancelled".
+// "preparing", "uploading", "verifying", "completed", "cancelled".
 [[nodiscard]] QString phaseText(TransferProgress::Phase phase);
 // Exact, case-sensitive comparison with the text values.
 [[nodiscard]] std::optional<TransferProgress::Phase> phaseFromText(const QString& text);

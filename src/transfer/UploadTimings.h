@@ -16,6 +16,11 @@ struct UploadTimings {
     Duration commandPause = std::chrono::milliseconds(200);
     // Also bounds each send, so a machine that stops reading cannot hold the upload.
     Duration packetWait = std::chrono::seconds(9);
+    // Once the machine has every chunk it checks the whole file before it reports the end: the
+    // wait then is packetWait plus this much for every MiB begun.
+    Duration verifyWaitPerMiB = std::chrono::seconds(1);
+    // Bounds the fileCancel sent on the user's cancel, so that a cancel always ends quickly.
+    Duration cancelSendWait = std::chrono::milliseconds(500);
     // Least spacing of uploading values; the value that reaches the full size is never held back.
     Duration progressSpacing = std::chrono::milliseconds(50);
     // Floor of the elapsed time the rate is computed over.

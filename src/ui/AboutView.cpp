@@ -1,6 +1,7 @@
 #include "ui/AboutView.h"
 
 #include "QuorvelConfig.h"
+#include "ui/EscapeCloses.h"
 #include "ui/MakerInspiration.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
@@ -35,6 +36,7 @@ AboutView::AboutView(const QString& shortVersion, const QString& buildNumber, QW
     setObjectName(QStringLiteral("aboutView"));
     setWindowTitle(QStringLiteral("About Quorvel"));
     setFixedWidth(windowWidth);
+    closeOnEscape(*this);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(36, 28, 36, 24);

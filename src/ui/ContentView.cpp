@@ -1,5 +1,7 @@
 #include "ui/ContentView.h"
 
+#include "base/Caught.h"
+#include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
 #include "core/AppModel.h"
 #include "core/JobFile.h"
@@ -7,11 +9,15 @@
 #include "ui/FileCard.h"
 #include "ui/MachineSidebar.h"
 #include "ui/UploadConfirmationView.h"
+#include "ui/UploadLock.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -88,10 +94,21 @@ void ContentView::openFilePanel()
 
 void ContentView::openJobFile(const QUrl& location)
 {
+    if (model_.isUploading()) {
+        model_.setErrorMessage(QString::fromLatin1(uploadLockToolTip));
+        return;
+    }
     try {
         model_.chooseFile(JobFile::fromLocation(location));
     } catch (...) {
-        model_.setErrorMessage(describeError(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        // The system's own text ("No such file or directory") does not say which file it means.
+        if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
+            model_.setErrorMessage(
+                AppModel::fileErrorText(location.fileName(QUrl::FullyDecoded), fileError->description()));
+        } else {
+            model_.setErrorMessage(describeError(error));
+        }
     }
 }
 
@@ -105,17 +122,35 @@ void ContentView::showEvent(QShowEvent* event)
 
 void ContentView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (droppedFile(event->mimeData())) {
+    // A drop would change the file of the running upload's card: refused until it ends.
+    if (!model_.isUploading() && droppedFile(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void ContentView::dropEvent(QDropEvent* event)
 {
+    if (model_.isUploading()) {
+        return;
+    }
     if (const std::optional<QUrl> location = droppedFile(event->mimeData())) {
         event->acceptProposedAction();
         openJobFile(*location);
     }
+}
+
+void ContentView::keyPressEvent(QKeyEvent* event)
+{
+    // Outside dialogs a push button ignores Return; here, as in a native window, Return presses
+    // the button that has the focus.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && button != nullptr && isAncestorOf(button) && button->isEnabled() && button->isVisible()) {
+        button->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentView::syncErrorAlert()

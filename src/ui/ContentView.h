@@ -35,7 +35,8 @@ public:
 
     // Shows the open-file panel and hands a valid choice to the model.
     void openFilePanel();
-    // Validates a location as a job file: chosen in the model, or its error in the alert.
+    // Validates a location as a job file: chosen in the model, or its error (naming the file) in
+    // the alert. Refused while an upload runs.
     void openJobFile(const QUrl& location);
 
     [[nodiscard]] MachineSidebar& sidebar() { return *sidebar_; }
@@ -47,6 +48,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void syncErrorAlert();

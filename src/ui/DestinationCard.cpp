@@ -20,11 +20,14 @@ class IconTile final : public QWidget {
 public:
     explicit IconTile(QWidget* parent = nullptr) : QWidget(parent)
     {
+        setObjectName(QStringLiteral("destinationIcon"));
         setFixedSize(48, 48);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(
-            SymbolIcon::label(QStringLiteral("desktopcomputer"), 28, Palette::accent()), 0, Qt::AlignCenter);
+        // On the accent's own tint the accent may vanish (in a dark palette it nearly does).
+        layout->addWidget(SymbolIcon::label(QStringLiteral("desktopcomputer"), 28,
+                              Palette::readable(Palette::accent(), {background()})),
+            0, Qt::AlignCenter);
     }
 
 protected:
@@ -33,8 +36,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::withOpacity(Palette::accent(), 0.10));
+        painter.setBrush(background());
         painter.drawRoundedRect(QRectF(rect()), 11, 11);
+    }
+
+private:
+    [[nodiscard]] static QColor background()
+    {
+        return Palette::over(Palette::withOpacity(Palette::accent(), 0.10), Palette::cardBackground());
     }
 };
 

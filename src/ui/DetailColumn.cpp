@@ -20,6 +20,8 @@ DetailColumn::DetailColumn(AppModel& model, QWidget* parent) : QScrollArea(paren
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The focus goes to the cards' controls (the area scrolls to each); the area itself shows no mark.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("detailCanvas"));
@@ -27,6 +29,7 @@ DetailColumn::DetailColumn(AppModel& model, QWidget* parent) : QScrollArea(paren
     centring->setContentsMargins(0, 0, 0, 0);
 
     auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("detailStack"));
     column->setMaximumWidth(maximumContentWidth);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(28, 28, 28, 28);
@@ -41,18 +44,30 @@ DetailColumn::DetailColumn(AppModel& model, QWidget* parent) : QScrollArea(paren
     stack->addWidget(new RecentFilesCard(model_, column));
     stack->addStretch(1);
 
-    centring->addWidget(column, 1);
-    // Beyond 820 the column keeps to the leading edge; the rest is background.
-    centring->addStretch(0);
+    // The column takes the room up to its maximum; beyond it, equal bands of background on
+    // either side keep it in the middle.
+    centring->addStretch(1);
+    centring->addWidget(column, 1000);
+    centring->addStretch(1);
     setWidget(canvas);
 
     connect(&model_, &AppModel::progressChanged, this, &DetailColumn::updateTransferCard);
+    connect(&model_, &AppModel::isUploadingChanged, this, &DetailColumn::updateTransferCard);
     updateTransferCard();
 }
 
 void DetailColumn::updateTransferCard()
 {
-    transferCard_->setVisible(model_.progress().has_value());
+    // Shown from the start of an upload, not only once its first value arrives.
+    const bool shown = model_.progress().has_value() || model_.isUploading();
+    if (transferCard_->isVisibleTo(this) == shown) {
+        return;
+    }
+    transferCard_->setVisible(shown);
+    // The column's height for its width changes with the card: the scroll area must ask anew
+    // instead of squeezing the cards into the height it had.
+    widget()->layout()->invalidate();
+    widget()->updateGeometry();
 }
 
 } // namespace quorvel

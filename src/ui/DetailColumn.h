@@ -8,7 +8,8 @@ class AppModel;
 class FileCard;
 class TransferCard;
 
-// The right column: heading, safety banner and the four cards, scrolling, at most 820 wide.
+// The right column: heading, safety banner and the four cards, scrolling, at most 820 wide and
+// centred in a wider window.
 class DetailColumn final : public QScrollArea {
     Q_OBJECT
 
@@ -18,6 +19,7 @@ public:
     explicit DetailColumn(AppModel& model, QWidget* parent = nullptr);
 
     [[nodiscard]] FileCard& fileCard() { return *fileCard_; }
+    [[nodiscard]] TransferCard& transferCard() { return *transferCard_; }
 
 private:
     void updateTransferCard();

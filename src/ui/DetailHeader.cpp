@@ -24,7 +24,8 @@ DetailHeader::DetailHeader(QWidget* parent) : QWidget(parent)
         TextStyle::title3, Palette::secondary()));
     row->addLayout(texts);
     row->addStretch();
-    QLabel* icon = SymbolIcon::label(QStringLiteral("square.and.arrow.up.on.square.fill"), 38, Palette::accent());
+    QLabel* icon = SymbolIcon::label(
+        QStringLiteral("square.and.arrow.up.on.square.fill"), 38, Palette::readable(Palette::accent()));
     // Decoration only: nothing for a screen reader to announce.
     icon->setAccessibleName({});
     icon->setAccessibleDescription({});

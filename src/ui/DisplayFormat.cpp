@@ -43,7 +43,9 @@ QString withoutTrailingZeros(const QString& text, const QLocale& locale)
 QString DisplayFormat::byteCount(qint64 bytes, const QLocale& locale)
 {
     const QString text = locale.formattedDataSize(bytes, precisionFor(bytes), QLocale::DataSizeSIFormat);
-    return withoutTrailingZeros(text, locale);
+    // Qt writes every count of bytes in the plural.
+    return std::llabs(bytes) == 1 ? locale.toString(bytes) + QStringLiteral(" byte")
+                                  : withoutTrailingZeros(text, locale);
 }
 
 QString DisplayFormat::percentage(double fraction, const QLocale& locale)

@@ -3,15 +3,16 @@
 #include "core/AppModel.h"
 #include "transfer/CncFilename.h"
 #include "ui/DisplayFormat.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/ProminentButton.h"
 #include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/UploadLock.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -28,18 +29,19 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     SymbolIcon::setOn(*chooseButton_, QStringLiteral("folder"), palette().color(QPalette::ButtonText));
     chooseButton_->setMinimumHeight(32);
     connect(chooseButton_, &QPushButton::clicked, this, &FileCard::chooseFileRequested);
+    lockDuringUpload(model_, *chooseButton_);
     content().addWidget(chooseButton_);
 
     fileRow_ = new QWidget;
     auto* row = new QHBoxLayout(fileRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::orange()), 0, Qt::AlignVCenter);
+    row->addWidget(SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::readable(Palette::orange())), 0,
+        Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    fileName_ = makeLabel({}, TextStyle::headline);
+    fileName_ = makeElidedLabel({}, TextStyle::headline);
     fileName_->setObjectName(QStringLiteral("fileName"));
-    fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(fileName_);
     fileSize_ = makeLabel({}, TextStyle::body, Palette::secondary());
     fileSize_->setObjectName(QStringLiteral("fileSize"));
@@ -48,6 +50,7 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     auto* another = new QPushButton(QStringLiteral("Choose Another\u2026"));
     another->setObjectName(QStringLiteral("chooseAnotherButton"));
     connect(another, &QPushButton::clicked, this, &FileCard::chooseFileRequested);
+    lockDuringUpload(model_, *another);
     row->addWidget(another, 0, Qt::AlignVCenter);
     content().addWidget(fileRow_);
 
@@ -78,9 +81,7 @@ void FileCard::refresh()
     chooseButton_->setVisible(!file.has_value());
     fileRow_->setVisible(file.has_value());
     if (file) {
-        fileName_->setText(file->fileName());
-        // Tool tips read markup in their text; a path must show as it is.
-        fileName_->setToolTip(Qt::convertFromPlainText(file->id()));
+        fileName_->setFullText(file->fileName(), file->id());
         fileSize_->setText(DisplayFormat::byteCount(file->size));
     }
     reviewButton_->setEnabled(model_.selectedMachine().has_value() && file.has_value() && !model_.isUploading());

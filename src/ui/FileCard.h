@@ -8,6 +8,7 @@ class QPushButton;
 namespace quorvel {
 
 class AppModel;
+class ElidedLabel;
 
 // The chosen job file (or a button to choose one) and "Review Upload".
 class FileCard final : public CardBox {
@@ -26,7 +27,7 @@ private:
     AppModel& model_;
     QPushButton* chooseButton_ = nullptr;
     QWidget* fileRow_ = nullptr;
-    QLabel* fileName_ = nullptr;
+    ElidedLabel* fileName_ = nullptr;
     QLabel* fileSize_ = nullptr;
     QPushButton* reviewButton_ = nullptr;
 };

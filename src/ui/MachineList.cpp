@@ -2,6 +2,9 @@
 
 #include "core/AppModel.h"
 #include "ui/MachineRow.h"
+#include "ui/UploadLock.h"
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -17,6 +20,7 @@ MachineList::MachineList(AppModel& model, QWidget* parent) : QListWidget(parent)
     connect(&model_, &AppModel::machinesChanged, this, &MachineList::rebuild);
     connect(&model_, &AppModel::selectedMachineChanged, this, &MachineList::showSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, &MachineList::userSelectionChanged);
+    lockDuringUpload(model_, *this);
     rebuild();
 }
 
@@ -41,25 +45,42 @@ void MachineList::rebuild()
     for (const Machine& machine : machines) {
         auto* item = new QListWidgetItem(this);
         item->setData(Qt::UserRole, machine.id());
-        auto* row = new MachineRow(machine);
-        item->setSizeHint(row->sizeHint());
-        setItemWidget(item, row);
+        setItemWidget(item, new MachineRow(machine));
     }
+    fitRowsToWidth();
     showSelection();
+}
+
+void MachineList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    fitRowsToWidth();
+}
+
+void MachineList::fitRowsToWidth()
+{
+    const int width = std::max(0, viewport()->width() - 2 * spacing());
+    for (int index = 0; index < count(); ++index) {
+        if (QWidget* row = itemWidget(item(index))) {
+            item(index)->setSizeHint(QSize(width, row->sizeHint().height()));
+        }
+    }
 }
 
 void MachineList::showSelection()
 {
     const QSignalBlocker blocker(this);
     const std::optional<Machine>& selected = model_.selectedMachine();
-    const QList<Machine>& machines = model_.machines();
     clearSelection();
-    for (int index = 0; index < machines.size() && index < count(); ++index) {
-        // Equal in every field, status included: a stale stored entry does not light up a fresh row.
-        if (selected && machines.at(index) == *selected) {
+    for (int index = 0; index < count(); ++index) {
+        // By id: the row stays lit while a check or a re-scan changes the machine's status.
+        const bool isSelected = selected && item(index)->data(Qt::UserRole).toString() == selected->id();
+        if (isSelected) {
             item(index)->setSelected(true);
             setCurrentRow(index, QItemSelectionModel::NoUpdate);
-            break;
+        }
+        if (auto* row = qobject_cast<MachineRow*>(itemWidget(item(index)))) {
+            row->setSelected(isSelected);
         }
     }
 }

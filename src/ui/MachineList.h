@@ -15,7 +15,12 @@ class MachineList final : public QListWidget {
 public:
     explicit MachineList(AppModel& model, QWidget* parent = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // As wide as the list, so that a long name is shortened rather than cut at the list's edge.
+    void fitRowsToWidth();
     void rebuild();
     void showSelection();
     void userSelectionChanged();

@@ -43,6 +43,7 @@ MachineSidebar::MachineSidebar(AppModel& model, QWidget* parent) : QWidget(paren
     scanButton_->setAutoRaise(true);
     scanButton_->setIconSize(QSize(18, 18));
     scanButton_->setToolTip(QStringLiteral("Scan for machines"));
+    scanButton_->setAccessibleName(QStringLiteral("Scan for machines"));
     connect(scanButton_, &QToolButton::clicked, &model_, &AppModel::discover);
     heading->addWidget(scanButton_, 0, Qt::AlignVCenter);
     stack->addLayout(heading);

@@ -1,17 +1,22 @@
 #include "ui/MainWindow.h"
 
+#include "core/AppModel.h"
+#include "core/PreferencesStore.h"
 #include "ui/ContentView.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShowEvent>
 
 namespace quorvel {
 
-MainWindow::MainWindow(AppModel& model, UpdateChecker& checker, UpdateAlert::UrlOpener openUrl, QWidget* parent)
-    : QMainWindow(parent), checker_(checker)
+MainWindow::MainWindow(
+    AppModel& model, UpdateChecker& checker, PreferencesStore& store, UpdateAlert::UrlOpener openUrl, QWidget* parent)
+    : QMainWindow(parent), model_(model), checker_(checker), store_(store)
 {
     setObjectName(QStringLiteral("mainWindow"));
     // The desktop's own title bar stays: a frameless window cannot be moved on many Linux desktops.
@@ -19,40 +24,72 @@ MainWindow::MainWindow(AppModel& model, UpdateChecker& checker, UpdateAlert::Url
     setWindowIcon(QIcon(QStringLiteral(":/quorvel/quorvel.svg")));
     setMinimumSize(minimumWindowWidth, minimumWindowHeight);
     resize(1040, 720);
+    if (const std::optional<QByteArray> geometry = store_.data(QString::fromLatin1(geometryKey))) {
+        restoreGeometry(*geometry);
+    }
 
-    content_ = new ContentView(model);
+    content_ = new ContentView(model_);
     setCentralWidget(content_);
     updateAlert_ = new UpdateAlert(checker_, *this, std::move(openUrl));
+    buildMenus();
 
+    connect(&model_, &AppModel::isUploadingChanged, this, [this] {
+        chooseJobFile_->setEnabled(!model_.isUploading());
+        if (!model_.isUploading()) {
+            if (quitQuestion_) {
+                quitQuestion_->close();
+            }
+            if (quitWhenUploadEnds_) {
+                close();
+            }
+        }
+    });
+}
+
+void MainWindow::buildMenus()
+{
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    chooseJobFile_ = file->addAction(QStringLiteral("Choose Job File\u2026"));
+    chooseJobFile_ = file->addAction(QStringLiteral("&Choose Job File\u2026"));
     chooseJobFile_->setObjectName(QStringLiteral("chooseJobFileAction"));
     chooseJobFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     chooseJobFile_->setShortcutContext(Qt::WindowShortcut);
     connect(chooseJobFile_, &QAction::triggered, content_, &ContentView::openFilePanel);
     file->addSeparator();
-    settings_ = file->addAction(QStringLiteral("Settings\u2026"));
+    settings_ = file->addAction(QStringLiteral("&Settings\u2026"));
     settings_->setObjectName(QStringLiteral("settingsAction"));
     settings_->setMenuRole(QAction::PreferencesRole);
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings_, &QAction::triggered, this, &MainWindow::settingsRequested);
     file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("Quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+    quit_ = file->addAction(QStringLiteral("&Quit"));
+    quit_->setObjectName(QStringLiteral("quitAction"));
+    // Ctrl+Q also where the platform names no key for quitting.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) {
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+    quit_->setShortcuts(quitKeys);
+    quit_->setMenuRole(QAction::QuitRole);
+    // Through the window's closing, which asks while an upload runs.
+    connect(quit_, &QAction::triggered, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    about_ = help->addAction(QStringLiteral("About Quorvel"));
+    about_ = help->addAction(QStringLiteral("&About Quorvel"));
     about_->setObjectName(QStringLiteral("aboutAction"));
     about_->setMenuRole(QAction::AboutRole);
     connect(about_, &QAction::triggered, this, &MainWindow::aboutRequested);
-    checkForUpdates_ = help->addAction(QStringLiteral("Check for Updates\u2026"));
+    checkForUpdates_ = help->addAction(QStringLiteral("Check for &Updates\u2026"));
     checkForUpdates_->setObjectName(QStringLiteral("checkForUpdatesAction"));
     checkForUpdates_->setMenuRole(QAction::ApplicationSpecificRole);
     connect(checkForUpdates_, &QAction::triggered, this, [this] { checker_.check(true); });
     connect(&checker_, &UpdateChecker::isCheckingChanged, this,
         [this] { checkForUpdates_->setEnabled(!checker_.isChecking()); });
     checkForUpdates_->setEnabled(!checker_.isChecking());
+}
+
+QMessageBox* MainWindow::quitQuestion() const
+{
+    return quitQuestion_ && quitQuestion_->isVisible() ? quitQuestion_.data() : nullptr;
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -62,6 +99,52 @@ void MainWindow::showEvent(QShowEvent* event)
     if (!event->spontaneous() && checker_.automaticChecksEnabled()) {
         checker_.check(false);
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (model_.isUploading()) {
+        event->ignore();
+        askBeforeQuitting();
+        return;
+    }
+    saveGeometryToStore();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::askBeforeQuitting()
+{
+    if (quitQuestion()) {
+        quitQuestion_->raise();
+        return;
+    }
+    const std::optional<Machine>& machine = model_.transferMachine();
+    quitQuestion_ = new QMessageBox(this);
+    quitQuestion_->setObjectName(QStringLiteral("quitQuestion"));
+    quitQuestion_->setAttribute(Qt::WA_DeleteOnClose);
+    quitQuestion_->setIcon(QMessageBox::Question);
+    quitQuestion_->setWindowTitle(QStringLiteral("Quorvel"));
+    quitQuestion_->setTextFormat(Qt::PlainText);
+    quitQuestion_->setText(QStringLiteral("An upload to ") + (machine ? machine->name : QStringLiteral("the machine"))
+        + QStringLiteral(" is running. Quit and cancel it?"));
+    QPushButton* quit
+        = quitQuestion_->addButton(QStringLiteral("Cancel Upload and Quit"), QMessageBox::DestructiveRole);
+    quit->setObjectName(QStringLiteral("cancelAndQuitButton"));
+    QPushButton* keep = quitQuestion_->addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepUploadingButton"));
+    quitQuestion_->setDefaultButton(keep);
+    connect(quit, &QPushButton::clicked, this, [this] {
+        // The machine is told to stop before the program goes: the window closes at the end.
+        quitWhenUploadEnds_ = true;
+        model_.cancelUpload();
+    });
+    quitQuestion_->open();
+}
+
+void MainWindow::saveGeometryToStore()
+{
+    store_.setData(QString::fromLatin1(geometryKey), saveGeometry());
+    store_.sync();
 }
 
 } // namespace quorvel

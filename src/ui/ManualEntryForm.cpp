@@ -4,11 +4,14 @@
 #include "core/AppModel.h"
 #include "ui/ProminentButton.h"
 #include "ui/SymbolIcon.h"
+#include "ui/UploadLock.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -62,17 +65,35 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
 
     connect(address_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
     connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
+    // Return in either field is "Add" (when "Add" could be pressed); Escape anywhere in the form
+    // is "Cancel".
+    for (QLineEdit* field : {address_, port_}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (add_->isEnabled()) {
+                addManualMachine();
+            }
+        });
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { setShowingEntry(false); });
+    lockDuringUpload(model_, *this);
     updateAddButton();
     setShowingEntry(false);
 }
 
 void ManualEntryForm::setShowingEntry(bool showing)
 {
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focusInForm = focused != nullptr && form_->isAncestorOf(focused);
     showingManualEntry_ = showing;
     openButton_->setVisible(!showing);
     form_->setVisible(showing);
+    // The focus goes where the user goes on: into the form, or back to the button that opens it.
     if (showing) {
         address_->setFocus();
+    } else if (focusInForm) {
+        openButton_->setFocus();
     }
 }
 

@@ -1,22 +1,41 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 
 class QWidget;
 
 namespace quorvel {
 
-// The named colours of the windows. Status colours are fixed so that a badge means the same on
-// every desktop; accent and secondary follow the user's palette.
+// The named colours of the windows. Status colours are fixed hues so that a badge means the same
+// on every desktop; accent and secondary follow the user's palette. A colour that draws text or an
+// icon goes through readable(), which darkens or lightens it just enough to stand out 4.5:1 from
+// what lies behind it, in a light palette as in a dark one.
 struct Palette {
+    static constexpr double minimumContrast = 4.5;
+
     [[nodiscard]] static QColor accent();
     [[nodiscard]] static QColor blue();
     [[nodiscard]] static QColor green();
     [[nodiscard]] static QColor orange();
     [[nodiscard]] static QColor red();
     [[nodiscard]] static QColor yellow();
-    // Text of lesser importance: the palette's placeholder text colour.
+    // Text of lesser importance: the palette's placeholder text colour, made readable on every surface.
     [[nodiscard]] static QColor secondary();
+
+    // The backgrounds text is drawn on: the window, the lists and the cards.
+    [[nodiscard]] static QList<QColor> surfaces();
+    // The fill of the cards.
+    [[nodiscard]] static QColor cardBackground();
+
+    // color as close to itself as it can stay while reaching minimumContrast on each background.
+    [[nodiscard]] static QColor readable(const QColor& color, const QList<QColor>& backgrounds);
+    [[nodiscard]] static QColor readable(const QColor& color) { return readable(color, surfaces()); }
+
+    // The contrast ratio of two opaque colours, 1 to 21.
+    [[nodiscard]] static double contrast(const QColor& first, const QColor& second);
+    // top (with its alpha) painted over an opaque bottom.
+    [[nodiscard]] static QColor over(const QColor& top, const QColor& bottom);
 
     // color with its alpha set to opacity (0...1).
     [[nodiscard]] static QColor withOpacity(QColor color, double opacity);

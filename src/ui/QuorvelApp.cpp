@@ -30,7 +30,7 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
     if (!openUrl) {
         openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     }
-    mainWindow_ = std::make_unique<MainWindow>(*model_, *updateChecker_, std::move(openUrl));
+    mainWindow_ = std::make_unique<MainWindow>(*model_, *updateChecker_, *store_, std::move(openUrl));
 
     aboutView_ = std::make_unique<AboutView>();
     settingsView_ = std::make_unique<SettingsView>(*store_);

@@ -2,15 +2,17 @@
 
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FocusRing.h"
 #include "ui/Palette.h"
 #include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/UploadLock.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -20,8 +22,8 @@ RecentFileRow::RecentFileRow(const JobFile& file, QWidget* parent) : QAbstractBu
     setObjectName(QStringLiteral("recentFileRow"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    // Tool tips read markup in their text; a path must show as it is.
-    setToolTip(Qt::convertFromPlainText(file.id()));
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(file.fileName());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* row = new QHBoxLayout(this);
@@ -29,13 +31,15 @@ RecentFileRow::RecentFileRow(const JobFile& file, QWidget* parent) : QAbstractBu
     row->setSpacing(8);
     QLabel* icon = SymbolIcon::label(QStringLiteral("clock"), 14, palette().color(QPalette::WindowText));
     row->addWidget(icon);
-    QLabel* name = makeLabel(file.fileName(), TextStyle::body);
+    ElidedLabel* name = makeElidedLabel({}, TextStyle::body);
     name->setObjectName(QStringLiteral("recentFileName"));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name->setFullText(file.fileName(), file.id());
     row->addWidget(name, 1);
     QLabel* size = makeLabel(DisplayFormat::byteCount(file.size), TextStyle::body, Palette::secondary());
     size->setObjectName(QStringLiteral("recentFileSize"));
     row->addWidget(size);
+    // The row's tool tip is the path, as the name's (shown wherever the pointer is on the row).
+    setToolTip(name->toolTip());
     // The labels must not swallow clicks meant for the row.
     for (QWidget* child : {static_cast<QWidget*>(icon), static_cast<QWidget*>(name), static_cast<QWidget*>(size)}) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -49,13 +53,17 @@ QSize RecentFileRow::sizeHint() const
 
 void RecentFileRow::paintEvent(QPaintEvent* /*event*/)
 {
-    // Plain: the row shows only its labels, with a faint highlight under the pointer or when pressed.
+    // Plain: the row shows only its labels, with a faint highlight under the pointer or when
+    // pressed, and a ring while it has the keyboard focus.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     if (isDown() || underMouse()) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::withOpacity(Palette::accent(), isDown() ? 0.16 : 0.07));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    if (hasFocus()) {
+        drawFocusRing(painter, QRectF(rect()), 6);
     }
 }
 
@@ -69,6 +77,13 @@ RecentFilesCard::RecentFilesCard(AppModel& model, QWidget* parent)
 
 void RecentFilesCard::rebuild()
 {
+    // The row with the keyboard focus is made anew: the focus goes to the new row of its file.
+    std::optional<QString> focusedFile;
+    for (const RecentFileRow* row : findChildren<RecentFileRow*>()) {
+        if (row->hasFocus()) {
+            focusedFile = row->file().id();
+        }
+    }
     clearContent();
     const QList<JobFile>& files = model_.recentFiles();
     if (files.isEmpty()) {
@@ -85,7 +100,11 @@ void RecentFilesCard::rebuild()
     for (const JobFile& file : shown) {
         auto* row = new RecentFileRow(file);
         connect(row, &RecentFileRow::clicked, this, [this, file] { model_.chooseFile(file); });
+        lockDuringUpload(model_, *row);
         content().addWidget(row);
+        if (focusedFile == file.id()) {
+            row->setFocus(Qt::OtherFocusReason);
+        }
         if (file.id() != lastPath) {
             content().addWidget(makeDivider());
         }

@@ -11,6 +11,12 @@
 
 namespace quorvel {
 
+namespace {
+
+constexpr double bannerFillOpacity = 0.08;
+
+} // namespace
+
 SafetyBanner::SafetyBanner(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("safetyBanner"));
@@ -18,7 +24,11 @@ SafetyBanner::SafetyBanner(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
     const int iconSize = QFontMetrics(fontFor(TextStyle::title2)).height();
-    row->addWidget(SymbolIcon::label(QStringLiteral("shield.checkered"), iconSize, Palette::green()), 0, Qt::AlignTop);
+    row->addWidget(SymbolIcon::label(QStringLiteral("shield.checkered"), iconSize,
+                       Palette::readable(Palette::green(),
+                           {Palette::over(Palette::withOpacity(Palette::green(), bannerFillOpacity),
+                               Palette::surfaces().front())})),
+        0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(makeLabel(QStringLiteral("Upload only"), TextStyle::headline));
@@ -35,7 +45,7 @@ void SafetyBanner::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Palette::withOpacity(Palette::green(), 0.22), 1));
-    painter.setBrush(Palette::withOpacity(Palette::green(), 0.08));
+    painter.setBrush(Palette::withOpacity(Palette::green(), bannerFillOpacity));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 

@@ -2,6 +2,7 @@
 
 #include "QuorvelConfig.h"
 #include "core/PreferencesStore.h"
+#include "ui/EscapeCloses.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
 
@@ -17,6 +18,7 @@ SettingsView::SettingsView(PreferencesStore& defaults, QWidget* parent)
     setObjectName(QStringLiteral("settingsView"));
     setWindowTitle(QStringLiteral("Settings"));
     setFixedWidth(400);
+    closeOnEscape(*this);
 
     auto* form = new QVBoxLayout(this);
     form->setContentsMargins(20, 20, 20, 20);

@@ -8,6 +8,12 @@
 
 namespace quorvel {
 
+namespace {
+
+constexpr double capsuleOpacity = 0.12;
+
+} // namespace
+
 StatusBadge::StatusBadge(ConnectionStatus status, QWidget* parent) : QLabel(parent), status_(status)
 {
     setObjectName(QStringLiteral("statusBadge"));
@@ -23,7 +29,7 @@ void StatusBadge::setStatus(ConnectionStatus status)
     status_ = status;
     const StatusPresentation presentation = StatusPresentation::of(status);
     setText(presentation.text);
-    Palette::setTextColor(*this, presentation.color);
+    Palette::setTextColor(*this, textColor());
     update();
 }
 
@@ -32,13 +38,23 @@ QColor StatusBadge::color() const
     return StatusPresentation::of(status_).color;
 }
 
+QColor StatusBadge::background() const
+{
+    return Palette::over(Palette::withOpacity(color(), capsuleOpacity), Palette::cardBackground());
+}
+
+QColor StatusBadge::textColor() const
+{
+    return Palette::readable(color(), {background()});
+}
+
 void StatusBadge::paintEvent(QPaintEvent* event)
 {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::withOpacity(color(), 0.12));
+        painter.setBrush(Palette::withOpacity(color(), capsuleOpacity));
         const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     }

@@ -15,7 +15,11 @@ public:
 
     void setStatus(ConnectionStatus status);
     [[nodiscard]] ConnectionStatus status() const { return status_; }
+    // The status hue, which tints the capsule.
     [[nodiscard]] QColor color() const;
+    // The capsule as it shows on a card, and the text colour that reads on it.
+    [[nodiscard]] QColor background() const;
+    [[nodiscard]] QColor textColor() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -10,6 +10,12 @@ StatusDot::StatusDot(const QColor& color, int diameter, QWidget* parent) : QWidg
     setFixedSize(diameter, diameter);
 }
 
+void StatusDot::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
 void StatusDot::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);

@@ -14,6 +14,7 @@ public:
     explicit StatusDot(const QColor& color, int diameter, QWidget* parent = nullptr);
 
     [[nodiscard]] QColor color() const { return color_; }
+    void setColor(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,9 +2,11 @@
 
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +42,10 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("transferCard"));
     content().setSpacing(12);
 
+    subject_ = makeElidedLabel({}, TextStyle::callout, Palette::secondary());
+    subject_->setObjectName(QStringLiteral("transferSubject"));
+    content().addWidget(subject_);
+
     auto* heading = new QHBoxLayout;
     title_ = makeLabel({}, TextStyle::headline);
     title_->setObjectName(QStringLiteral("transferTitle"));
@@ -58,6 +64,11 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     bar_->setFixedHeight(8);
     content().addWidget(bar_);
 
+    failure_ = makeLabel({}, TextStyle::callout, Palette::readable(Palette::red(), {Palette::cardBackground()}));
+    failure_->setObjectName(QStringLiteral("transferFailure"));
+    failure_->setWordWrap(true);
+    content().addWidget(failure_);
+
     auto* footer = new QHBoxLayout;
     amounts_ = makeLabel({}, TextStyle::callout, Palette::secondary());
     amounts_->setObjectName(QStringLiteral("transferAmounts"));
@@ -70,16 +81,25 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     footer->addWidget(rate_);
     cancel_ = new QPushButton(QStringLiteral("Cancel"));
     cancel_->setObjectName(QStringLiteral("cancelUploadButton"));
-    Palette::setTextColor(*cancel_, Palette::red());
+    const QColor destructive = Palette::readable(Palette::red(), {QApplication::palette().color(QPalette::Button)});
+    Palette::setTextColor(*cancel_, destructive);
     QPalette cancelPalette = cancel_->palette();
-    cancelPalette.setColor(QPalette::ButtonText, Palette::red());
+    cancelPalette.setColor(QPalette::ButtonText, destructive);
     cancel_->setPalette(cancelPalette);
     connect(cancel_, &QPushButton::clicked, &model_, &AppModel::cancelUpload);
     footer->addWidget(cancel_);
     content().addLayout(footer);
 
-    connect(&model_, &AppModel::progressChanged, this, &TransferCard::refresh);
-    connect(&model_, &AppModel::isUploadingChanged, this, &TransferCard::refresh);
+    stall_.setSingleShot(true);
+    stall_.setInterval(defaultStallTimeout);
+    connect(&stall_, &QTimer::timeout, this, [this] {
+        stalled_ = true;
+        refresh();
+    });
+    connect(&model_, &AppModel::progressChanged, this, &TransferCard::progressArrived);
+    connect(&model_, &AppModel::isUploadingChanged, this, &TransferCard::progressArrived);
+    connect(&model_, &AppModel::uploadFailureChanged, this, &TransferCard::refresh);
+    connect(&model_, &AppModel::transferSubjectChanged, this, &TransferCard::refresh);
     refresh();
 }
 
@@ -88,6 +108,9 @@ QString TransferCard::phaseTitle(TransferProgress::Phase phase)
     if (phase == TransferProgress::Phase::completed) {
         return QStringLiteral("Upload complete");
     }
+    if (phase == TransferProgress::Phase::verifying) {
+        return QStringLiteral("Verifying on the machine…");
+    }
     QString text = phaseText(phase);
     if (!text.isEmpty()) {
         text[0] = text[0].toUpper();
@@ -95,28 +118,70 @@ QString TransferCard::phaseTitle(TransferProgress::Phase phase)
     return text;
 }
 
+void TransferCard::setStallTimeout(std::chrono::milliseconds timeout)
+{
+    stall_.setInterval(timeout);
+}
+
+void TransferCard::progressArrived()
+{
+    stalled_ = false;
+    if (model_.isUploading()) {
+        stall_.start();
+    } else {
+        stall_.stop();
+    }
+    refresh();
+}
+
 void TransferCard::refresh()
 {
-    const std::optional<TransferProgress>& progress = model_.progress();
-    cancel_->setVisible(model_.isUploading());
-    if (!progress) {
-        return;
+    const std::optional<JobFile>& file = model_.transferFile();
+    const std::optional<Machine>& machine = model_.transferMachine();
+    if (file && machine) {
+        subject_->setFullText(file->fileName() + QStringLiteral(" to ") + machine->name);
     }
-    const double fraction = progress->fraction();
-    title_->setText(phaseTitle(progress->phase));
+    subject_->setVisible(file && machine);
+    cancel_->setVisible(model_.isUploading());
+
+    // Before the uploader's first value the upload is being prepared: the card shows so at once
+    // instead of appearing only when that value comes.
+    const qint64 fileSize = file ? file->size : 0;
+    const TransferProgress progress
+        = model_.progress().value_or(TransferProgress{TransferProgress::Phase::preparing, 0, fileSize, 0});
+    const bool failed = !model_.isUploading() && model_.uploadFailure().has_value();
+    const bool waiting = model_.isUploading() && stalled_;
+
+    const double fraction = progress.fraction();
+    if (failed) {
+        title_->setText(QStringLiteral("Upload failed"));
+    } else if (waiting) {
+        title_->setText(QStringLiteral("Waiting for the machine\u2026"));
+    } else {
+        title_->setText(phaseTitle(progress.phase));
+    }
     percent_->setText(DisplayFormat::percentage(fraction));
     bar_->setValue(qRound(fraction * barSteps));
+    QColor barColor = Palette::accent();
+    if (failed) {
+        barColor = Palette::red();
+    } else if (progress.phase == TransferProgress::Phase::completed) {
+        barColor = Palette::green();
+    }
     QPalette barPalette = bar_->palette();
-    barPalette.setColor(QPalette::Highlight,
-        progress->phase == TransferProgress::Phase::completed ? Palette::green() : Palette::accent());
+    barPalette.setColor(QPalette::Highlight, barColor);
     bar_->setPalette(barPalette);
-    amounts_->setText(DisplayFormat::byteCount(progress->bytesSent) + QStringLiteral(" of ")
-        + DisplayFormat::byteCount(progress->totalBytes));
-    const bool showRate = progress->bytesPerSecond > 0;
+    failure_->setText(model_.uploadFailure().value_or(QString()));
+    failure_->setVisible(failed);
+
+    amounts_->setText(DisplayFormat::byteCount(progress.bytesSent) + QStringLiteral(" of ")
+        + DisplayFormat::byteCount(progress.totalBytes));
+    // A rate is only true while values keep coming.
+    const bool showRate = progress.bytesPerSecond > 0 && model_.isUploading() && !waiting;
     rate_->setVisible(showRate);
     if (showRate) {
         rate_->setText(
-            DisplayFormat::byteCount(static_cast<qint64>(std::trunc(progress->bytesPerSecond))) + QStringLiteral("/s"));
+            DisplayFormat::byteCount(static_cast<qint64>(std::trunc(progress.bytesPerSecond))) + QStringLiteral("/s"));
     }
 }
 

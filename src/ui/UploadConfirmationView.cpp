@@ -2,6 +2,7 @@
 
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/ProminentButton.h"
 #include "ui/SymbolIcon.h"
@@ -15,6 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -43,12 +46,9 @@ private:
 
 enum class ValueStyle { medium, monospaced, plain };
 
-QLabel* valueLabel(const QString& objectName, ValueStyle style)
+QFont valueFont(ValueStyle style)
 {
-    QLabel* label = makeLabel({}, TextStyle::body);
-    label->setObjectName(objectName);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = label->font();
+    QFont font = fontFor(TextStyle::body);
     if (style == ValueStyle::medium) {
         font.setWeight(QFont::Medium);
     } else if (style == ValueStyle::monospaced) {
@@ -56,7 +56,25 @@ QLabel* valueLabel(const QString& objectName, ValueStyle style)
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSizeF(size);
     }
-    label->setFont(font);
+    return font;
+}
+
+// A value of a few characters (address, size), shown whole.
+QLabel* valueLabel(const QString& objectName, ValueStyle style)
+{
+    QLabel* label = makeLabel({}, TextStyle::body);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFont(valueFont(style));
+    return label;
+}
+
+// A name or path of any length: shortened in the middle, whole in its tool tip.
+ElidedLabel* elidedValueLabel(const QString& objectName, ValueStyle style)
+{
+    ElidedLabel* label = makeElidedLabel({}, TextStyle::body);
+    label->setObjectName(objectName);
+    label->setFont(valueFont(style));
     return label;
 }
 
@@ -74,7 +92,8 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
-    heading->addWidget(SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::accent()));
+    heading->addWidget(
+        SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::readable(Palette::accent())));
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(2);
     QLabel* title = makeLabel(QStringLiteral("Confirm upload"), TextStyle::title2);
@@ -86,16 +105,18 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     stack->addLayout(heading);
 
     auto* details = new TintedPanel(Palette::withOpacity(palette().color(QPalette::Mid), 0.25));
+    const QColor labelInk = Palette::readable(Palette::secondary(),
+        {Palette::over(Palette::withOpacity(palette().color(QPalette::Mid), 0.25), palette().color(QPalette::Window))});
     details->setObjectName(QStringLiteral("uploadDetails"));
     auto* grid = new QGridLayout(details);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(12);
-    destination_ = valueLabel(QStringLiteral("destinationValue"), ValueStyle::medium);
+    destination_ = elidedValueLabel(QStringLiteral("destinationValue"), ValueStyle::medium);
     address_ = valueLabel(QStringLiteral("addressValue"), ValueStyle::monospaced);
-    fileName_ = valueLabel(QStringLiteral("fileNameValue"), ValueStyle::medium);
+    fileName_ = elidedValueLabel(QStringLiteral("fileNameValue"), ValueStyle::medium);
     size_ = valueLabel(QStringLiteral("sizeValue"), ValueStyle::plain);
-    remotePath_ = valueLabel(QStringLiteral("remotePathValue"), ValueStyle::monospaced);
+    remotePath_ = elidedValueLabel(QStringLiteral("remotePathValue"), ValueStyle::monospaced);
     const std::pair<QString, QLabel*> rows[] = {
         {QStringLiteral("Destination"), destination_},
         {QStringLiteral("Address"), address_},
@@ -105,25 +126,28 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     };
     int rowIndex = 0;
     for (const auto& [label, value] : rows) {
-        grid->addWidget(makeLabel(label, TextStyle::body, Palette::secondary()), rowIndex, 0, Qt::AlignLeft);
-        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(makeLabel(label, TextStyle::body, labelInk), rowIndex, 0, Qt::AlignLeft);
         grid->addWidget(value, rowIndex, 1);
         ++rowIndex;
     }
     grid->setColumnStretch(1, 1);
     stack->addWidget(details);
 
-    warning_ = new TintedPanel(Palette::withOpacity(Palette::orange(), 0.08));
+    const QColor warningFill = Palette::withOpacity(Palette::orange(), 0.08);
+    // Orange on its own tint needs deepening (or, in a dark palette, lightening) to be read.
+    const QColor warningInk
+        = Palette::readable(Palette::orange(), {Palette::over(warningFill, palette().color(QPalette::Window))});
+    warning_ = new TintedPanel(warningFill);
     warning_->setObjectName(QStringLiteral("duplicateWarning"));
     auto* warningStack = new QVBoxLayout(warning_);
     warningStack->setContentsMargins(14, 14, 14, 14);
     warningStack->setSpacing(10);
     auto* warningLine = new QHBoxLayout;
     warningLine->setSpacing(6);
-    warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, Palette::orange()));
+    warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, warningInk));
     QLabel* warningText
         = makeLabel(QStringLiteral("This exact file was uploaded to this machine in the last 24 hours."),
-            TextStyle::body, Palette::orange());
+            TextStyle::body, warningInk);
     warningText->setObjectName(QStringLiteral("duplicateWarningText"));
     warningText->setWordWrap(true);
     warningLine->addWidget(warningText, 1);
@@ -140,9 +164,9 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     stack->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    // Return presses the focused button (Cancel too, as in any dialog), else "Upload".
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("sheetCancelButton"));
-    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     buttons->addStretch();
@@ -158,22 +182,42 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
         connect(&model_, signal, this, &UploadConfirmationView::refresh);
     }
     refresh();
+    // The sheet opens on its main action, or on the tick that a duplicate needs first.
+    if (upload_->isEnabled()) {
+        upload_->setFocus();
+    } else {
+        again_->setFocus();
+    }
 }
 
 void UploadConfirmationView::refresh()
 {
     const std::optional<Machine>& machine = model_.selectedMachine();
     const std::optional<JobFile>& file = model_.selectedFile();
-    destination_->setText(machine ? machine->name : emDash);
+    destination_->setFullText(machine ? machine->name : emDash);
     address_->setText(machine ? machine->ipAddress + QLatin1Char(':') + QString::number(machine->port) : emDash);
-    fileName_->setText(file ? file->fileName() : emDash);
+    fileName_->setFullText(file ? file->fileName() : emDash);
     size_->setText(file ? DisplayFormat::byteCount(file->size) : emDash);
-    remotePath_->setText(model_.remotePath().value_or(emDash));
+    remotePath_->setFullText(model_.remotePath().value_or(emDash));
 
     const bool duplicate = model_.isRecentDuplicate();
     warning_->setVisible(duplicate);
     upload_->setEnabled(!duplicate || duplicateConfirmed_);
-    setFixedSize(sheetWidth, duplicate ? duplicateHeight : plainHeight);
+    fitContent(duplicate ? duplicateHeight : plainHeight);
+}
+
+void UploadConfirmationView::fitContent(int minimumHeight)
+{
+    // The given sizes are the least the sheet takes; a larger font or a wrapped warning gets the
+    // height it needs. Long names do not widen it: they are shortened instead.
+    layout()->activate();
+    const int width = std::max(sheetWidth, layout()->minimumSize().width());
+    const int needed
+        = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+    const QSize size(width, std::max(minimumHeight, needed));
+    setMinimumSize(size);
+    setMaximumSize(size);
+    resize(size);
 }
 
 } // namespace quorvel

@@ -9,6 +9,7 @@ class QPushButton;
 namespace quorvel {
 
 class AppModel;
+class ElidedLabel;
 
 // The sheet before an upload: where the file goes and under which name, the warning for a file
 // sent to the same machine within 24 hours (which then needs "Upload it again"), and "Upload".
@@ -17,6 +18,7 @@ class UploadConfirmationView final : public QDialog {
     Q_OBJECT
 
 public:
+    // The smallest sheet; it grows where a larger font or a long warning needs the room.
     static constexpr int sheetWidth = 520;
     static constexpr int plainHeight = 350;
     static constexpr int duplicateHeight = 430;
@@ -27,14 +29,15 @@ public:
 
 private:
     void refresh();
+    void fitContent(int minimumHeight);
 
     AppModel& model_;
     bool duplicateConfirmed_ = false;
-    QLabel* destination_ = nullptr;
+    ElidedLabel* destination_ = nullptr;
     QLabel* address_ = nullptr;
-    QLabel* fileName_ = nullptr;
+    ElidedLabel* fileName_ = nullptr;
     QLabel* size_ = nullptr;
-    QLabel* remotePath_ = nullptr;
+    ElidedLabel* remotePath_ = nullptr;
     QWidget* warning_ = nullptr;
     QCheckBox* again_ = nullptr;
     QPushButton* upload_ = nullptr;

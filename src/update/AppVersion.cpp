@@ -10,7 +10,11 @@ namespace quorvel {
 
 std::optional<AppVersion> AppVersion::parse(const QString& text)
 {
-    const QList<QStringView> pieces = QStringView(text).trimmed().split(u'.', Qt::SkipEmptyParts);
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.size() > maximumLength) {
+        return std::nullopt;
+    }
+    const QList<QStringView> pieces = trimmed.split(u'.', Qt::SkipEmptyParts);
     if (pieces.isEmpty()) {
         return std::nullopt;
     }

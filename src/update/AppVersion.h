@@ -13,6 +13,10 @@ namespace quorvel {
 struct AppVersion {
     std::vector<qint64> components;
 
+    // Longer version texts (after trimming) are refused: a feed could otherwise offer a version of
+    // a million components, each comparison and every display of it paying for them all.
+    static constexpr qsizetype maximumLength = 64;
+
     // Trims, splits at ".", drops empty pieces; each piece an optional sign and digits.
     [[nodiscard]] static std::optional<AppVersion> parse(const QString& text);
 

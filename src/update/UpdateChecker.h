@@ -1,15 +1,17 @@
 #pragma once
 
 #include "update/AppVersion.h"
+#include "update/UpdateCheckTimings.h"
 #include "update/UpdateFeed.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
-#include <chrono>
 #include <optional>
 #include <variant>
 
@@ -22,6 +24,8 @@ class PreferencesStore;
 
 // Asks the update site whether a newer version exists and publishes the answer as an Outcome for
 // the shell's alert. Confined to the UI thread; the request runs on Qt Network's own threads.
+// Whatever the site sends, a check ends within the deadline and holds at most
+// UpdateFeed::maximumDocumentSize bytes of the reply.
 class UpdateChecker final : public QObject {
     Q_OBJECT
     Q_PROPERTY(
@@ -60,11 +64,12 @@ public:
     // currentVersionText: the application's own version; text that does not parse counts as
     // unknown. The network manager and the store must outlive the checker.
     UpdateChecker(QNetworkAccessManager& network, const std::optional<QString>& currentVersionText,
-        PreferencesStore& defaults, QUrl feedLocation = UpdateFeed::feedURL(),
-        std::chrono::milliseconds timeout = std::chrono::seconds(60), QObject* parent = nullptr);
+        PreferencesStore& defaults, QUrl feedLocation = UpdateFeed::feedURL(), UpdateCheckTimings timings = {},
+        QObject* parent = nullptr);
     ~UpdateChecker() override;
 
     [[nodiscard]] const std::optional<Outcome>& outcome() const { return outcome_; }
+    [[nodiscard]] const UpdateCheckTimings& timings() const { return timings_; }
     // The shell sets nothing when the alert is dismissed.
     void setOutcome(const std::optional<Outcome>& outcome);
     [[nodiscard]] bool isChecking() const { return isChecking_; }
@@ -88,7 +93,14 @@ signals:
     void isCheckingChanged();
 
 private:
+    // Takes the bytes that arrived; false when the check failed for their number.
+    bool receive();
+    void followOrRefuse(const QUrl& target);
     void finish(bool reportEveryOutcome);
+    // Ends the running check before its reply did, with the failure `message`.
+    void abandon(const QString& message);
+    void dropReply();
+    [[nodiscard]] QString feedText(const char* pattern) const;
     void publish(Outcome::Kind kind);
     void setChecking(bool checking);
 
@@ -96,11 +108,14 @@ private:
     std::optional<AppVersion> currentVersion_;
     PreferencesStore& defaults_;
     QUrl feedLocation_;
-    std::chrono::milliseconds timeout_;
+    UpdateCheckTimings timings_;
 
     std::optional<Outcome> outcome_;
     bool isChecking_ = false;
+    bool reportEveryOutcome_ = false;
     QPointer<QNetworkReply> reply_;
+    QByteArray body_;
+    QTimer deadline_;
 };
 
 } // namespace quorvel

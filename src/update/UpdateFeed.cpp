@@ -52,11 +52,14 @@ std::optional<FeedObject> readFeedObject(const QByteArray& document)
 }
 
 // The feed names a page the user's browser opens: a file:, smb: or custom-scheme address from a
-// tampered or broken feed must not get there, so only absolute web addresses are taken.
+// tampered or broken feed must not get there, so only absolute web addresses are taken. User
+// information is refused too: https://quorvel.org@elsewhere.invalid/ reads as the update site
+// but leads elsewhere.
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme();
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http");
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http")
+        && url.userInfo().isEmpty();
 }
 
 } // namespace
@@ -69,7 +72,7 @@ std::optional<UpdateFeed> UpdateFeed::read(const QByteArray& document, const QUr
             return std::nullopt;
         }
         QUrl downloadURL = fallback;
-        if (object->url) {
+        if (object->url && object->url->size() <= maximumTextLength) {
             const QUrl offered(*object->url, QUrl::StrictMode);
             if (isWebAddress(offered)) {
                 downloadURL = offered;
@@ -86,6 +89,19 @@ std::optional<UpdateFeed> UpdateFeed::read(const QByteArray& document, const QUr
         return std::nullopt;
     }
     return UpdateFeed{.version = std::move(*version), .downloadURL = fallback};
+}
+
+QString UpdateFeed::shownText(const QString& text)
+{
+    if (text.size() <= maximumTextLength) {
+        return text;
+    }
+    qsizetype end = maximumTextLength - 1;
+    // Never half a surrogate pair.
+    if (text.at(end - 1).isHighSurrogate()) {
+        --end;
+    }
+    return text.left(end) + QChar(0x2026);
 }
 
 const QUrl& UpdateFeed::feedURL()

@@ -100,13 +100,15 @@ TEST_F(AppModelTest, StartsFromTheStoredStateAndStartsNothing)
     const QList<JobFile> storedFiles{deleted, kept};
     stored_.setSelectedMachine(storedMachine);
     stored_.setRecentFiles(storedFiles);
+    const std::optional<QByteArray> storedBytes = store_->data(QString::fromLatin1(AppPersistence::recentFilesKey));
     ASSERT_TRUE(QFile::remove(deleted.id()));
 
     auto model = makeModel();
     EXPECT_EQ(model->selectedMachine(), storedMachine);
     EXPECT_EQ(model->machines(), QList<Machine>{storedMachine});
     EXPECT_EQ(model->recentFiles(), QList<JobFile>{kept});
-    EXPECT_EQ(stored_.recentFiles(), storedFiles);
+    // Loading writes nothing back.
+    EXPECT_EQ(store_->data(QString::fromLatin1(AppPersistence::recentFilesKey)), storedBytes);
     EXPECT_EQ(model->selectedFile(), std::nullopt);
     EXPECT_EQ(model->progress(), std::nullopt);
     EXPECT_FALSE(model->isDiscovering() || model->isCheckingConnection() || model->isUploading());
@@ -184,7 +186,28 @@ TEST_F(AppModelTest, MergingLeavesTheSelectionAlone)
     log_->discoveries.back()->deliver(machine("Renamed", "192.168.1.20", 2222, ConnectionStatus::busy));
 
     EXPECT_EQ(model->machines()[0].name, QStringLiteral("Renamed"));
-    EXPECT_EQ(model->selectedMachine(), mill_);
+    EXPECT_EQ(model->selectedMachine()->name, QStringLiteral("Mill"));
+}
+
+TEST_F(AppModelTest, EachScanChecksTheSelectedMachineAgainAndShowsOnlyItsStatus)
+{
+    // Remembered as connected from an earlier run: no longer true once the machine is off.
+    stored_.setSelectedMachine(machine("Mill", "192.168.1.20", 2222, ConnectionStatus::connected));
+    auto model = makeModel();
+    model->discover(); // what the window does when it appears
+    ASSERT_EQ(log_->checks.size(), 1U);
+    EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::connecting);
+    EXPECT_EQ(model->machines()[0].status, ConnectionStatus::connecting);
+
+    log_->checks[0]->end(errorOf(UploadError::timedOut()));
+    EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::unavailable);
+    // A check nobody asked for shows in the status, not in an alert.
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+
+    model->discover();
+    ASSERT_EQ(log_->checks.size(), 2U);
+    log_->checks[1]->end();
+    EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::connected);
 }
 
 TEST_F(AppModelTest, RescanKeepsOnlyTheSelectionAndStopsTheEarlierRun)
@@ -308,8 +331,8 @@ TEST_F(AppModelTest, ConnectionCheckEndsConnectedOrUnavailable)
     log_->checks[2]->end(errorOf(UploadError::timedOut()));
     EXPECT_EQ(model->machines()[0].status, ConnectionStatus::unavailable);
     EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::unavailable);
-    EXPECT_EQ(model->errorMessage(),
-        QStringLiteral("Connection check failed: The machine did not respond before the upload timed out."));
+    // The connector's time-out is the upload's; for a check the message names the machine.
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("Connection check failed: Mill did not answer within 3 seconds."));
     EXPECT_FALSE(model->isCheckingConnection());
 }
 
@@ -348,8 +371,9 @@ TEST_F(AppModelTest, CheckOfAMachineNoLongerListedChangesNoStatus)
     model->discover();           // the list now holds only the (unlisted) selection
     EXPECT_EQ(namesOf(model->machines()), QStringList{"Mill"});
 
+    // Other's check changes nothing; Mill's status is that of its own re-check from the re-scan.
     log_->checks[0]->end();
-    EXPECT_EQ(model->machines()[0].status, ConnectionStatus::discovered);
+    EXPECT_EQ(model->machines()[0].status, ConnectionStatus::connecting);
     EXPECT_FALSE(model->isCheckingConnection());
 }
 
@@ -524,8 +548,11 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
         {"timed out", errorOf(UploadError::timedOut()),
             QStringLiteral("The machine did not respond before the upload timed out."), last},
         {"file unreadable", errorOf(FileSystemError(QStringLiteral("Permission denied"))),
-            QStringLiteral("Permission denied"), last},
-        {"user's cancel", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."), cancelled},
+            QStringLiteral("Could not read \u201Ca.nc\u201D: Permission denied"), last},
+        {"empty file", errorOf(UploadError::rejected(QStringLiteral("a.nc is empty."))),
+            QStringLiteral("a.nc is empty; nothing was sent."), last},
+        {"cancelled, not by the user", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."),
+            cancelled},
         {"task cancelled", errorOf(CancellationError()), std::nullopt, cancelled},
     };
     for (const auto& e : ends) {
@@ -535,6 +562,9 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
         log_->uploads.back()->progress(last);
         log_->uploads.back()->end(e.error);
         EXPECT_EQ(model->errorMessage(), e.message);
+        // A failure (not a cancellation) stays with the transfer for its card.
+        EXPECT_EQ(model->uploadFailure(), e.progress.phase == Phase::cancelled ? std::nullopt : e.message);
+        EXPECT_EQ(model->transferFile(), file);
         EXPECT_EQ(model->progress(), e.progress);
         EXPECT_FALSE(model->isUploading());
         EXPECT_EQ(stored_.uploads(), std::nullopt);
@@ -553,9 +583,11 @@ TEST_F(AppModelTest, CancelAsksTheRunningUploader)
     EXPECT_EQ(upload.userCancels, 1);
     EXPECT_TRUE(model->isUploading()); // until the stream ends
 
+    // The user's own cancel is no failure: the transfer shows it, no alert does.
     upload.end(errorOf(UploadError::cancelled()));
     EXPECT_EQ(model->progress(), (TransferProgress{Phase::cancelled, 0, 10, 0}));
-    EXPECT_EQ(model->errorMessage(), QStringLiteral("The upload was cancelled."));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->uploadFailure(), std::nullopt);
     EXPECT_FALSE(model->isUploading());
 }
 

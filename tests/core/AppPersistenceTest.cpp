@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -23,9 +30,25 @@ Machine mill()
         ConnectionStatus::connected};
 }
 
+// Recent files are kept only while they are job files: "/jobs/NAME" stands for a real file in
+// a folder of the test's own.
+const QTemporaryDir& jobsFolder()
+{
+    static const QTemporaryDir folder;
+    return folder;
+}
+
+QString jobPath(const QString& path)
+{
+    return jobsFolder().filePath(QString(path).remove(QStringLiteral("/jobs/")));
+}
+
 JobFile jobFile(const char* path, qint64 size, std::optional<QDateTime> modifiedAt = std::nullopt)
 {
-    return JobFile{QUrl::fromLocalFile(QString::fromUtf8(path)), size, std::move(modifiedAt)};
+    const QString location = jobPath(QString::fromUtf8(path));
+    QFile file(location);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    return JobFile{QUrl::fromLocalFile(location), size, std::move(modifiedAt)};
 }
 
 UploadRecord record(const char* time)
@@ -43,10 +66,15 @@ protected:
         persistence_ = std::make_unique<AppPersistence>(*store_);
         return *persistence_;
     }
+    // With file:///jobs/ standing for the test's folder of job files.
+    static QByteArray inJobsFolder(QByteArray bytes)
+    {
+        return bytes.replace("file:///jobs/", QUrl::fromLocalFile(jobPath("/jobs/")).toEncoded() + '/');
+    }
     void storeRaw(const char* key, const QByteArray& bytes)
     {
         auto store = file_.open();
-        store->setData(QString::fromLatin1(key), bytes);
+        store->setData(QString::fromLatin1(key), inJobsFolder(bytes));
     }
 
     TemporaryStore file_;
@@ -126,7 +154,7 @@ TEST_F(AppPersistenceTest, UnreadableContentReadsAsAbsentUntilTheNextWrite)
         EXPECT_EQ(persistence.uploads(), std::nullopt);
         EXPECT_EQ(persistence.selectedMachine(), std::nullopt);
         // Reading leaves the content alone.
-        EXPECT_EQ(store_->data(QString::fromLatin1(d.key)), d.bytes);
+        EXPECT_EQ(store_->data(QString::fromLatin1(d.key)), inJobsFolder(d.bytes));
     }
 
     AppPersistence& persistence = reopen();
@@ -164,6 +192,45 @@ TEST_F(AppPersistenceTest, ReadsOptionalAndUnknownMembers)
             {{QStringLiteral("10.0.0.7:80"), QStringLiteral("/jobs/a b.nc"), 7, utc("2001-01-01T00:00:00.250Z")}}));
     EXPECT_EQ(persistence.selectedMachine(),
         (Machine{QStringLiteral("M"), std::nullopt, QStringLiteral("10.0.0.7"), 80, ConnectionStatus::busy}));
+}
+
+TEST_F(AppPersistenceTest, RecentFilesThatAreNoLongerRegularJobFilesAreLeftOut)
+{
+    const JobFile kept = jobFile("/jobs/kept.nc", 1);
+    struct Case {
+        const char* label;
+        std::function<void(const QString& path)> change;
+    };
+    const Case cases[] = {
+        {"deleted", [](const QString& path) { EXPECT_TRUE(QFile::remove(path)); }},
+        {"now a FIFO",
+            [](const QString& path) {
+                EXPECT_TRUE(QFile::remove(path));
+                EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            }},
+        {"now a link to a device",
+            [](const QString& path) {
+                EXPECT_TRUE(QFile::remove(path));
+                EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+            }},
+        {"now a folder",
+            [](const QString& path) {
+                EXPECT_TRUE(QFile::remove(path));
+                EXPECT_TRUE(QDir().mkdir(path));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JobFile changed = jobFile(QStringLiteral("/jobs/%1.nc").arg(QString::fromLatin1(c.label)).toUtf8(), 1);
+        const QString path = changed.url.toLocalFile();
+        reopen().setRecentFiles(QList<JobFile>{changed, kept});
+        c.change(path);
+        EXPECT_EQ(reopen().recentFiles(), QList<JobFile>{kept});
+    }
+    // A stored name that no job file may carry is left out too.
+    storeRaw("recentFiles", R"([{"url":"file:///jobs/a%0Ab.nc","size":1}])");
+    EXPECT_TRUE(QFile(jobPath(QStringLiteral("/jobs/a\nb.nc"))).open(QIODevice::WriteOnly));
+    EXPECT_EQ(reopen().recentFiles(), QList<JobFile>{});
 }
 
 TEST_F(AppPersistenceTest, ValueThatCannotBeWrittenRemovesItsKey)

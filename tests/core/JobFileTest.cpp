@@ -82,6 +82,36 @@ TEST_F(JobFileTest, RefusesOtherExtensionsNamingThemInSmallLetters)
     }
 }
 
+// A line feed would end the machine's command line early and U+0001...U+0005 stand in for
+// blank ? * ! ~ in the upload command: such a name is refused where the file is chosen.
+TEST_F(JobFileTest, RefusesNamesWithControlCharactersNamingTheFile)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"part\nplay x.nc", "part\\x0aplay x.nc"}, Case{"a\rb.nc", "a\\x0db.nc"},
+             Case{"tab\t.gcode", "tab\\x09.gcode"}, Case{"stand-in\x01.nc", "stand-in\\x01.nc"},
+             Case{"tilde\x05.cnc", "tilde\\x05.cnc"}, Case{"escape\x1b[2J.nc", "escape\\x1b[2J.nc"},
+             Case{"delete\x7f.nc", "delete\\x7f.nc"}}) {
+        try {
+            (void)JobFile::fromLocation(write(QString::fromLatin1(c.name)));
+            ADD_FAILURE() << c.shown << " was accepted";
+        } catch (const JobFileError& error) {
+            EXPECT_EQ(error, JobFileError::unsafeName(QString::fromLatin1(c.name))) << c.shown;
+            EXPECT_EQ(error.errorDescription(),
+                QStringLiteral("The name of the file \"%1\" holds a control character, which the machine's upload "
+                               "command cannot carry. Rename the file.")
+                    .arg(QString::fromLatin1(c.shown)));
+        }
+    }
+    // Blanks and the characters the command escapes are fine, and so is text beyond ASCII.
+    for (const char* name : {"my part!.nc", "a?b*c~d.nc", "Fr\xc3\xa4se \xe2\x80\x8f.nc"}) {
+        const auto result = make(write(QString::fromUtf8(name)));
+        EXPECT_TRUE(std::holds_alternative<JobFile>(result)) << name;
+    }
+}
+
 TEST_F(JobFileTest, TestsForARegularFileBeforeTheExtension)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.nc")));

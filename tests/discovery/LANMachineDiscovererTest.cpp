@@ -163,6 +163,28 @@ TEST(LANMachineDiscoverer, SharesThePortOnlyWithListenersThatAllowIt)
     }
 }
 
+TEST(LANMachineDiscoverer, AnotherListenerOnThePortTakesNoAnnouncementAwayFromTheRun)
+{
+    // The other listener offers every kind of sharing; had the run joined it in port reuse, the
+    // kernel would share the senders out between the two.
+    asio::io_context context;
+    std::error_code bindError;
+    const auto port = freePort();
+    const auto other = boundSocket(context, port, true, bindError);
+    ASSERT_FALSE(bindError);
+    CallbackLog log;
+    IoThread network;
+    LANMachineDiscoverer discoverer(network.context(), port);
+
+    const auto handle = discoverer.discover(longRun, log.onMachine(), log.onEnd());
+    constexpr int senders = 16;
+    for (int sender = 0; sender < senders; ++sender) {
+        Announcer(port).send(QStringLiteral("Mill %1,192.168.1.%1,2222,0").arg(sender + 1).toUtf8());
+    }
+
+    EXPECT_TRUE(log.waitForMachines(senders)) << log.machines().size() << " of " << senders << " machines";
+}
+
 TEST(LANMachineDiscoverer, ConsumerThatStopsGetsNoMoreCallbacksAndTheSocketClosesAtOnce)
 {
     for (const bool stopInsideCallback : {true, false}) {

@@ -4,6 +4,7 @@
 
 #include "QuorvelConfig.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, UsageTest,
         UsageCase{"signed_port", {"check", "127.0.0.1:+22"}, "\"+22\" is not a TCP port"},
         UsageCase{"option_of_another_command", {"check", "127.0.0.1", "--json"}, "--json does not apply to check"},
         UsageCase{"zero_seconds", {"discover", "--seconds", "0"}, "--seconds"},
+        UsageCase{"discovery_port_zero", {"discover", "--port", "0"}, "--port needs a UDP port from 1 to 65535"},
+        UsageCase{"discovery_port_of_check", {"check", "127.0.0.1", "--port", "3333"}, "--port does not apply"},
         UsageCase{"wrong_extension", {"upload", "TEXT", "--to", "127.0.0.1"}, "txt"},
         UsageCase{"missing_file", {"upload", "MISSING", "--to", "127.0.0.1"}, ""}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.label); });
@@ -93,6 +96,30 @@ TEST(InformationTest, HelpAndVersionGoToStandardOutput)
     const CliResult version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, QStringLiteral("quorvel-cli %1\n").arg(config::version));
+}
+
+// The installed program has no hook for its waits: a machine that leaves the capability query
+// unanswered costs it 0.4 s and the pause before the digest 0.2 s, whatever QUORVEL_TIME_SCALE says.
+TEST(InstalledProgramTest, KeepsTheProductsWaitsWhateverTheEnvironmentSays)
+{
+    QTemporaryDir directory;
+    QFile job(directory.filePath("part.nc"));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write("G0 X0\n");
+    job.close();
+    SimulatorProcess machine({"--no-capability"});
+    const QStringList upload{"upload", job.fileName(), "--to", machine.address()};
+
+    QElapsedTimer installed;
+    installed.start();
+    const CliResult result = runInstalledCli(upload, "0.001");
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_GE(installed.elapsed(), 550);
+
+    QElapsedTimer scaled;
+    scaled.start();
+    EXPECT_EQ(runCli(upload, "0.001").exitCode, 0);
+    EXPECT_LT(scaled.elapsed(), installed.elapsed() - 300);
 }
 
 TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)
@@ -109,13 +136,41 @@ TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)
     EXPECT_EQ(refused.standardError, QStringLiteral("Connection refused\n"));
 }
 
-// Discovery listens on the machines' fixed port 3333, so all of it runs in this one test.
+// A UDP socket that holds a free port on every address for as long as it lives.
+class HeldUdpPort {
+public:
+    HeldUdpPort() : socket_(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+    }
+    HeldUdpPort(const HeldUdpPort&) = delete;
+    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
+    ~HeldUdpPort() { ::close(socket_); }
+
+    [[nodiscard]] QString port() const { return QString::number(port_); }
+
+private:
+    int socket_;
+    quint16 port_ = 0;
+};
+
+// On a port of its own, so that no other program's announcements reach it.
 TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
 {
+    QString port;
     {
-        SimulatorProcess mill({"--announce", "--announce-interval", "20", "--name", "Mill 1"});
-        SimulatorProcess busy({"--announce", "--announce-interval", "20", "--name", "Bench Router", "--busy"});
-        const CliResult text = runCli({"discover", "--seconds", "0.6"});
+        const HeldUdpPort free;
+        port = free.port();
+    }
+    {
+        SimulatorProcess mill({"--announce-to", port, "--announce-interval", "20", "--name", "Mill 1"});
+        SimulatorProcess busy({"--announce-to", port, "--announce-interval", "20", "--name", "Bench Router", "--busy"});
+        const CliResult text = runCli({"discover", "--seconds", "0.6", "--port", port});
         EXPECT_EQ(text.exitCode, 0) << text.standardError.toStdString();
         QStringList lines = text.standardOutput.split('\n', Qt::SkipEmptyParts);
         lines.sort();
@@ -123,27 +178,24 @@ TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
             QStringList({QStringLiteral("Bench Router\t%1\tbusy").arg(busy.address()),
                 QStringLiteral("Mill 1\t%1\tdiscovered").arg(mill.address())}));
 
-        const CliResult json = runCli({"discover", "--seconds", "0.6", "--json"});
+        const CliResult json = runCli({"discover", "--seconds", "0.6", "--json", "--port", port});
         EXPECT_EQ(json.exitCode, 0);
         QList<QJsonObject> objects;
         for (const QString& line : json.standardOutput.split('\n', Qt::SkipEmptyParts)) {
             objects << QJsonDocument::fromJson(line.toUtf8()).object();
         }
-        EXPECT_EQ(objects.size(), 2);
+        EXPECT_EQ(objects.size(), 2) << json.standardOutput.toStdString();
         EXPECT_TRUE(objects.contains(QJsonObject{
             {"name", "Mill 1"}, {"ipAddress", "127.0.0.1"}, {"port", mill.port()}, {"status", "discovered"}}));
+        EXPECT_TRUE(objects.contains(QJsonObject{
+            {"name", "Bench Router"}, {"ipAddress", "127.0.0.1"}, {"port", busy.port()}, {"status", "busy"}}));
     }
 
-    const int blocker = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(3333);
-    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const CliResult taken = runCli({"discover", "--seconds", "0.2"});
-    ::close(blocker);
-    EXPECT_EQ(taken.exitCode, 1);
-    EXPECT_EQ(taken.standardOutput, QString());
-    EXPECT_THAT(taken.standardError.toStdString(), StartsWith("Address already in use"));
+    const HeldUdpPort taken;
+    const CliResult refused = runCli({"discover", "--seconds", "0.2", "--port", taken.port()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.standardOutput, QString());
+    EXPECT_THAT(refused.standardError.toStdString(), StartsWith("Address already in use"));
 }
 
 } // namespace

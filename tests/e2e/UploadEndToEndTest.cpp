@@ -2,9 +2,14 @@
 #include "support/QtPrinters.h"
 #include "support/SimulatorProcess.h"
 
+#include "support/UnresponsiveListener.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -138,8 +143,45 @@ INSTANTIATE_TEST_SUITE_P(MachineFaults, FaultTest,
         FaultCase{"chunk_out_of_range", {"--invalid-chunk-after", "1"},
             "The machine returned an invalid response: Requested chunk 8 is outside 1...7.", 0},
         FaultCase{"connection_closed", {"--close-after", "2"},
-            "The machine returned an invalid response: The machine closed the connection.", 0}),
+            "The machine returned an invalid response: The machine closed the connection.", 0},
+        // Reported as success before: the machine cannot have a file it did not ask for whole.
+        FaultCase{"end_before_the_last_chunk", {"--end-after", "2"},
+            "The machine returned an invalid response: The machine reported the end of the file after 2 of 7 chunks.",
+            0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.label); });
+
+// The machine checks an 8 MiB file for longer than a request may take; the upload waits 1 s per MiB
+// longer for that (all scaled by 0.05: 450 ms + 8 x 50 ms against a check of 650 ms).
+TEST(SlowCheckTest, MachineThatChecksALargeFileSlowlyStillStoresIt)
+{
+    const JobFileFixture job(QStringLiteral("large.nc"), 8 * 1024 * 1024);
+    SimulatorProcess machine({"--check-time", "650", "--coalesce", "64"});
+
+    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.05");
+
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_EQ(machine.received(QStringLiteral("large.nc")), job.contents());
+    EXPECT_EQ(countOf(machine.packets(), QStringLiteral("fileCancel")), 0);
+}
+
+// With the product's waits (no time scale): a 5-second connect must not hold a Ctrl-C.
+TEST(InterruptTest, CtrlCWhileConnectingReturnsWithinASecond)
+{
+    const JobFileFixture job;
+    const testing::UnresponsiveListener listener;
+    QProcess cli;
+    startCli(cli, {"upload", job.path(), "--to", QStringLiteral("127.0.0.1:%1").arg(listener.endpoint().port())});
+    QThread::msleep(300);
+
+    QElapsedTimer interrupted;
+    interrupted.start();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    const CliResult result = finishCli(cli);
+
+    EXPECT_LT(interrupted.elapsed(), 1000);
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(result.standardError, QStringLiteral("The upload was cancelled.\n"));
+}
 
 TEST(InterruptTest, CtrlCCancelsTheUploadOnTheMachineAndExits130)
 {

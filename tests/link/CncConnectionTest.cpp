@@ -3,8 +3,8 @@
 
 #include "link/CncConnection.h"
 #include "base/Caught.h"
+#include "base/QuorvelError.h"
 #include "link/NetworkThread.h"
-#include "link/OneShotContinuation.h"
 #include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
 #include "support/FakeMachine.h"
@@ -181,6 +181,43 @@ TEST_F(CncConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutTaki
     EXPECT_EQ(next(), first);
 }
 
+TEST_F(CncConnectionTest, CancellingTheTaskEndsAConnectOrASendAtOnceAndClosesTheConnection)
+{
+    enum class Phase { connecting, sending };
+    for (const Phase phase : {Phase::connecting, Phase::sending}) {
+        SCOPED_TRACE(phase == Phase::connecting ? "a machine that never accepts" : "a machine that stopped reading");
+        FakeMachine unresponsive(0);
+        std::future<void> pending;
+        if (phase == Phase::connecting) {
+            unresponsive.fillBacklog();
+            connection = CncConnection::make(network.context(), unresponsive.machine());
+            pending = spawnCancellable(connection->connect(10s));
+        } else {
+            connect();
+            // Loopback buffers take a few MiB before a send waits; the machine reads none of it.
+            const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'z')};
+            for (int attempt = 0; attempt < 20000 && !pending.valid(); ++attempt) {
+                auto sending = spawnCancellable(connection->send(chunk, 10s));
+                if (sending.wait_for(100ms) != std::future_status::ready) {
+                    pending = std::move(sending);
+                } else {
+                    ASSERT_EQ(errorOf(sending), nullptr);
+                }
+            }
+            ASSERT_TRUE(pending.valid()) << "the socket took every frame";
+        }
+        ASSERT_EQ(pending.wait_for(20ms), std::future_status::timeout);
+        const auto start = std::chrono::steady_clock::now();
+        cancel();
+
+        EXPECT_TRUE(caught<CancellationError>(errorOf(pending)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::cancelled());
+        auto afterwards = spawn(connection->send(first, 1s));
+        EXPECT_NE(errorOf(afterwards), nullptr) << "the connection is still open";
+    }
+}
+
 TEST_F(CncConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWithoutSending)
 {
     connect();
@@ -248,35 +285,6 @@ TEST(CncConnectionConnect, HandshakeThatNeverCompletesTimesOut)
     EXPECT_EQ(caught<UploadError>(errorOf(connected)), UploadError::timedOut());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
     connection->close();
-}
-
-TEST(OneShotContinuation, OnlyTheFirstResumeCompletesAndDestroyingCompletesNobody)
-{
-    std::vector<int> values;
-    int errors = 0;
-    auto record = [&](std::exception_ptr error, int value) {
-        if (error) {
-            ++errors;
-        } else {
-            values.push_back(value);
-        }
-    };
-    {
-        OneShotContinuation<int> oneShot(record);
-        EXPECT_TRUE(oneShot.resume(1));
-        EXPECT_FALSE(oneShot.resume(2));
-        EXPECT_FALSE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
-    }
-    {
-        OneShotContinuation<int> oneShot(record);
-        EXPECT_TRUE(oneShot.resume(std::make_exception_ptr(UploadError::timedOut())));
-        EXPECT_FALSE(oneShot.resume(3));
-    }
-    {
-        const OneShotContinuation<int> neverResumed(record);
-    }
-    EXPECT_EQ(values, std::vector<int>{1});
-    EXPECT_EQ(errors, 1);
 }
 
 } // namespace

@@ -10,9 +10,7 @@ namespace {
 
 constexpr int processTimeoutMs = 20000;
 
-} // namespace
-
-void startCli(QProcess& process, const QStringList& arguments, const QString& timeScale)
+void startProgram(QProcess& process, const QString& program, const QStringList& arguments, const QString& timeScale)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUORVEL_TIME_SCALE"));
@@ -20,10 +18,17 @@ void startCli(QProcess& process, const QStringList& arguments, const QString& ti
         environment.insert(QStringLiteral("QUORVEL_TIME_SCALE"), timeScale);
     }
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QUORVEL_CLI_PATH), arguments);
+    process.start(program, arguments);
     if (!process.waitForStarted(processTimeoutMs)) {
-        ADD_FAILURE() << "quorvel-cli did not start";
+        ADD_FAILURE() << program.toStdString() << " did not start";
     }
+}
+
+} // namespace
+
+void startCli(QProcess& process, const QStringList& arguments, const QString& timeScale)
+{
+    startProgram(process, QStringLiteral(QUORVEL_CLI_PATH), arguments, timeScale);
 }
 
 CliResult finishCli(QProcess& process)
@@ -44,6 +49,13 @@ CliResult runCli(const QStringList& arguments, const QString& timeScale)
 {
     QProcess process;
     startCli(process, arguments, timeScale);
+    return finishCli(process);
+}
+
+CliResult runInstalledCli(const QStringList& arguments, const QString& timeScale)
+{
+    QProcess process;
+    startProgram(process, QStringLiteral(QUORVEL_INSTALLED_CLI_PATH), arguments, timeScale);
     return finishCli(process);
 }
 

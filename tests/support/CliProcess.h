@@ -13,8 +13,11 @@ struct CliResult {
     QString standardError;
 };
 
-// Runs quorvel-cli to its end (at most a few seconds), with QUORVEL_TIME_SCALE set when scale is given.
+// Runs the test build of quorvel-cli to its end (at most a few seconds), with QUORVEL_TIME_SCALE set when scale is
+// given.
 [[nodiscard]] CliResult runCli(const QStringList& arguments, const QString& timeScale = QString());
+// The same with quorvel-cli as it is installed, which never reads QUORVEL_TIME_SCALE.
+[[nodiscard]] CliResult runInstalledCli(const QStringList& arguments, const QString& timeScale = QString());
 
 // Starts quorvel-cli without waiting for it.
 void startCli(QProcess& process, const QStringList& arguments, const QString& timeScale = QString());

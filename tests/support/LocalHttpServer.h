@@ -1,24 +1,42 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
 
 namespace quorvel::testing {
 
-// A tiny HTTP/1.1 server on 127.0.0.1 that gives every request the same response, or none.
+// A tiny HTTP/1.1 server on 127.0.0.1 that gives every request the same response (or the one set
+// for its path), or none. Responses can also come slowly, endlessly, or stop after the headers.
 class LocalHttpServer : public QObject {
 public:
+    enum class Delivery {
+        whole,
+        // The headers, then the body one byte at a time, one every trickleInterval.
+        trickle,
+        // The headers with the body's length, then nothing, the connection left open.
+        headersOnly,
+        // No length; the body repeated until the client goes away.
+        endless,
+    };
+
     struct Response {
         int status = 200;
         QByteArray contentType = "application/json";
         QByteArray body;
         // False: read the request and never answer.
         bool answer = true;
+        // Further header lines, e.g. "Location: ...".
+        QList<QByteArray> headers{};
+        Delivery delivery = Delivery::whole;
     };
 
     struct Request {
@@ -33,18 +51,28 @@ public:
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    ++closedConnections;
+                    buffers_.remove(socket);
+                    socket->deleteLater();
+                });
             }
         });
     }
 
-    [[nodiscard]] QUrl feedURL() const
+    [[nodiscard]] QUrl url(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(server_.serverPort()));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
     }
+    [[nodiscard]] QUrl feedURL() const { return url(QStringLiteral("/vantoll/version.json")); }
 
     Response response;
+    // Takes the place of `response` for requests of that path.
+    QHash<QString, Response> responsesByPath;
+    std::chrono::milliseconds trickleInterval{10};
     QList<Request> requests;
+    int closedConnections = 0;
+    qint64 bodyBytesSent = 0;
 
 private:
     void read(QTcpSocket* socket)
@@ -58,20 +86,68 @@ private:
         const QByteArray head = buffer.left(end);
         buffer.remove(0, end + 4);
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-        requests.append(
-            {requestLine.value(0), feedURL().resolved(QUrl(QString::fromLatin1(requestLine.value(1)))), head});
-        if (!response.answer) {
-            return;
+        const QUrl target = feedURL().resolved(QUrl(QString::fromLatin1(requestLine.value(1))));
+        requests.append({requestLine.value(0), target, head});
+        const Response chosen = responsesByPath.value(target.path(), response);
+        if (chosen.answer) {
+            answer(socket, chosen);
         }
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
-        reply += "Content-Type: " + response.contentType + "\r\n";
-        reply += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
+
+    void answer(QTcpSocket* socket, const Response& chosen)
+    {
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(chosen.status) + " Status\r\n";
+        reply += "Content-Type: " + chosen.contentType + "\r\n";
+        if (chosen.delivery != Delivery::endless) {
+            reply += "Content-Length: " + QByteArray::number(chosen.body.size()) + "\r\n";
+        }
+        for (const QByteArray& header : chosen.headers) {
+            reply += header + "\r\n";
+        }
         reply += "Connection: close\r\n\r\n";
-        if (response.status != 204 && response.status != 304) {
-            reply += response.body;
-        }
         socket->write(reply);
-        socket->disconnectFromHost();
+        switch (chosen.delivery) {
+        case Delivery::whole:
+            if (chosen.status != 204 && chosen.status != 304) {
+                send(socket, chosen.body);
+            }
+            socket->disconnectFromHost();
+            break;
+        case Delivery::trickle:
+            trickle(socket, chosen.body);
+            break;
+        case Delivery::headersOnly:
+            break;
+        case Delivery::endless:
+            // Topped up as the client takes it, so the server holds little however long it runs.
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, body = chosen.body] {
+                while (socket->bytesToWrite() < 4 * body.size()) {
+                    send(socket, body);
+                }
+            });
+            send(socket, chosen.body);
+            break;
+        }
+    }
+
+    void trickle(QTcpSocket* socket, const QByteArray& body)
+    {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, body, next = qsizetype(0)]() mutable {
+            if (next == body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            send(socket, body.mid(next++, 1));
+        });
+        timer->start(trickleInterval);
+    }
+
+    void send(QTcpSocket* socket, const QByteArray& bytes)
+    {
+        socket->write(bytes);
+        bodyBytesSent += bytes.size();
     }
 
     QTcpServer server_;

@@ -35,6 +35,49 @@ ModelHarness::ModelHarness()
         std::move(taken.makeUploader), std::make_unique<AppPersistence>(workspace.store()));
 }
 
+QPalette darkPalette()
+{
+    QPalette dark;
+    const auto set
+        = [&dark](QPalette::ColorRole role, const QColor& color) { dark.setColor(QPalette::All, role, color); };
+    set(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    set(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    set(QPalette::Base, QColor(0x1f, 0x1f, 0x22));
+    set(QPalette::AlternateBase, QColor(0x33, 0x33, 0x37));
+    set(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    set(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    set(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    set(QPalette::Highlight, QColor(0x1d, 0x4e, 0x89));
+    set(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    set(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8e));
+    set(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3e));
+    set(QPalette::ToolTipText, QColor(0xe6, 0xe6, 0xe6));
+    set(QPalette::Light, QColor(0x4a, 0x4a, 0x4e));
+    set(QPalette::Midlight, QColor(0x40, 0x40, 0x44));
+    set(QPalette::Mid, QColor(0x30, 0x30, 0x33));
+    set(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+    set(QPalette::Shadow, QColor(0x0a, 0x0a, 0x0a));
+    set(QPalette::BrightText, QColor(0xff, 0x55, 0x55));
+    set(QPalette::Link, QColor(0x6c, 0xa8, 0xff));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x84));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x84));
+    return dark;
+}
+
+ScopedLook::ScopedLook(const QPalette& palette, const QFont& font)
+    : palette_(QApplication::palette()), font_(QApplication::font())
+{
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+}
+
+ScopedLook::~ScopedLook()
+{
+    QApplication::setPalette(palette_);
+    QApplication::setFont(font_);
+}
+
 Machine machine(const QString& name, const QString& address, quint16 port, ConnectionStatus status)
 {
     return Machine{name, std::nullopt, address, port, status};

@@ -7,6 +7,9 @@
 #include "support/FakeServices.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -52,6 +55,28 @@ inline void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A dark palette as a dark desktop theme gives it: light text on dark window, list and card.
+[[nodiscard]] QPalette darkPalette();
+
+// The application's palette and font for the life of the object, and the earlier ones after it.
+class ScopedLook {
+public:
+    ScopedLook(const QPalette& palette, const QFont& font);
+    ScopedLook(const ScopedLook&) = delete;
+    ScopedLook& operator=(const ScopedLook&) = delete;
+    ~ScopedLook();
+
+private:
+    QPalette palette_;
+    QFont font_;
+};
+
+// A menu item's text as it reads, without the "&" that marks its access key.
+inline QString withoutAccessKey(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
 
 // The one child with the name, failing the test when there is none.

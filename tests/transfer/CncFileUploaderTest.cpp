@@ -1,12 +1,16 @@
 #include "transfer/CncFileUploader.h"
 #include "base/Caught.h"
-#include "core/JobFileError.h"
 #include "base/FileSystemError.h"
-#include "support/FakeMachine.h"
+#include "core/JobFileError.h"
+#include "discovery/LANMachineDiscoverer.h"
+#include "link/NetworkMachineConnector.h"
 #include "link/NetworkThread.h"
 #include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
+#include "support/FakeMachine.h"
 #include "support/QtPrinters.h"
+
+#include <asio/ip/udp.hpp>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,8 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <stop_token>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -133,8 +141,10 @@ private:
 // One upload against one fake machine.
 class Scenario {
 public:
-    Scenario(asio::io_context& context, UploadTimings timings = fastTimings())
-        : uploader(std::make_unique<CncFileUploader>(context, logger, timings))
+    // backlog 0 (and machine.fillBacklog()) for a machine that never accepts.
+    Scenario(asio::io_context& context, UploadTimings timings = fastTimings(),
+        JobFileReading reader = &JobFileReader::read, int backlog = 8)
+        : machine(backlog), uploader(std::make_unique<CncFileUploader>(context, logger, timings, std::move(reader)))
     { }
 
     void start(const JobFile& file)
@@ -194,6 +204,32 @@ public:
     std::optional<CncPacket> command;
     std::optional<CncPacket> digest;
 };
+
+// A reader that takes until the upload stops it, as a file on a stalled disk would; `entered`
+// turns true once the read began.
+JobFileReading stalledReader(std::shared_ptr<std::atomic<bool>> entered)
+{
+    return [entered](const JobFile&, std::stop_token stop) -> JobFileContents {
+        entered->store(true);
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock guard(mutex);
+        stopped.wait(guard, stop, [] { return false; });
+        throw CancellationError();
+    };
+}
+
+bool becomesTrue(const std::atomic<bool>& flag, std::chrono::milliseconds timeout = 2000ms)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!flag.load()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 const std::vector<CncPacket> justFileCancel{packet(CncPacketType::fileCancel)};
 const std::vector<CncPacket> nothing;
@@ -291,6 +327,8 @@ TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadG
         ASSERT_TRUE(command);
         EXPECT_EQ(command->type, CncPacketType::fileStart);
         EXPECT_GE(Clock::now() - queried, c.leastDelay);
+        ASSERT_TRUE(s.machine.readPacket()); // the digest
+        (void)s.answer(chunkRequest(1));
         s.machine.send(packet(CncPacketType::fileEnd));
         EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
         EXPECT_EQ(s.logLines(LogLevel::info).at(1), "Machine did not report ftype; sending uncompressed");
@@ -375,16 +413,81 @@ TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
         std::vector<QString>{"Transfer ended waiting for the machine: The upload was cancelled."});
 }
 
-TEST_F(CncFileUploaderTest, UserCancelBeforeTheCommandSendsFileCancelInsteadOfTheCommand)
+// Every wait is long here: only the cancel can end it.
+TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
 {
-    Scenario s(network.context());
-    s.start(jobFile("a.nc", numbered(100)));
-    ASSERT_TRUE(s.machine.accept());
-    ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
-    s.uploader->cancel();
+    UploadTimings patient = fastTimings();
+    for (UploadTimings::Duration* wait :
+        {&patient.connectTimeout, &patient.capabilityDeadline, &patient.capabilityPacketWait, &patient.packetWait}) {
+        *wait = 10s;
+    }
+    constexpr int manyChunks = 6000; // more than the loopback buffers of both sides hold
+    struct Case {
+        const char* phase;
+        qsizetype fileSize;
+        // Brings the upload into the phase, playing the machine.
+        std::function<void(Scenario&)> reach;
+        // What the machine gets after the cancel; nothing: not looked at (no connection, or a cut stream).
+        std::optional<std::vector<CncPacket>> told;
+    };
+    const auto entered = std::make_shared<std::atomic<bool>>(false);
+    const Case cases[] = {
+        {"reading the file", 100, [&](Scenario&) { ASSERT_TRUE(becomesTrue(*entered)); }, std::nullopt},
+        {"connecting", 100, [](Scenario&) { std::this_thread::sleep_for(50ms); }, std::nullopt},
+        {"waiting for the capability answer", 100,
+            [](Scenario& s) {
+                ASSERT_TRUE(s.machine.accept());
+                ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
+            },
+            nothing},
+        {"pausing after the command", 100,
+            [](Scenario& s) {
+                ASSERT_TRUE(s.machine.accept());
+                ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
+                s.machine.send(packet(CncPacketType::statusResponse, "ftype=raw"));
+                ASSERT_EQ(s.machine.readPacket()->type, CncPacketType::fileStart);
+            },
+            justFileCancel},
+        {"sending to a machine that stopped reading", manyChunks * 8192,
+            [](Scenario& s) {
+                s.handshake();
+                QByteArray requests;
+                for (quint32 number = 1; number <= manyChunks; ++number) {
+                    requests += chunkRequest(number).encoded();
+                }
+                s.machine.sendRaw(requests);
+                std::this_thread::sleep_for(300ms);
+            },
+            std::nullopt},
+        {"waiting for a request", 100, [](Scenario& s) { s.handshake(); }, justFileCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        const bool reading = std::string_view(c.phase) == "reading the file";
+        const bool connecting = std::string_view(c.phase) == "connecting";
+        UploadTimings timings = patient;
+        if (std::string_view(c.phase) == "pausing after the command") {
+            timings.commandPause = 10s;
+        }
+        Scenario s(network.context(), timings, reading ? stalledReader(entered) : JobFileReading(&JobFileReader::read),
+            connecting ? 0 : 8);
+        if (connecting) {
+            s.machine.fillBacklog();
+        }
+        s.start(jobFile("a.nc", numbered(c.fileSize)));
+        c.reach(s);
+        const auto cancelled = Clock::now();
+        std::thread([&] { s.uploader->cancel(); }).join();
 
-    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
-    EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
+        EXPECT_LT(Clock::now() - cancelled, 1s);
+        if (c.told) {
+            EXPECT_EQ(s.packetsUntilClosed(), *c.told);
+        }
+        for (const TransferProgress& value : s.recorder.progress()) {
+            EXPECT_NE(value.phase, Phase::completed);
+        }
+    }
 }
 
 TEST_F(CncFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndTheMachineIsTold)
@@ -446,6 +549,147 @@ TEST_F(CncFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
     EXPECT_EQ(progress[progress.size() - 2].bytesSent, total);
     EXPECT_EQ(progress[progress.size() - 3].bytesSent, total);
     EXPECT_GT(progress[progress.size() - 2].bytesPerSecond, 0);
+}
+
+TEST_F(CncFileUploaderTest, MachineThatReportsTheEndBeforeAskingForEveryChunkHasNotGotTheFile)
+{
+    struct Case {
+        const char* label;
+        std::vector<quint32> chunks;
+        const char* message;
+    };
+    for (const Case& c : {Case{"at once", {}, "The machine reported the end of the file after 0 of 3 chunks."},
+             Case{"after some", {1, 3, 1}, "The machine reported the end of the file after 2 of 3 chunks."}}) {
+        SCOPED_TRACE(c.label);
+        Scenario s(network.context());
+        s.start(jobFile("a.nc", numbered(20000)));
+        s.handshake();
+        for (const quint32 chunk : c.chunks) {
+            (void)s.answer(chunkRequest(chunk));
+        }
+        s.machine.send(packet(CncPacketType::fileEnd));
+
+        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::invalidResponse(c.message));
+        EXPECT_EQ(s.packetsUntilClosed(), nothing);
+        EXPECT_NE(s.recorder.progress().back().phase, Phase::completed);
+    }
+}
+
+// While the machine checks the whole file after its last chunk the upload waits longer, the
+// longer the file, and says that it is verifying.
+TEST_F(CncFileUploaderTest, MachineThatChecksTheFileIsGivenTimeForEachMiB)
+{
+    UploadTimings timings = fastTimings();
+    timings.packetWait = 100ms;
+    timings.verifyWaitPerMiB = 150ms;
+    constexpr quint32 chunks = 3 * 128; // 3 MiB: 100 ms + 3 x 150 ms for the check
+    const qint64 size = qint64(chunks) * 8192;
+    struct Case {
+        const char* label;
+        std::chrono::milliseconds checking;
+        bool stored;
+    };
+    for (const Case& c : {Case{"slower than a request", 250ms, true}, Case{"too slow", 900ms, false}}) {
+        SCOPED_TRACE(c.label);
+        Scenario s(network.context(), timings);
+        s.start(jobFile("big.nc", numbered(size)));
+        s.handshake();
+        for (quint32 number = 1; number <= chunks; ++number) {
+            (void)s.answer(chunkRequest(number));
+        }
+        const auto lastChunk = Clock::now();
+        if (c.stored) {
+            std::this_thread::sleep_for(c.checking);
+            s.machine.send(packet(CncPacketType::fileEnd));
+            EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
+        } else {
+            EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::timedOut());
+            EXPECT_GE(Clock::now() - lastChunk, 500ms);
+            EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+        }
+        // Meanwhile the last word is verifying, with the whole file sent.
+        const auto progress = s.recorder.progress();
+        ASSERT_GE(progress.size(), 2U);
+        const TransferProgress& whileChecking = progress.at(progress.size() - (c.stored ? 2 : 1));
+        EXPECT_EQ(whileChecking.phase, Phase::verifying);
+        EXPECT_EQ(whileChecking.bytesSent, size);
+        if (c.stored) {
+            EXPECT_EQ(progress.back(), (TransferProgress{Phase::completed, size, size, 0}));
+        }
+    }
+}
+
+TEST_F(CncFileUploaderTest, JobFileThatIsNoLongerARegularJobFileIsRefusedBeforeAnyConnection)
+{
+    const JobFile fifo = jobFile("fifo.nc", "G0\n");
+    ASSERT_TRUE(QFile::remove(fifo.url.toLocalFile()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo.url.toLocalFile()).constData(), 0600), 0);
+    const JobFile device = jobFile("zero.nc", "G0\n");
+    ASSERT_TRUE(QFile::remove(device.url.toLocalFile()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device.url.toLocalFile()));
+    for (const JobFile& file : {fifo, device}) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        Scenario s(network.context());
+        s.start(file);
+        const std::exception_ptr error = s.recorder.waitForEnd();
+        EXPECT_EQ(describeError(error), file.url.toLocalFile() + " is not a regular file.");
+        EXPECT_FALSE(s.machine.accept(50ms));
+    }
+
+    Scenario s(network.context());
+    s.start(jobFile("part\nplay x.nc", "G0\n"));
+    EXPECT_EQ(caught<JobFileError>(s.recorder.waitForEnd()), JobFileError::unsafeName("part\nplay x.nc"));
+    EXPECT_FALSE(s.machine.accept(50ms));
+}
+
+// The network thread runs discovery, checks and other uploads while a file is being read.
+TEST_F(CncFileUploaderTest, ReadingAJobFileDelaysNeitherDiscoveryNorACheckNorAnotherUpload)
+{
+    const auto entered = std::make_shared<std::atomic<bool>>(false);
+    Scenario stalled(network.context(), fastTimings(), stalledReader(entered));
+    stalled.start(jobFile("stalled.nc", "G0\n"));
+    ASSERT_TRUE(becomesTrue(*entered));
+
+    const quint16 discoveryPort = [] {
+        asio::io_context context;
+        asio::ip::udp::socket socket(context, {asio::ip::address_v4::loopback(), 0});
+        return socket.local_endpoint().port();
+    }();
+    LANMachineDiscoverer discoverer(network.context(), discoveryPort, asio::ip::address_v4::loopback());
+    std::promise<Machine> discovered;
+    TaskHandlePtr discovery = discoverer.discover(
+        5s, [&](const Machine& machine) { discovered.set_value(machine); }, [](std::exception_ptr) {});
+    std::this_thread::sleep_for(20ms);
+    asio::io_context context;
+    asio::ip::udp::socket announcer(context, asio::ip::udp::v4());
+    const QByteArray announcement("Mill 1,127.0.0.1,2222,0");
+    announcer.send_to(asio::buffer(announcement.constData(), std::size_t(announcement.size())),
+        asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), discoveryPort));
+    auto machineFound = discovered.get_future();
+    ASSERT_EQ(machineFound.wait_for(500ms), std::future_status::ready);
+    EXPECT_EQ(machineFound.get().name, "Mill 1");
+
+    FakeMachine listening;
+    NetworkMachineConnector connector(network.context());
+    std::promise<std::exception_ptr> checked;
+    const auto checkStarted = Clock::now();
+    TaskHandlePtr check
+        = connector.checkConnection(listening.machine(), [&](std::exception_ptr error) { checked.set_value(error); });
+    auto checkEnd = checked.get_future();
+    ASSERT_EQ(checkEnd.wait_for(500ms), std::future_status::ready);
+    EXPECT_EQ(checkEnd.get(), nullptr);
+    EXPECT_LT(Clock::now() - checkStarted, 500ms);
+
+    Scenario other(network.context());
+    other.start(jobFile("other.nc", numbered(100)));
+    other.handshake();
+    (void)other.answer(chunkRequest(1));
+    other.machine.send(packet(CncPacketType::fileEnd));
+    EXPECT_EQ(other.recorder.waitForEnd(), nullptr);
+
+    EXPECT_EQ(stalled.recorder.ends(), 0);
+    stalled.uploader->cancel();
+    EXPECT_EQ(caught<UploadError>(stalled.recorder.waitForEnd()), UploadError::cancelled());
 }
 
 TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)

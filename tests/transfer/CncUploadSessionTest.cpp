@@ -132,7 +132,7 @@ TEST(CncUploadSession, RefusesChunksOutsideTheFileAndShortRequests)
 
 TEST(CncUploadSession, EndCancelAndInformationalPackets)
 {
-    Session session(numbered(100), "f.nc", 8192);
+    Session session(numbered(0), "f.nc", 8192);
     EXPECT_EQ(session.receive(request(CncPacketType::fileEnd, "0102")), Session::Event(Session::Finished{}));
     EXPECT_EQ(session.receive(request(CncPacketType::fileCancel, "03")), Session::Event(Session::CancelledByMachine{}));
     for (const auto type : {CncPacketType::statusResponse, CncPacketType::normalInfo, CncPacketType::fileStart,
@@ -140,6 +140,40 @@ TEST(CncUploadSession, EndCancelAndInformationalPackets)
         EXPECT_EQ(session.receive(request(type, "6f6b")), std::nullopt);
     }
     EXPECT_FALSE(session.lastPacket());
+}
+
+// Until the machine has asked for every chunk at least once it cannot have the file.
+TEST(CncUploadSession, EndCountsOnlyOnceEveryChunkWasAskedFor)
+{
+    struct Case {
+        const char* label;
+        std::vector<const char*> chunks;
+        const char* refusal; // nothing: the end is accepted
+    };
+    for (const Case& c : {Case{"nothing asked", {}, "after 0 of 3 chunks."},
+             Case{"one chunk twice", {"00000001", "00000001"}, "after 1 of 3 chunks."},
+             Case{"all but the last", {"00000002", "00000001"}, "after 2 of 3 chunks."},
+             Case{"every chunk, any order", {"00000003", "00000001", "00000002"}, nullptr},
+             Case{"every chunk, a layout between", {"00000001", "00000002", "", "00000003"}, nullptr}}) {
+        SCOPED_TRACE(c.label);
+        Session session(numbered(20000), "f.nc", 8192);
+        for (const char* chunk : c.chunks) {
+            (void)replyTo(session, *chunk ? request(CncPacketType::fileData, chunk) : request(CncPacketType::fileView));
+        }
+        if (c.refusal) {
+            EXPECT_EQ(failureOf<UploadError>(session, request(CncPacketType::fileEnd)),
+                UploadError::invalidResponse(
+                    QStringLiteral("The machine reported the end of the file ") + QLatin1String(c.refusal)));
+        } else {
+            EXPECT_EQ(session.receive(request(CncPacketType::fileEnd)), Session::Event(Session::Finished{}));
+        }
+    }
+}
+
+TEST(CncUploadSession, DigestGivenByTheOwnerIsTheOneAnswered)
+{
+    Session session(numbered(100), "f.nc", 8192, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileMD5)).payload, "0123456789abcdef0123456789abcdef");
 }
 
 TEST(CncFilename, UploadCommandEscapesWhatTheMachineWouldExpand)
@@ -168,6 +202,21 @@ TEST(CncFilename, NamesThatCouldLeaveTheFolderAreRefused)
         }
     }
     EXPECT_NO_THROW((void)CncFilename::uploadCommand("..nc"));
+}
+
+// The job file refuses these names already; the command refuses them whatever its caller checked.
+TEST(CncFilename, NamesWithControlCharactersAreRefused)
+{
+    for (const char* name :
+        {"part\nplay x.nc", "a\rb.nc", "tab\there.nc", "nul\x01.nc", "x\x05y.nc", "del\x7f.nc", "esc\x1b[2J.nc"}) {
+        try {
+            (void)CncFilename::uploadCommand(QString::fromUtf8(name));
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const UploadError& error) {
+            EXPECT_EQ(error, UploadError::rejected("The filename contains a control character.")) << name;
+        }
+    }
+    EXPECT_NO_THROW((void)CncFilename::uploadCommand(QString::fromUtf8("caf\u00e9 \u0085.nc")));
 }
 
 TEST(CncCapability, FileTypeIsTheFirstWellFormedAssignment)

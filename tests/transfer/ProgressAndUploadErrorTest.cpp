@@ -52,9 +52,9 @@ TEST(TransferProgress, EqualityComparesEveryField)
 
 TEST(TransferPhase, ReadsOnlyTheExactTextValues)
 {
-    for (const auto& [phase, text] :
-        {std::pair{Phase::preparing, "preparing"}, std::pair{Phase::uploading, "uploading"},
-            std::pair{Phase::completed, "completed"}, std::pair{Phase::cancelled, "cancelled"}}) {
+    for (const auto& [phase, text] : {std::pair{Phase::preparing, "preparing"},
+             std::pair{Phase::uploading, "uploading"}, std::pair{Phase::verifying, "verifying"},
+             std::pair{Phase::completed, "completed"}, std::pair{Phase::cancelled, "cancelled"}}) {
         EXPECT_EQ(phaseText(phase), QString::fromLatin1(text));
         EXPECT_EQ(phaseFromText(QString::fromLatin1(text)), phase);
     }

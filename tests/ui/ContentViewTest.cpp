@@ -6,6 +6,7 @@
 #include "support/UiHarness.h"
 #include "ui/DestinationCard.h"
 #include "ui/MachineRow.h"
+#include "ui/Palette.h"
 #include "ui/StatusDot.h"
 #include "ui/StatusPresentation.h"
 
@@ -190,8 +191,10 @@ TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
     ASSERT_EQ(rows.size(), 2);
     for (MachineRow* row : rows) {
         const bool busy = row->machine().status == ConnectionStatus::busy;
-        EXPECT_EQ(child<StatusDot>(*row, QStringLiteral("statusDot"))->color(),
-            StatusPresentation::of(row->machine().status).color);
+        // The status hue, deepened where needed to stand out from the list.
+        const QColor dot = child<StatusDot>(*row, QStringLiteral("statusDot"))->color();
+        EXPECT_NEAR(dot.hueF(), StatusPresentation::of(row->machine().status).color.hueF(), 0.02);
+        EXPECT_GE(Palette::contrast(dot, row->palette().color(QPalette::Base)), Palette::minimumContrast);
         auto* word = row->findChild<QLabel*>(QStringLiteral("busyLabel"));
         EXPECT_EQ(word != nullptr, busy);
         if (word) {

@@ -1,7 +1,7 @@
 // The detail column's cards over a model with fake services.
+#include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
-#include "link/UploadError.h"
 #include "ui/ContentView.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Palette.h"
@@ -58,7 +58,7 @@ TEST(StatusPresentationTest, EachStatusHasItsTextAndColour)
         const StatusBadge badge(status);
         EXPECT_EQ(badge.text(), QString::fromLatin1(text));
         EXPECT_EQ(badge.color(), color) << text;
-        EXPECT_EQ(badge.palette().color(QPalette::WindowText), color) << text;
+        EXPECT_EQ(badge.palette().color(QPalette::WindowText), badge.textColor()) << text;
     }
 }
 
@@ -67,6 +67,8 @@ TEST(DisplayFormatTest, ByteCountsUseDecimalUnitsAndPercentagesHaveNoDecimals)
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const std::pair<qint64, const char*> sizes[] = {
         {0, "0 bytes"},
+        {1, "1 byte"},
+        {2, "2 bytes"},
         {999, "999 bytes"},
         {1500, "2 kB"},
         {20'000, "20 kB"},
@@ -129,7 +131,10 @@ TEST_F(DetailCardsTest, TheTransferCardShowsEachPhase)
 {
     EXPECT_FALSE(widget("transferCard")->isVisible());
     FakeUpload& upload = startUpload();
-    EXPECT_FALSE(widget("transferCard")->isVisible());
+    // On show from the start, before the uploader's first value, naming what goes where.
+    EXPECT_TRUE(widget("transferCard")->isVisible());
+    EXPECT_EQ(text("transferTitle"), QStringLiteral("Preparing"));
+    EXPECT_EQ(text("transferSubject"), QStringLiteral("part.nc to Bench Router"));
 
     struct Case {
         TransferProgress progress;

@@ -1,37 +1,128 @@
-// Renders the windows in their main states into PNG files under the build folder, for a person to
-// look at; each picture must come out non-empty.
+// Renders every window and card state into PNG files under the build folder, for a person to look
+// at, in four looks: the light palette, a dark palette, an 11 pt font, and (run with
+// QT_SCALE_FACTOR=1.25, see tests/CMakeLists.txt) a scale of 1.25. Each picture must come out, and no label or
+// button may cut its text: a text that does not fit must be shortened with "…" instead.
 #include "core/AppPersistence.h"
 #include "core/UploadRecord.h"
+#include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
+#include "ui/DetailColumn.h"
+#include "ui/MachineSidebar.h"
 #include "ui/MainWindow.h"
+#include "ui/ManualEntryForm.h"
 #include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
+#include "ui/TransferCard.h"
 #include "update/UpdateChecker.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
 namespace quorvel::testing {
 namespace {
 
-void save(QWidget& widget, const QString& name)
+enum class Look { light, dark, largeFont };
+
+QString lookName(Look look)
 {
-    settle();
-    QDir().mkpath(QStringLiteral(QUORVEL_GALLERY_DIR));
-    const QImage image = widget.grab().toImage();
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    EXPECT_GT(image.width(), 100);
-    EXPECT_TRUE(image.save(QStringLiteral(QUORVEL_GALLERY_DIR "/%1.png").arg(name))) << name.toStdString();
+    // The scaled run is the light look under QT_SCALE_FACTOR.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        return QStringLiteral("scale-") + qEnvironmentVariable("QT_SCALE_FACTOR");
+    }
+    switch (look) {
+    case Look::light:
+        return QStringLiteral("light");
+    case Look::dark:
+        return QStringLiteral("dark");
+    case Look::largeFont:
+        break;
+    }
+    return QStringLiteral("font-11pt");
 }
 
-TEST(GalleryTest, RendersEveryWindow)
+// What the text of a label needs: one line per line of text, or the wrapped height.
+bool isClipped(const QLabel& label)
 {
+    const QMargins margins = label.contentsMargins();
+    const int extra = 2 * label.margin();
+    const int roomWidth = label.width() - margins.left() - margins.right() - extra;
+    const int roomHeight = label.height() - margins.top() - margins.bottom() - extra;
+    if (label.wordWrap()) {
+        return label.heightForWidth(label.width()) > label.height();
+    }
+    const QSize needed = label.fontMetrics().size(0, label.text());
+    if (needed.width() > roomWidth || needed.height() > roomHeight) {
+        return true;
+    }
+    // Room the label has but a parent (a list, a column) hides: nothing here scrolls sideways.
+    const QRegion shown = label.visibleRegion();
+    const int neededWidth = needed.width() + margins.left() + margins.right() + extra;
+    return !shown.isEmpty() && shown.boundingRect().width() < std::min(label.width(), neededWidth);
+}
+
+void expectNothingClipped(const QWidget& window, const QString& picture)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window) && !label->text().isEmpty() && label->pixmap().isNull()) {
+            EXPECT_FALSE(isClipped(*label))
+                << picture.toStdString() << ": \"" << label->text().toStdString() << "\" in " << label->width() << "x"
+                << label->height() << " (" << label->objectName().toStdString() << ")";
+        }
+    }
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&window) && !button->text().isEmpty()) {
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << picture.toStdString() << ": button \"" << button->text().toStdString() << "\"";
+            EXPECT_GE(button->height(), button->sizeHint().height())
+                << picture.toStdString() << ": button \"" << button->text().toStdString() << "\"";
+        }
+    }
+}
+
+class GalleryTest : public ::testing::TestWithParam<Look> {
+protected:
+    void save(QWidget& widget, const QString& name)
+    {
+        // A card that appears asks its column, the column its scroll area, and that the window for
+        // room, each in an event round of its own.
+        for (int round = 0; round < 4; ++round) {
+            settle();
+        }
+        const QString folder = QStringLiteral(QUORVEL_GALLERY_DIR "/") + lookName(GetParam());
+        QDir().mkpath(folder);
+        const QImage image = widget.grab().toImage();
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        EXPECT_GT(image.width(), 100);
+        EXPECT_TRUE(image.save(folder + QStringLiteral("/%1.png").arg(name))) << name.toStdString();
+        expectNothingClipped(widget, lookName(GetParam()) + QLatin1Char('/') + name);
+    }
+
+    [[nodiscard]] static QPalette palette()
+    {
+        return GetParam() == Look::dark ? darkPalette() : QApplication::palette();
+    }
+    [[nodiscard]] static QFont font()
+    {
+        QFont font = QApplication::font();
+        if (GetParam() == Look::largeFont) {
+            font.setPointSizeF(11);
+        }
+        return font;
+    }
+};
+
+TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
+{
+    const ScopedLook look(palette(), font());
     Workspace workspace;
     workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
     FakeServices services;
@@ -40,24 +131,29 @@ TEST(GalleryTest, RendersEveryWindow)
     options.openUrl = [](const QUrl&) {};
     QuorvelApp app(services.make(), workspace.makeStore(), options);
     MainWindow& window = app.mainWindow();
-    window.resize(1040, 720);
+    // The smallest window the program allows: the hardest place for the texts to fit.
+    window.resize(window.minimumSize());
     window.show();
     save(window, QStringLiteral("main-empty"));
 
     services.log->discoveries.back()->deliver(Machine{QStringLiteral("Bench Router"), QStringLiteral("R2"),
         QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered});
-    services.log->discoveries.back()->deliver(Machine{QStringLiteral("Garage Mill"), QStringLiteral("R3"),
-        QStringLiteral("192.168.1.31"), 2222, ConnectionStatus::busy});
+    services.log->discoveries.back()->deliver(
+        Machine{QStringLiteral("Garage Mill with a very long name from the network"), QStringLiteral("R3"),
+            QStringLiteral("127.0.0.1"), 2223, ConnectionStatus::busy});
     services.log->discoveries.back()->deliver(Machine{QStringLiteral("<b>Mill</b>"), std::nullopt,
         QStringLiteral("192.168.1.44"), 2222, ConnectionStatus::unavailable});
     services.log->discoveries.back()->end();
     app.model().selectMachine(app.model().machines().front());
     services.log->endPendingChecks();
-    for (const QString& name :
-        {QStringLiteral("bracket.gcode"), QStringLiteral("lid pocket.cnc"), QStringLiteral("front panel.nc")}) {
+    for (const QString& name : {QStringLiteral("bracket.gcode"), QStringLiteral("lid pocket.cnc"),
+             QStringLiteral("enclosure lid with ventilation slots and cable gland holes, second try.nc")}) {
         app.model().chooseFile(workspace.jobFile(name, 48'213));
     }
     save(window, QStringLiteral("main-ready"));
+    window.content().sidebar().manualEntry().setShowingEntry(true);
+    save(window, QStringLiteral("main-manual-entry"));
+    window.content().sidebar().manualEntry().setShowingEntry(false);
 
     app.model().prepareUpload();
     save(*window.content().confirmationSheet(), QStringLiteral("sheet"));
@@ -65,20 +161,37 @@ TEST(GalleryTest, RendersEveryWindow)
     settle();
 
     app.model().upload(false);
-    FakeUpload& upload = *services.log->uploads.back();
-    upload.progress({TransferProgress::Phase::uploading, 20'480, 48'213, 18'400.5});
+    FakeUpload* upload = services.log->uploads.back().get();
+    save(window, QStringLiteral("main-preparing"));
+    upload->progress({TransferProgress::Phase::uploading, 20'480, 48'213, 18'400.5});
     save(window, QStringLiteral("main-transfer"));
-    upload.progress({TransferProgress::Phase::completed, 48'213, 48'213, 0});
-    upload.end();
+    window.close();
+    save(*window.quitQuestion(), QStringLiteral("quit-question"));
+    window.quitQuestion()->reject();
+    window.content().detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(10));
+    auto* title = window.findChild<QLabel*>(QStringLiteral("transferTitle"));
+    QTRY_COMPARE_WITH_TIMEOUT(title->text(), QStringLiteral("Waiting for the machine\u2026"), 2000);
+    save(window, QStringLiteral("main-waiting"));
+    upload->end(std::make_exception_ptr(UploadError::timedOut()));
+    save(*window.content().errorAlert(), QStringLiteral("error-alert"));
+    app.model().setErrorMessage(std::nullopt);
+    save(window, QStringLiteral("main-failed"));
+
+    app.model().upload(false);
+    upload = services.log->uploads.back().get();
+    app.model().cancelUpload();
+    upload->end(std::make_exception_ptr(UploadError::cancelled()));
+    save(window, QStringLiteral("main-cancelled"));
+
+    app.model().upload(false);
+    upload = services.log->uploads.back().get();
+    upload->progress({TransferProgress::Phase::completed, 48'213, 48'213, 0});
+    upload->end();
     save(window, QStringLiteral("main-completed"));
 
     app.model().prepareUpload();
     save(*window.content().confirmationSheet(), QStringLiteral("sheet-duplicate"));
     window.content().confirmationSheet()->reject();
-
-    app.model().setErrorMessage(QStringLiteral("Connection check failed: Connection refused"));
-    save(*window.content().errorAlert(), QStringLiteral("error-alert"));
-    app.model().setErrorMessage(std::nullopt);
 
     app.updateChecker().setOutcome(UpdateChecker::Outcome{QUuid::createUuid(),
         UpdateChecker::Outcome::UpdateAvailable{*AppVersion::parse(QStringLiteral("1.2")), QUrl()}});
@@ -90,7 +203,23 @@ TEST(GalleryTest, RendersEveryWindow)
     app.showAbout();
     app.aboutView().setQuote(QStringLiteral("A ship in harbour is safe, but that is not what ships are built for."));
     save(app.aboutView(), QStringLiteral("about"));
+
+    window.resize(2000, 900);
+    save(window, QStringLiteral("main-wide"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, GalleryTest, ::testing::Values(Look::light, Look::dark, Look::largeFont),
+    [](const ::testing::TestParamInfo<Look>& info) {
+        switch (info.param) {
+        case Look::light:
+            return "light";
+        case Look::dark:
+            return "dark";
+        case Look::largeFont:
+            break;
+        }
+        return "font11pt";
+    });
 
 } // namespace
 } // namespace quorvel::testing

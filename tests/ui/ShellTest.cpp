@@ -116,8 +116,8 @@ TEST_F(ShellTest, TheMainWindowKeepsItsTitleBarAndAMinimumSizeAndStartsDiscovery
     EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorvel"));
     EXPECT_EQ(services.log->discoveries.size(), 1U);
-    EXPECT_EQ(window.chooseJobFileAction().text(), QStringLiteral("Choose Job File\u2026"));
-    EXPECT_EQ(window.settingsAction().text(), QStringLiteral("Settings\u2026"));
+    EXPECT_EQ(withoutAccessKey(window.chooseJobFileAction().text()), QStringLiteral("Choose Job File\u2026"));
+    EXPECT_EQ(withoutAccessKey(window.settingsAction().text()), QStringLiteral("Settings\u2026"));
     EXPECT_EQ(window.settingsAction().menuRole(), QAction::PreferencesRole);
 }
 
@@ -131,7 +131,7 @@ TEST_F(ShellTest, WithAutomaticChecksOffTheLaunchMakesNoRequestButTheMenuCheckRe
     EXPECT_FALSE(workspace.store().contains(QString::fromLatin1(UpdateChecker::installIdentifierKey)));
 
     QAction& check = app->mainWindow().checkForUpdatesAction();
-    EXPECT_EQ(check.text(), QStringLiteral("Check for Updates\u2026"));
+    EXPECT_EQ(withoutAccessKey(check.text()), QStringLiteral("Check for Updates\u2026"));
     check.trigger();
     EXPECT_FALSE(check.isEnabled());
     ASSERT_TRUE(feed.waitForRequest());
@@ -305,6 +305,82 @@ TEST_F(ShellTest, TheSettingsToggleStartsOnAndWritesTheStoreAtOnce)
     const std::unique_ptr<PreferencesStore> reread = workspace.makeStore();
     EXPECT_EQ(reread->boolValue(QString::fromLatin1(UpdateChecker::automaticChecksKey)), false);
     EXPECT_FALSE(app->updateChecker().automaticChecksEnabled());
+}
+
+TEST_F(ShellTest, QuittingDuringAnUploadAsksFirstByEveryWayOfQuitting)
+{
+    make(false);
+    MainWindow& window = app->mainWindow();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    services.log->discoveries.back()->deliver(machine(QStringLiteral("Bench Router")));
+    app->model().selectMachine(app->model().machines().front());
+    app->model().chooseFile(workspace.jobFile(QStringLiteral("part.nc")));
+    app->model().upload(true);
+    FakeUpload& upload = *services.log->uploads.back();
+
+    const std::function<void()> ways[] = {
+        [&] { window.close(); },
+        [&] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); },
+        [&] { window.quitAction().trigger(); },
+    };
+    for (const auto& quit : ways) {
+        quit();
+        QMessageBox* question = window.quitQuestion();
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(question->text(), QStringLiteral("An upload to Bench Router is running. Quit and cancel it?"));
+        QTest::mouseClick(child<QPushButton>(*question, QStringLiteral("keepUploadingButton")), Qt::LeftButton);
+        EXPECT_EQ(upload.userCancels, 0);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(app->model().isUploading());
+    }
+
+    window.close();
+    QTest::mouseClick(
+        child<QPushButton>(*window.quitQuestion(), QStringLiteral("cancelAndQuitButton")), Qt::LeftButton);
+    EXPECT_GT(upload.userCancels, 0);
+    EXPECT_TRUE(window.isVisible()) << "the machine is told first";
+    upload.end(std::make_exception_ptr(std::runtime_error("cancelled")));
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ShellTest, TheWindowComesBackWithItsSizeAndPlace)
+{
+    make(false);
+    app->mainWindow().show();
+    app->mainWindow().setGeometry(QRect(40, 50, 1111, 777));
+    settle();
+    const QRect before = app->mainWindow().geometry();
+    app->mainWindow().close();
+    app.reset();
+
+    FakeServices next;
+    QuorvelApp::Options options;
+    options.feedLocation = feed.feedLocation();
+    app = std::make_unique<QuorvelApp>(next.make(), workspace.makeStore(), options);
+    app->mainWindow().show();
+    settle();
+    EXPECT_EQ(app->mainWindow().size(), before.size());
+    EXPECT_EQ(app->mainWindow().geometry().topLeft(), before.topLeft());
+}
+
+TEST_F(ShellTest, ANetworkFailureOfTheUpdateCheckSaysWhatCouldNotBeReached)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    QuorvelApp::Options options;
+    options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(closed.serverPort()));
+    closed.close();
+    options.openUrl = [](const QUrl&) {};
+    workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
+    app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
+    app->mainWindow().show();
+    app->mainWindow().checkForUpdatesAction().trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(updateAlert() != nullptr, 5000);
+    EXPECT_TRUE(updateAlert()->text().startsWith(QStringLiteral("Could not reach 127.0.0.1 to check for updates: ")))
+        << updateAlert()->text().toStdString();
 }
 
 } // namespace

@@ -22,10 +22,10 @@ using Outcome = UpdateChecker::Outcome;
 class UpdateCheckerTest : public ::testing::Test {
 protected:
     std::unique_ptr<UpdateChecker> makeChecker(
-        std::optional<QString> version = QStringLiteral("1.2"), std::chrono::milliseconds timeout = 5s)
+        std::optional<QString> version = QStringLiteral("1.2"), std::chrono::milliseconds deadline = 20s)
     {
         return std::make_unique<UpdateChecker>(
-            network_, std::move(version), *store_, server_.feedURL(), timeout, nullptr);
+            network_, std::move(version), *store_, server_.feedURL(), UpdateCheckTimings{deadline}, nullptr);
     }
 
     // Runs one check to its end.
@@ -33,13 +33,30 @@ protected:
     {
         checker.check(reportEveryOutcome);
         EXPECT_TRUE(checker.isChecking());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !checker.isChecking(); }, 5000));
+        // Only a bound for a broken build: every check here ends by itself well before.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !checker.isChecking(); }, 30'000));
     }
 
-    [[nodiscard]] QString unreadableText() const
+    [[nodiscard]] QString feedText(const char* ending) const
     {
-        return QStringLiteral("The update feed at ") + server_.feedURL().toString()
-            + QStringLiteral(" could not be read.");
+        return QStringLiteral("The update feed at ") + server_.feedURL().toString() + QString::fromLatin1(ending);
+    }
+    [[nodiscard]] QString unreadableText() const { return feedText(" could not be read."); }
+    [[nodiscard]] QString tooLargeText() const { return feedText(" is too large."); }
+    [[nodiscard]] QString timeOutText() const
+    {
+        return QStringLiteral("The server of the update feed at ") + server_.feedURL().toString()
+            + QStringLiteral(" did not answer in time.");
+    }
+
+    // The message of the failure the menu check published, or why there is none.
+    static QString failureOf(const UpdateChecker& checker)
+    {
+        if (!checker.outcome()) {
+            return QStringLiteral("(no outcome)");
+        }
+        const auto* failed = std::get_if<Outcome::Failed>(&checker.outcome()->kind);
+        return failed ? failed->message : QStringLiteral("(not a failure)");
     }
 
     TemporaryStore file_;
@@ -76,6 +93,9 @@ TEST_F(UpdateCheckerTest, ResponsesGiveTheirOutcomeForEitherKindOfCheck)
         {"other 2xx", {202, "text/plain", "2.0"}, unreadable, std::nullopt},
         {"not a feed", {200, "text/html", "<html>2.0</html>"}, unreadable, std::nullopt},
         {"version as a number", {200, "application/json", R"({"version":2})"}, unreadable, std::nullopt},
+        {"download address with user information",
+            {200, "application/json", R"({"version":"2.0","url":"https://quorvel.org@evil.invalid/"})"},
+            updateTo("2.0", UpdateFeed::fallbackDownloadURL()), updateTo("2.0", UpdateFeed::fallbackDownloadURL())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,26 +213,90 @@ TEST_F(UpdateCheckerTest, FailedRequestReportsTheNetworksOwnText)
     const QUrl refusedURL(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(closed.serverPort()));
     closed.close();
 
-    server_.response.answer = false;
+    for (const bool menu : {true, false}) {
+        UpdateChecker checker(network_, QStringLiteral("1.2"), *store_, refusedURL, UpdateCheckTimings{5s});
+        checkAndWait(checker, menu);
+        if (!menu) {
+            EXPECT_EQ(checker.outcome(), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(checker.outcome());
+        const auto* failed = std::get_if<Outcome::Failed>(&checker.outcome()->kind);
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->message.isEmpty());
+        EXPECT_FALSE(failed->message.startsWith(QStringLiteral("The update feed at")));
+    }
+}
+
+// What a hostile or broken site might send. Each check ends with a failure that says why, and
+// the checker hangs up.
+TEST_F(UpdateCheckerTest, HostileRepliesEndTheCheckWithAFailureThatSaysWhy)
+{
+    using Delivery = LocalHttpServer::Delivery;
+    // Each of these would read as a newer version if taken whole.
+    const QByteArray padded2MB = R"({"version":"9.0","notes":")" + QByteArray(2'000'000, 'x') + R"("})";
+    QByteArray trickled = R"({"version":"9.0"})";
+    trickled += QByteArray(300, ' ');
+    QByteArray hugeVersion = "9";
+    while (hugeVersion.size() < 600'000) {
+        hugeVersion += ".1";
+    }
+    // Short where the deadline is the subject; where it is not, long enough for a loaded machine.
+    const auto shortDeadline = 300ms;
+    const auto longDeadline = 20s;
     const struct {
         const char* what = nullptr;
-        QUrl feed;
-    } failures[] = {{"silent server", server_.feedURL()}, {"closed port", refusedURL}};
-    for (const auto& f : failures) {
-        SCOPED_TRACE(f.what);
-        for (const bool menu : {true, false}) {
-            UpdateChecker checker(network_, QStringLiteral("1.2"), *store_, f.feed, 100ms);
-            checkAndWait(checker, menu);
-            if (!menu) {
-                EXPECT_EQ(checker.outcome(), std::nullopt);
-                continue;
-            }
-            ASSERT_TRUE(checker.outcome());
-            const auto* failed = std::get_if<Outcome::Failed>(&checker.outcome()->kind);
-            ASSERT_TRUE(failed);
-            EXPECT_FALSE(failed->message.isEmpty());
-            EXPECT_FALSE(failed->message.startsWith(QStringLiteral("The update feed at")));
-        }
+        LocalHttpServer::Response response;
+        std::chrono::milliseconds deadline;
+        QString failure;
+    } cases[] = {
+        {"endless body", {200, "text/plain", QByteArray(qsizetype(64) * 1024, ' '), true, {}, Delivery::endless},
+            longDeadline, tooLargeText()},
+        {"2 MB body", {200, "application/json", padded2MB}, longDeadline, tooLargeText()},
+        {"trickle", {200, "application/json", trickled, true, {}, Delivery::trickle}, shortDeadline, timeOutText()},
+        {"stall after the headers", {200, "text/plain", "9.0", true, {}, Delivery::headersOnly}, shortDeadline,
+            timeOutText()},
+        {"no answer at all", {200, "text/plain", "9.0", false}, shortDeadline, timeOutText()},
+        {"version of 300 000 components", {200, "text/plain", hugeVersion}, longDeadline, unreadableText()},
+        {"version of 65 characters", {200, "text/plain", "9" + QByteArray(64, '0')}, longDeadline, unreadableText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.response = c.response;
+        const int closedBefore = server_.closedConnections;
+        auto checker = makeChecker(QStringLiteral("1.2"), c.deadline);
+        checkAndWait(*checker, true);
+        EXPECT_EQ(failureOf(*checker).toStdString(), c.failure.toStdString());
+        // The checker hung up rather than leaving the server talking.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server_.closedConnections > closedBefore; }, 5000));
+    }
+}
+
+TEST_F(UpdateCheckerTest, RedirectsAreFollowedOnlyWithinTheScheme)
+{
+    const QUrl moved = server_.url(QStringLiteral("/moved/version.json"));
+    server_.responsesByPath.insert(moved.path(), LocalHttpServer::Response{200, "text/plain", "2.0"});
+    QUrl movedToHttps = moved;
+    movedToHttps.setScheme(QStringLiteral("https"));
+    const struct {
+        const char* what = nullptr;
+        QUrl target;
+        Outcome::Kind outcome;
+        qsizetype requests = 0;
+    } cases[] = {
+        {"same scheme", moved,
+            Outcome::UpdateAvailable{*AppVersion::parse(QStringLiteral("2.0")), UpdateFeed::fallbackDownloadURL()}, 2},
+        {"another scheme", movedToHttps, Outcome::Failed{unreadableText()}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_.requests.clear();
+        server_.response = {302, "text/plain", "", true, {"Location: " + c.target.toEncoded()}};
+        auto checker = makeChecker();
+        checkAndWait(*checker, true);
+        ASSERT_TRUE(checker->outcome());
+        EXPECT_EQ(checker->outcome()->kind, c.outcome);
+        EXPECT_EQ(server_.requests.size(), c.requests);
     }
 }
 

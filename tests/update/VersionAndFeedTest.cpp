@@ -57,6 +57,16 @@ TEST(AppVersion, RefusesOtherTexts)
     }
 }
 
+TEST(AppVersion, RefusesTextsLongerThanTheLimit)
+{
+    const QString longest = QStringLiteral("1.") + QString(AppVersion::maximumLength - 2, u'0');
+    ASSERT_EQ(longest.size(), 64);
+    EXPECT_TRUE(AppVersion::parse(longest).has_value());
+    EXPECT_TRUE(AppVersion::parse(QStringLiteral("  \n") + longest + QString(1000, u' ')).has_value());
+    EXPECT_FALSE(AppVersion::parse(longest + u'0').has_value());
+    EXPECT_FALSE(AppVersion::parse(QStringLiteral("1.").repeated(500'000)).has_value());
+}
+
 TEST(AppVersion, DescriptionWritesComponentsAsTheyAre)
 {
     EXPECT_EQ(version("-1.+2").description(), QStringLiteral("-1.2"));
@@ -142,6 +152,9 @@ TEST(UpdateFeed, TakesOnlyWebAddressesForDownload)
         "//dl.example.org/q",
         "/vantoll/other/",
         "dl.example.org/q",
+        "https://quorvel.org@evil.invalid/",
+        "https://user:secret@dl.example.org/q",
+        "https://:@dl.example.org/q",
     };
     for (const char* url : refused) {
         const QByteArray document = QByteArray(R"({"version":"2.0","url":")") + url + R"("})";
@@ -149,6 +162,10 @@ TEST(UpdateFeed, TakesOnlyWebAddressesForDownload)
         ASSERT_TRUE(feed.has_value()) << url;
         EXPECT_EQ(feed->downloadURL, UpdateFeed::fallbackDownloadURL()) << url;
     }
+    const QByteArray longest = "https://dl.example.org/" + QByteArray(UpdateFeed::maximumTextLength - 23, 'q');
+    EXPECT_EQ(UpdateFeed::read(R"({"version":"2.0","url":")" + longest + R"("})")->downloadURL.toEncoded(), longest);
+    EXPECT_EQ(UpdateFeed::read(R"({"version":"2.0","url":")" + longest + R"(q"})")->downloadURL,
+        UpdateFeed::fallbackDownloadURL());
     const QUrl ownFallback(QStringLiteral("https://mirror.example.org/"));
     EXPECT_EQ(UpdateFeed::read(R"({"version":"2.0","url":"file:///x"})", ownFallback)->downloadURL, ownFallback);
 }
@@ -177,6 +194,26 @@ TEST(UpdateFeed, UnreadableDocuments)
     for (const QByteArray& document : refused) {
         EXPECT_FALSE(UpdateFeed::read(document).has_value()) << document.toStdString();
     }
+}
+
+TEST(UpdateFeed, ShownTextsAreCutAtTheLimit)
+{
+    const QString longest(UpdateFeed::maximumTextLength, u'a');
+    EXPECT_EQ(UpdateFeed::shownText(longest), longest);
+    EXPECT_EQ(UpdateFeed::shownText(QString()), QString());
+
+    const QString cut = UpdateFeed::shownText(longest + u'b');
+    EXPECT_EQ(cut.size(), UpdateFeed::maximumTextLength);
+    EXPECT_EQ(cut, longest.left(UpdateFeed::maximumTextLength - 1) + QChar(0x2026));
+
+    // A character outside the basic plane is kept whole or left out, never halved.
+    const QString wide
+        = QString(UpdateFeed::maximumTextLength - 2, u'a') + QString::fromUtf8("\xF0\x9F\x94\xA7") + QString(10, u'a');
+    const QString wideCut = UpdateFeed::shownText(wide);
+    EXPECT_LE(wideCut.size(), UpdateFeed::maximumTextLength);
+    EXPECT_FALSE(wideCut.at(wideCut.size() - 2).isHighSurrogate());
+    EXPECT_TRUE(wideCut.endsWith(QChar(0x2026)));
+    EXPECT_EQ(UpdateFeed::shownText(QString(1'000'000, u'x')).size(), UpdateFeed::maximumTextLength);
 }
 
 TEST(UpdateFeed, RequestCarriesTheIdentifierAndTheKnownVersion)

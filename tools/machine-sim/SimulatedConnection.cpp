@@ -195,6 +195,11 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
             closed_ = true;
             co_return ConnectionOutcome::failed;
         }
+        if (options_.endAfter && received >= *options_.endAfter) {
+            report(QStringLiteral("reporting the end of the file after %1 chunks").arg(received));
+            co_await send(request(CncPacketType::fileEnd));
+            co_return ConnectionOutcome::failed;
+        }
         if (options_.invalidChunkAfter && received >= *options_.invalidChunkAfter) {
             report(QStringLiteral("asking for chunk %1 of %2").arg(quint64(chunkCount) + 1).arg(chunkCount));
             co_await send(chunkRequest(chunkCount + 1));
@@ -263,6 +268,9 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
                .arg(*name)
                .arg(data.size())
                .arg(chunkPhase.count(), 0, 'f', 6));
+    if (options_.checkTime.count() > 0) {
+        co_await waitUntil(std::chrono::steady_clock::now() + options_.checkTime);
+    }
     co_await send(request(CncPacketType::fileEnd));
     co_return ConnectionOutcome::stored;
 }
@@ -270,8 +278,8 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
 std::size_t SimulatedConnection::batchSize(int received, std::size_t remaining) const
 {
     std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(options_.requestsPerWrite), remaining);
-    for (const std::optional<int>& fault :
-        {options_.silentAfter, options_.cancelAfter, options_.closeAfter, options_.invalidChunkAfter}) {
+    for (const std::optional<int>& fault : {options_.silentAfter, options_.cancelAfter, options_.closeAfter,
+             options_.invalidChunkAfter, options_.endAfter}) {
         if (fault && *fault > received) {
             count = std::min<std::size_t>(count, static_cast<std::size_t>(*fault - received));
         }

@@ -2,6 +2,7 @@
 
 #include "QuorvelConfig.h"
 #include "base/AddressAndPort.h"
+#include "base/PortNumber.h"
 
 #include <QCommandLineParser>
 
@@ -41,11 +42,17 @@ std::optional<int> readOptionalCount(const QCommandLineParser& parser, const QSt
     return readCount(parser, name, 0, std::numeric_limits<int>::max());
 }
 
+// "ADDRESS:PORT", or a bare PORT on the host given already.
 void readHostAndPort(const QString& text, QString& host, quint16& port)
 {
-    const AddressAndPort given = AddressAndPort::read(text);
-    if (given.fault != AddressAndPort::Fault::none || !given.port) {
-        throw BadValue(QStringLiteral("--announce-to needs ADDRESS:PORT, not \"%1\".").arg(text).toStdString());
+    const std::optional<quint16> bare = parsePort(text);
+    const AddressAndPort given = bare ? AddressAndPort{} : AddressAndPort::read(text);
+    if (!bare && (given.fault != AddressAndPort::Fault::none || !given.port)) {
+        throw BadValue(QStringLiteral("--announce-to needs PORT or ADDRESS:PORT, not \"%1\".").arg(text).toStdString());
+    }
+    if (bare) {
+        port = *bare;
+        return;
     }
     host = given.address;
     port = *given.port;
@@ -98,8 +105,11 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         {"cancel-after", "Cancel the transfer after K chunks.", "K"},
         {"close-after", "Close the connection after K chunks.", "K"},
         {"invalid-chunk-after", "Ask for a chunk beyond the last after K chunks.", "K"},
+        {"end-after", "Report the end of the file after K chunks, without asking for the rest.", "K"},
+        {"check-time", "Take MS milliseconds to check the whole file before reporting its end.", "MS"},
         {"announce", "Announce the machine by UDP."},
-        {"announce-to", "Where announcements go (default 127.0.0.1:3333).", "ADDRESS:PORT"},
+        {"announce-to", "Where announcements go: PORT on 127.0.0.1, or ADDRESS:PORT (default 127.0.0.1:3333).",
+            "[ADDRESS:]PORT"},
         {"announce-interval", "Milliseconds between announcements (default 1000).", "MS"},
         {"name", "Name in the announcements.", "NAME"},
         {"busy", "Announce the machine as busy."},
@@ -175,6 +185,10 @@ SimulatorCommandLine parseSimulatorCommandLine(const QStringList& arguments)
         options.cancelAfter = readOptionalCount(parser, "cancel-after");
         options.closeAfter = readOptionalCount(parser, "close-after");
         options.invalidChunkAfter = readOptionalCount(parser, "invalid-chunk-after");
+        options.endAfter = readOptionalCount(parser, "end-after");
+        if (parser.isSet("check-time")) {
+            options.checkTime = std::chrono::milliseconds(readCount(parser, "check-time", 0, 3600 * 1000));
+        }
         options.announce = parser.isSet("announce") || parser.isSet("announce-to");
         if (parser.isSet("announce-to")) {
             readHostAndPort(parser.value("announce-to"), options.announceHost, options.announcePort);

@@ -38,6 +38,10 @@ struct SimulatorOptions {
     std::optional<int> cancelAfter;
     std::optional<int> closeAfter;
     std::optional<int> invalidChunkAfter;
+    // Reports the end of the file, though chunks are still missing.
+    std::optional<int> endAfter;
+    // Spent checking the stored file before the end of the file is reported.
+    std::chrono::milliseconds checkTime{0};
 
     bool announce = false;
     QString announceHost = QStringLiteral("127.0.0.1");

@@ -1,0 +1,137 @@
+// Layouts that follow their content (larger fonts, long names, wide windows) and colours that
+// read at least 4.5:1 against what lies behind them, in a light and a dark palette.
+#include "core/AppPersistence.h"
+#include "core/UploadRecord.h"
+#include "support/QtPrinters.h"
+#include "support/UiHarness.h"
+#include "ui/ContentView.h"
+#include "ui/DetailColumn.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Palette.h"
+#include "ui/StatusBadge.h"
+#include "ui/StatusPresentation.h"
+#include "ui/UploadConfirmationView.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLayout>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace quorvel::testing {
+namespace {
+
+const QString longName = QStringLiteral("enclosure lid with ventilation slots and cable gland holes, second try.gcode");
+
+QString shownToolTip(const QString& tip)
+{
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+TEST(LayoutTest, TheSheetGrowsForALargeFontAndShortensLongNamesInTheMiddle)
+{
+    QFont large = QApplication::font();
+    large.setPointSizeF(16);
+    const ScopedLook look(QApplication::palette(), large);
+    ModelHarness harness;
+    harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
+    const JobFile file = harness.workspace.jobFile(longName, 20'000);
+    harness.model->chooseFile(file);
+    harness.model->persistence().setUploads(QList<UploadRecord>{
+        {harness.model->selectedMachine()->id(), file.id(), file.size, QDateTime::currentDateTimeUtc()}});
+
+    UploadConfirmationView sheet(*harness.model);
+    sheet.show();
+    settle();
+    EXPECT_GE(sheet.width(), UploadConfirmationView::sheetWidth);
+    EXPECT_GT(sheet.height(), UploadConfirmationView::duplicateHeight) << "the warning and the buttons need room";
+    EXPECT_GE(sheet.height(), sheet.layout()->totalHeightForWidth(sheet.width()));
+
+    for (const char* name : {"fileNameValue", "remotePathValue"}) {
+        auto* value = child<ElidedLabel>(sheet, QString::fromLatin1(name));
+        EXPECT_TRUE(value->isElided()) << name;
+        EXPECT_TRUE(value->text().contains(QChar(0x2026))) << name;
+        EXPECT_TRUE(value->text().endsWith(QStringLiteral("try.gcode"))) << name << ": the extension stays";
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width()) << name;
+        EXPECT_TRUE(shownToolTip(value->toolTip()).endsWith(longName)) << name;
+    }
+}
+
+TEST(LayoutTest, TheDetailColumnIsCentredInAWideWindow)
+{
+    ModelHarness harness;
+    ContentView view(*harness.model);
+    view.resize(2200, 800);
+    view.show();
+    settle();
+    auto* stack = child<QWidget>(view, QStringLiteral("detailStack"));
+    auto* canvas = child<QWidget>(view, QStringLiteral("detailCanvas"));
+    EXPECT_EQ(stack->width(), DetailColumn::maximumContentWidth);
+    const int left = stack->x();
+    const int right = canvas->width() - stack->geometry().right() - 1;
+    EXPECT_GT(left, 100);
+    EXPECT_LE(std::abs(left - right), 2) << left << " left, " << right << " right";
+}
+
+class ContrastTest : public ::testing::TestWithParam<bool> {
+protected:
+    [[nodiscard]] static QPalette palette() { return GetParam() ? darkPalette() : QApplication::palette(); }
+};
+
+TEST_P(ContrastTest, StatusAndWarningColoursReadOnTheirBackgrounds)
+{
+    const ScopedLook look(palette(), QApplication::font());
+    const QPalette colours = QApplication::palette();
+    const auto expectReadable = [](const QColor& text, const QColor& background, const std::string& what) {
+        EXPECT_GE(Palette::contrast(text, background), Palette::minimumContrast) << what;
+    };
+    for (const ConnectionStatus status : {ConnectionStatus::discovered, ConnectionStatus::connecting,
+             ConnectionStatus::connected, ConnectionStatus::busy, ConnectionStatus::unavailable}) {
+        const StatusBadge badge(status);
+        expectReadable(badge.palette().color(QPalette::WindowText), badge.background(), badge.text().toStdString());
+    }
+    for (const QColor& named : {Palette::blue(), Palette::green(), Palette::orange(), Palette::red(), Palette::yellow(),
+             Palette::accent(), Palette::secondary()}) {
+        for (const QColor& surface : Palette::surfaces()) {
+            expectReadable(Palette::readable(named), surface, named.name().toStdString());
+        }
+    }
+
+    // What the widgets draw: the duplicate warning, the destination icon, the selected row.
+    ModelHarness harness;
+    harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
+    const JobFile file = harness.workspace.jobFile(QStringLiteral("part.nc"));
+    harness.model->chooseFile(file);
+    harness.model->persistence().setUploads(QList<UploadRecord>{
+        {harness.model->selectedMachine()->id(), file.id(), file.size, QDateTime::currentDateTimeUtc()}});
+    ContentView view(*harness.model);
+    view.show();
+    UploadConfirmationView sheet(*harness.model);
+    sheet.show();
+    settle();
+    const QColor warningBackground
+        = Palette::over(Palette::withOpacity(Palette::orange(), 0.08), colours.color(QPalette::Window));
+    expectReadable(child<QLabel>(sheet, QStringLiteral("duplicateWarningText"))->palette().color(QPalette::WindowText),
+        warningBackground, "duplicate warning");
+
+    // The darkest or lightest pixel of the destination icon against the tile it sits on.
+    auto* tile = child<QWidget>(view, QStringLiteral("destinationIcon"));
+    const QImage image = tile->grab().toImage();
+    const QColor tileColour = image.pixelColor(2, image.height() / 2);
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            best = std::max(best, Palette::contrast(image.pixelColor(x, y), tileColour));
+        }
+    }
+    EXPECT_GE(best, Palette::minimumContrast) << "destination icon";
+}
+
+INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "dark" : "light"; });
+
+} // namespace
+} // namespace quorvel::testing

@@ -1,0 +1,9 @@
+#!/bin/sh
+# quorvel --help and --version answer without a display: no DISPLAY, no Wayland, no platform
+# plugin chosen. Usage: help-without-display.sh PATH-TO-QUORVEL VERSION
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+help=$("$1" --help) || { echo "--help failed with $?"; exit 1; }
+echo "$help" | grep -q "Usage:" || { echo "no usage in: $help"; exit 1; }
+echo "$help" | grep -q -- "--version" || { echo "no options in: $help"; exit 1; }
+version=$("$1" --version) || { echo "--version failed with $?"; exit 1; }
+[ "$version" = "Quorvel $2" ] || { echo "unexpected version text: $version"; exit 1; }
