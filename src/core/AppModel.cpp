@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -121,34 +123,71 @@ void AppModel::discover()
     discoveryTask_.reset();
     setDiscovering(true);
     setErrorMessage(std::nullopt);
+    // What the replaced run announced but was not merged yet belongs to that run.
+    queuedMachines_.clear();
+    change(moreMachinesAnnounced_, false, &AppModel::moreMachinesAnnouncedChanged);
     setMachines(selectedMachine_ ? QList<Machine>{*selectedMachine_} : QList<Machine>{});
+    machinesSorted_ = true;
     discoveryTask_ = discoverer_->discover(
-        discoveryDuration, [this](const Machine& machine) { merge(machine); },
+        discoveryDuration, [this](const Machine& machine) { queueMerge(machine); },
         [this](const std::exception_ptr& error) { finishDiscovery(error); });
     checkConnection(CheckReport::statusOnly);
 }
 
 void AppModel::finishDiscovery(const std::exception_ptr& error)
 {
+    // Every machine of the run is listed before the run shows as ended.
+    mergeQueuedMachines();
     if (error && !isCancellation(error)) {
         setErrorMessage(QStringLiteral("Discovery failed: ") + describeError(error));
     }
     setDiscovering(false);
 }
 
-void AppModel::merge(const Machine& machine)
+void AppModel::queueMerge(const Machine& machine)
 {
+    if (queuedMachines_.isEmpty()) {
+        QMetaObject::invokeMethod(this, &AppModel::mergeQueuedMachines, Qt::QueuedConnection);
+    }
+    queuedMachines_.append(machine);
+}
+
+void AppModel::mergeQueuedMachines()
+{
+    if (queuedMachines_.isEmpty()) {
+        return;
+    }
+    const QList<Machine> queued = std::exchange(queuedMachines_, {});
     QList<Machine> merged = machines_;
-    const QString id = machine.id();
-    const auto listed = std::find_if(merged.begin(), merged.end(), [&](const Machine& m) { return m.id() == id; });
-    if (listed != merged.end()) {
-        *listed = machine;
-    } else {
-        merged.append(machine);
-        std::stable_sort(merged.begin(), merged.end(),
-            [this](const Machine& a, const Machine& b) { return collator_.compare(a.name, b.name) < 0; });
+    QSet<QString> listed;
+    listed.reserve(merged.size() + queued.size());
+    for (const Machine& machine : merged) {
+        listed.insert(machine.id());
+    }
+    const auto byName = [this](const Machine& a, const Machine& b) { return collator_.compare(a.name, b.name) < 0; };
+    if (!machinesSorted_) {
+        std::stable_sort(merged.begin(), merged.end(), byName);
+        machinesSorted_ = true;
+    }
+    bool dropped = false;
+    for (const Machine& machine : queued) {
+        const QString id = machine.id();
+        if (listed.contains(id)) {
+            const auto entry
+                = std::find_if(merged.begin(), merged.end(), [&](const Machine& m) { return m.id() == id; });
+            *entry = machine;
+        } else if (merged.size() >= machineLimit) {
+            dropped = true;
+        } else {
+            // After any of the same name: the order a stable sort of the appended list would give.
+            merged.insert(std::upper_bound(merged.begin(), merged.end(), machine, byName), machine);
+            listed.insert(id);
+        }
     }
     setMachines(merged);
+    if (dropped) {
+        change(moreMachinesAnnounced_, true, &AppModel::moreMachinesAnnouncedChanged);
+    }
 }
 
 void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
@@ -161,6 +200,7 @@ void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
     const QString id = machine.id();
     if (std::none_of(machines_.begin(), machines_.end(), [&](const Machine& m) { return m.id() == id; })) {
         setMachines(machines_ + QList<Machine>{machine});
+        machinesSorted_ = machines_.size() < 2;
     }
     setSelectedMachineValue(machine);
     persistence_->setSelectedMachine(selectedMachine_);

@@ -1,5 +1,6 @@
 #include "ui/TransferCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
@@ -139,7 +140,7 @@ void TransferCard::refresh()
     const std::optional<JobFile>& file = model_.transferFile();
     const std::optional<Machine>& machine = model_.transferMachine();
     if (file && machine) {
-        subject_->setFullText(file->fileName() + QStringLiteral(" to ") + machine->name);
+        subject_->setFullText(inertText(file->fileName()) + QStringLiteral(" to ") + inertText(machine->name));
     }
     subject_->setVisible(file && machine);
     cancel_->setVisible(model_.isUploading());

@@ -10,7 +10,7 @@
 #include "ui/UploadLock.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
@@ -145,7 +145,7 @@ TEST_F(TransferStatesTest, TheCardStaysOnShowFromOneUploadToTheNext)
 TEST_F(TransferStatesTest, WhileUploadingNothingCanChangeItsMachineOrFileAndTheCardKeepsNamingThem)
 {
     startUpload();
-    auto* list = child<QListWidget>(*view, QStringLiteral("machineList"));
+    auto* list = child<QListView>(*view, QStringLiteral("machineList"));
     QWidget* locked[] = {list, widget("manualEntry"), widget("chooseAnotherButton"), widget("recentFileRow")};
     for (QWidget* control : locked) {
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
@@ -153,7 +153,7 @@ TEST_F(TransferStatesTest, WhileUploadingNothingCanChangeItsMachineOrFileAndTheC
     }
 
     // Clicks on the other machine and on a recent file do nothing.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     QTest::mouseClick(view->findChildren<QWidget*>(QStringLiteral("recentFileRow")).at(1), Qt::LeftButton);
     EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Bench Router"));
     EXPECT_EQ(harness.model->selectedFile()->fileName(), QStringLiteral("part.nc"));
