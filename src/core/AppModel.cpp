@@ -195,6 +195,8 @@ void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
     if (!isDottedDecimalIPv4(ipAddress) || port == 0) {
         throw DiscoveryPacketError(DiscoveryPacketError::Kind::invalidAddress);
     }
+    // The entry of an announced machine at this id takes part, even one not merged yet.
+    mergeQueuedMachines();
     const Machine machine{
         QStringLiteral("Manual machine"), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
     const QString id = machine.id();
@@ -271,6 +273,8 @@ void AppModel::finishConnectionCheck(
 
 void AppModel::updateStatus(ConnectionStatus status, const QString& machineID)
 {
+    // A machine announced in this turn has its place in the list before its status is set.
+    mergeQueuedMachines();
     const auto listed
         = std::find_if(machines_.cbegin(), machines_.cend(), [&](const Machine& m) { return m.id() == machineID; });
     if (listed == machines_.cend()) {
