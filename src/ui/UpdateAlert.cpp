@@ -1,7 +1,6 @@
 #include "ui/UpdateAlert.h"
 
 #include "QuorvelConfig.h"
-#include "base/InertText.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -48,7 +47,7 @@ QString UpdateAlert::message(const UpdateChecker::Outcome::Kind& kind)
 {
     return std::visit(Overloaded{
                           [](const UpdateChecker::Outcome::UpdateAvailable& update) {
-                              return QStringLiteral("Quorvel ") + inertText(update.version.description())
+                              return QStringLiteral("Quorvel ") + update.version.description()
                                   + QStringLiteral(" is available from ") + updateSite() + QLatin1Char('.');
                           },
                           [](const UpdateChecker::Outcome::Failed& failed) { return failed.message; },

@@ -199,7 +199,7 @@ void UploadConfirmationView::refresh()
     address_->setText(machine ? machine->ipAddress + QLatin1Char(':') + QString::number(machine->port) : emDash);
     fileName_->setFullText(file ? inertText(file->fileName()) : emDash);
     size_->setText(file ? DisplayFormat::byteCount(file->size) : emDash);
-    remotePath_->setFullText(model_.remotePath().value_or(emDash));
+    remotePath_->setFullText(model_.remotePath() ? inertText(*model_.remotePath()) : emDash);
 
     const bool duplicate = model_.isRecentDuplicate();
     warning_->setVisible(duplicate);

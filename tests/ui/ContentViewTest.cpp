@@ -225,12 +225,12 @@ TEST_F(ContentViewTest, SelectingARowSelectsItsMachineAndDeselectingKeepsTheSele
     EXPECT_EQ(harness.model->selectedMachine()->status, ConnectionStatus::connecting);
     EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
     auto* name = child<QLabel>(*view, QStringLiteral("destinationName"));
-    EXPECT_EQ(name->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(name->text(), inertText(QStringLiteral("Beta")));
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
     EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Beta"));
     EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
-    EXPECT_EQ(name->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(name->text(), inertText(QStringLiteral("Beta")));
     EXPECT_EQ(harness.services.log->checks.size(), 1U);
 
     harness.services.log->endPendingChecks();

@@ -1,5 +1,6 @@
 // What the transfer card and the controls around it show from the start of an upload to its end,
 // and the texts that tell the user what went wrong with which file or machine.
+#include "base/InertText.h"
 #include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
@@ -168,7 +169,8 @@ TEST_F(TransferStatesTest, WhileUploadingNothingCanChangeItsMachineOrFileAndTheC
 
     // Even a selection made another way leaves the card with the upload's own file and machine.
     harness.model->selectMachine(harness.model->machines().at(1));
-    EXPECT_EQ(text("transferSubject"), QStringLiteral("part.nc to Bench Router"));
+    EXPECT_EQ(text("transferSubject"),
+        inertText(QStringLiteral("part.nc")) + QStringLiteral(" to ") + inertText(QStringLiteral("Bench Router")));
 
     harness.services.log->uploads.back()->end();
     for (QWidget* control : locked) {
