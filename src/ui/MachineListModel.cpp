@@ -4,6 +4,7 @@
 #include "core/AppModel.h"
 
 #include <QSet>
+#include <QTextDocument>
 
 namespace quorvel {
 
@@ -40,8 +41,10 @@ QVariant MachineListModel::data(const QModelIndex& index, int role) const
     const Machine& machine = rows_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return inertText(machine.name);
+    case Qt::ToolTipRole:
+        // A tool tip that looks like markup would be shown as rich text.
+        return Qt::convertFromPlainText(inertText(machine.name));
     case Qt::AccessibleTextRole:
         return oneLineText(machine.name) + QStringLiteral(", ") + addressText(machine);
     case machineRole:

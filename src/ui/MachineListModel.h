@@ -30,7 +30,8 @@ public:
     explicit MachineListModel(AppModel& model, QObject* parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-    // Display and tool tip: the name, inert; accessible text: name and address.
+    // Display: the name, inert; tool tip: the same as plain text (the whole name, which the row may
+    // shorten); accessible text: name and address.
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     [[nodiscard]] const Machine& machineAt(int row) const { return rows_.at(row); }

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,10 @@ TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
         EXPECT_EQ(MachineRowDelegate::busyText(shown), busy ? QStringLiteral("Busy") : QString());
         // The row paints the name's characters as they are (never as rich text), made inert.
         EXPECT_EQ(index.data(Qt::DisplayRole).toString(), inertText(shown.name));
+        // The whole name as its tool tip, which shows as plain text too.
+        QTextDocument toolTip;
+        toolTip.setHtml(index.data(Qt::ToolTipRole).toString());
+        EXPECT_EQ(toolTip.toPlainText(), inertText(shown.name));
         EXPECT_EQ(index.data(MachineListModel::addressRole).toString(), shown.ipAddress);
     }
     // The list keeps the model's order: "<b>Mill</b>" sorts before "Shop Router".
