@@ -3,6 +3,7 @@
 #include "base/Caught.h"
 #include "base/FileSystemError.h"
 #include "base/IPv4Address.h"
+#include "base/InertText.h"
 #include "base/QuorvelError.h"
 #include "core/UploadRecord.h"
 #include "discovery/DiscoveryPacketError.h"
@@ -263,7 +264,8 @@ void AppModel::finishConnectionCheck(
             // The connector's time-out is the upload's error; for a check it names the machine.
             const std::optional<UploadError> uploadError = caught<UploadError>(error);
             const QString reason = uploadError && uploadError->kind() == UploadError::Kind::timedOut
-                ? machine.name + QStringLiteral(" did not answer within %1 seconds.").arg(connectionCheckSeconds)
+                ? inertText(machine.name)
+                    + QStringLiteral(" did not answer within %1 seconds.").arg(connectionCheckSeconds)
                 : describeError(error);
             setErrorMessage(QStringLiteral("Connection check failed: ") + reason);
         }
@@ -401,7 +403,7 @@ QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFi
         // The uploader refuses an empty file before it connects: the machine never saw it.
         if (uploadError->kind() == UploadError::Kind::rejected
             && uploadError->message() == file.fileName() + QStringLiteral(" is empty.")) {
-            return file.fileName() + QStringLiteral(" is empty; nothing was sent.");
+            return inertText(file.fileName()) + QStringLiteral(" is empty; nothing was sent.");
         }
     }
     if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
@@ -412,7 +414,7 @@ QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFi
 
 QString AppModel::fileErrorText(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Could not read \u201C") + fileName + QStringLiteral("\u201D: ") + reason;
+    return QStringLiteral("Could not read \u201C") + inertText(fileName) + QStringLiteral("\u201D: ") + reason;
 }
 
 TransferProgress AppModel::cancelledProgress(const JobFile& file) const

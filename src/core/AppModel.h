@@ -107,7 +107,7 @@ public:
     // card: the user's own cancel raises no alert).
     void cancelUpload();
 
-    // "Could not read “part.nc”: Permission denied".
+    // "Could not read “part.nc”: Permission denied", the name isolated from the words around it.
     [[nodiscard]] static QString fileErrorText(const QString& fileName, const QString& reason);
 
     [[nodiscard]] AppPersistence& persistence() { return *persistence_; }

@@ -380,7 +380,8 @@ TEST_F(AppModelTest, ConnectionCheckEndsConnectedOrUnavailable)
     EXPECT_EQ(model->machines()[0].status, ConnectionStatus::unavailable);
     EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::unavailable);
     // The connector's time-out is the upload's; for a check the message names the machine.
-    EXPECT_EQ(model->errorMessage(), QStringLiteral("Connection check failed: Mill did not answer within 3 seconds."));
+    EXPECT_EQ(model->errorMessage(),
+        QStringLiteral("Connection check failed: \u2068Mill\u2069 did not answer within 3 seconds."));
     EXPECT_FALSE(model->isCheckingConnection());
 }
 
@@ -596,9 +597,9 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
         {"timed out", errorOf(UploadError::timedOut()),
             QStringLiteral("The machine did not respond before the upload timed out."), last},
         {"file unreadable", errorOf(FileSystemError(QStringLiteral("Permission denied"))),
-            QStringLiteral("Could not read \u201Ca.nc\u201D: Permission denied"), last},
+            QStringLiteral("Could not read \u201C\u2068a.nc\u2069\u201D: Permission denied"), last},
         {"empty file", errorOf(UploadError::rejected(QStringLiteral("a.nc is empty."))),
-            QStringLiteral("a.nc is empty; nothing was sent."), last},
+            QStringLiteral("\u2068a.nc\u2069 is empty; nothing was sent."), last},
         {"cancelled, not by the user", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."),
             cancelled},
         {"task cancelled", errorOf(CancellationError()), std::nullopt, cancelled},

@@ -185,20 +185,21 @@ TEST_F(TransferStatesTest, MessagesNameTheirMachineOrFile)
     harness.model->selectMachine(harness.model->machines().at(1));
     harness.services.log->endPendingChecks(std::make_exception_ptr(UploadError::timedOut()));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->text(), QStringLiteral("Connection check failed: Mill 1 did not answer within 3 seconds."));
+    EXPECT_EQ(alert()->text(),
+        QStringLiteral("Connection check failed: \u2068Mill 1\u2069 did not answer within 3 seconds."));
     harness.model->setErrorMessage(std::nullopt);
 
     // A file the uploader finds empty never reached the machine.
     FakeUpload& upload = startUpload();
     upload.end(std::make_exception_ptr(UploadError::rejected(QStringLiteral("part.nc is empty."))));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->text(), QStringLiteral("part.nc is empty; nothing was sent."));
+    EXPECT_EQ(alert()->text(), QStringLiteral("\u2068part.nc\u2069 is empty; nothing was sent."));
     harness.model->setErrorMessage(std::nullopt);
 
     // A file that has gone.
     view->openJobFile(QUrl::fromLocalFile(harness.workspace.path(QStringLiteral("gone.nc"))));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_TRUE(alert()->text().startsWith(QStringLiteral("Could not read \u201Cgone.nc\u201D: ")))
+    EXPECT_TRUE(alert()->text().startsWith(QStringLiteral("Could not read \u201C\u2068gone.nc\u2069\u201D: ")))
         << alert()->text().toStdString();
 }
 
