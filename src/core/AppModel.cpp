@@ -78,6 +78,7 @@ void AppModel::setUploadFailure(const std::optional<QString>& failure)
 
 void AppModel::setMachines(const QList<Machine>& machines)
 {
+    listedIDsCurrent_ = false;
     change(machines_, machines, &AppModel::machinesChanged);
 }
 
@@ -160,10 +161,11 @@ void AppModel::mergeQueuedMachines()
     }
     const QList<Machine> queued = std::exchange(queuedMachines_, {});
     QList<Machine> merged = machines_;
-    QSet<QString> listed;
-    listed.reserve(merged.size() + queued.size());
-    for (const Machine& machine : merged) {
-        listed.insert(machine.id());
+    if (!listedIDsCurrent_) {
+        listedIDs_.clear();
+        for (const Machine& machine : merged) {
+            listedIDs_.insert(machine.id());
+        }
     }
     const auto byName = [this](const Machine& a, const Machine& b) { return collator_.compare(a.name, b.name) < 0; };
     if (!machinesSorted_) {
@@ -173,19 +175,20 @@ void AppModel::mergeQueuedMachines()
     bool dropped = false;
     for (const Machine& machine : queued) {
         const QString id = machine.id();
-        if (listed.contains(id)) {
-            const auto entry
-                = std::find_if(merged.begin(), merged.end(), [&](const Machine& m) { return m.id() == id; });
+        if (listedIDs_.contains(id)) {
+            const auto entry = std::find_if(merged.begin(), merged.end(),
+                [&](const Machine& m) { return m.port == machine.port && m.ipAddress == machine.ipAddress; });
             *entry = machine;
         } else if (merged.size() >= machineLimit) {
             dropped = true;
         } else {
             // After any of the same name: the order a stable sort of the appended list would give.
             merged.insert(std::upper_bound(merged.begin(), merged.end(), machine, byName), machine);
-            listed.insert(id);
+            listedIDs_.insert(id);
         }
     }
     setMachines(merged);
+    listedIDsCurrent_ = true;
     if (dropped) {
         change(moreMachinesAnnounced_, true, &AppModel::moreMachinesAnnouncedChanged);
     }

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCollator>
@@ -178,6 +179,9 @@ private:
     bool isDiscovering_ = false;
     bool moreMachinesAnnounced_ = false;
     QList<Machine> queuedMachines_;
+    // The ids in machines_, kept from one merge to the next while nothing else changed the list.
+    QSet<QString> listedIDs_;
+    bool listedIDsCurrent_ = false;
     // False once a machine entered was put last instead of at its place by name.
     bool machinesSorted_ = true;
     bool isCheckingConnection_ = false;

@@ -65,7 +65,7 @@ void MachineList::showSelection()
 {
     const std::optional<Machine>& selected = model_.selectedMachine();
     // By id: the row stays lit while a check or a re-scan changes the machine's status.
-    const int row = selected ? rows_->rowOf(selected->id()) : -1;
+    const int row = selected ? rows_->rowOf(*selected) : -1;
     const QModelIndex wanted = row >= 0 ? rows_->index(row) : QModelIndex();
     const QModelIndexList shown = selectionModel()->selectedRows();
     if (shown.size() == (wanted.isValid() ? 1 : 0) && (shown.isEmpty() || shown.front() == wanted)) {

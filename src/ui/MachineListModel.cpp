@@ -6,9 +6,16 @@
 #include <QSet>
 #include <QTextDocument>
 
+#include <optional>
+
 namespace quorvel {
 
 namespace {
+
+bool isSameMachine(const Machine& a, const Machine& b)
+{
+    return a.port == b.port && a.ipAddress == b.ipAddress;
+}
 
 QSet<QString> idsOf(const QList<Machine>& machines)
 {
@@ -23,7 +30,7 @@ QSet<QString> idsOf(const QList<Machine>& machines)
 } // namespace
 
 MachineListModel::MachineListModel(AppModel& model, QObject* parent)
-    : QAbstractListModel(parent), model_(model), rows_(model.machines())
+    : QAbstractListModel(parent), model_(model), rows_(model.machines()), shownIDs_(idsOf(rows_))
 {
     connect(&model_, &AppModel::machinesChanged, this, &MachineListModel::follow);
 }
@@ -58,10 +65,10 @@ QVariant MachineListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-int MachineListModel::rowOf(const QString& id) const
+int MachineListModel::rowOf(const Machine& machine) const
 {
     for (int row = 0; row < rows_.size(); ++row) {
-        if (rows_.at(row).id() == id) {
+        if (isSameMachine(rows_.at(row), machine)) {
             return row;
         }
     }
@@ -78,44 +85,56 @@ QString MachineListModel::addressText(const Machine& machine)
 
 // The model's list changes by machines put in at their place, statuses and names updated in
 // place, or a new scan starting over; each becomes the row changes it is, at the rows it touches.
+// Ids are built only for rows that differ, so that a change of a few rows costs little more than
+// a walk through the list.
 void MachineListModel::follow()
 {
     const QList<Machine>& target = model_.machines();
-    const QSet<QString> targetIDs = idsOf(target);
-    const QSet<QString> shownIDs = idsOf(rows_);
-    // Up to row, rows_ and target hold the same machines.
+    std::optional<QSet<QString>> targetIDs;
+    const auto isNew = [this](const Machine& machine) { return !shownIDs_.contains(machine.id()); };
     qsizetype row = 0;
     while (row < rows_.size() || row < target.size()) {
-        if (row < rows_.size() && !targetIDs.contains(rows_.at(row).id())) {
-            qsizetype end = row + 1;
-            while (end < rows_.size() && !targetIDs.contains(rows_.at(end).id())) {
-                ++end;
-            }
-            beginRemoveRows({}, int(row), int(end - 1));
-            rows_.remove(row, end - row);
-            endRemoveRows();
-        } else if (row < target.size() && !shownIDs.contains(target.at(row).id())) {
-            qsizetype end = row + 1;
-            while (end < target.size() && !shownIDs.contains(target.at(end).id())) {
-                ++end;
-            }
-            beginInsertRows({}, int(row), int(end - 1));
-            rows_.insert(row, end - row, Machine{});
-            std::copy(target.begin() + row, target.begin() + end, rows_.begin() + row);
-            endInsertRows();
-            row = end;
-        } else if (row < rows_.size() && row < target.size() && rows_.at(row).id() == target.at(row).id()) {
+        if (row < rows_.size() && row < target.size() && isSameMachine(rows_.at(row), target.at(row))) {
             if (rows_.at(row) != target.at(row)) {
                 rows_[row] = target.at(row);
                 emit dataChanged(index(int(row)), index(int(row)));
             }
             ++row;
+        } else if (row < target.size() && isNew(target.at(row))) {
+            qsizetype end = row + 1;
+            while (end < target.size() && isNew(target.at(end))) {
+                ++end;
+            }
+            beginInsertRows({}, int(row), int(end - 1));
+            rows_.insert(row, end - row, Machine{});
+            for (qsizetype next = row; next < end; ++next) {
+                rows_[next] = target.at(next);
+                shownIDs_.insert(target.at(next).id());
+            }
+            endInsertRows();
+            row = end;
         } else {
-            // Another order: nothing to follow row by row.
-            beginResetModel();
-            rows_ = target;
-            endResetModel();
-            return;
+            if (!targetIDs) {
+                targetIDs = idsOf(target);
+            }
+            qsizetype end = row;
+            while (end < rows_.size() && !targetIDs->contains(rows_.at(end).id())) {
+                ++end;
+            }
+            if (end == row) {
+                // Another order: nothing to follow row by row.
+                beginResetModel();
+                rows_ = target;
+                shownIDs_ = *targetIDs;
+                endResetModel();
+                return;
+            }
+            beginRemoveRows({}, int(row), int(end - 1));
+            for (qsizetype gone = row; gone < end; ++gone) {
+                shownIDs_.remove(rows_.at(gone).id());
+            }
+            rows_.remove(row, end - row);
+            endRemoveRows();
         }
     }
 }

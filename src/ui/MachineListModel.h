@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 
 namespace quorvel {
 
@@ -35,8 +36,8 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     [[nodiscard]] const Machine& machineAt(int row) const { return rows_.at(row); }
-    // The row of the machine with this id, or -1.
-    [[nodiscard]] int rowOf(const QString& id) const;
+    // The row of the machine with machine's id, or -1.
+    [[nodiscard]] int rowOf(const Machine& machine) const;
 
     // "192.168.1.20", or "127.0.0.1:2223" for another port than 2222.
     [[nodiscard]] static QString addressText(const Machine& machine);
@@ -46,6 +47,7 @@ private:
 
     AppModel& model_;
     QList<Machine> rows_;
+    QSet<QString> shownIDs_;
 };
 
 } // namespace quorvel

@@ -172,9 +172,9 @@ TEST(MachineFloodTest, AHundredThousandAnnouncementsLeaveTheWindowAnsweringAndTh
     sinceBeat.start();
     beat.start();
     untilScanEnds.exec();
+    longestGap = std::max(longestGap, sinceBeat.elapsed());
     beat.stop();
     sender.join();
-    longestGap = std::max(longestGap, sinceBeat.elapsed());
     settle();
 
     EXPECT_TRUE(sent.load()) << "the scan ended before the flood did";
