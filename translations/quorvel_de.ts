@@ -128,7 +128,7 @@
     </message>
 </context>
 <context>
-    <name>quorvel::MachineRow</name>
+    <name>quorvel::MachineRowDelegate</name>
     <message>
         <source>Busy</source>
         <translation>Belegt</translation>
@@ -147,6 +147,10 @@
     <message>
         <source>Scan for machines</source>
         <translation>Nach Maschinen suchen</translation>
+    </message>
+    <message>
+        <source>More machines announced themselves than the list shows (%1).</source>
+        <translation>Es haben sich mehr Maschinen gemeldet, als die Liste zeigt (%1).</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCollator>
@@ -34,6 +35,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(QList<quorvel::JobFile> recentFiles READ recentFiles NOTIFY recentFilesChanged)
     Q_PROPERTY(std::optional<quorvel::TransferProgress> progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool isDiscovering READ isDiscovering NOTIFY isDiscoveringChanged)
+    Q_PROPERTY(bool moreMachinesAnnounced READ moreMachinesAnnounced NOTIFY moreMachinesAnnouncedChanged)
     Q_PROPERTY(bool isCheckingConnection READ isCheckingConnection NOTIFY isCheckingConnectionChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
@@ -47,6 +49,8 @@ public:
     static constexpr int uploadRecordLimit = 50;
     static constexpr qint64 duplicateWindowSeconds = uploadDuplicateWindowSeconds;
     static constexpr std::chrono::milliseconds discoveryDuration{3000};
+    // A scan lists no more machines than this, however many announce themselves.
+    static constexpr qsizetype machineLimit = 1000;
     // How long the connector waits for a machine, as the check's time-out text tells it.
     static constexpr int connectionCheckSeconds = 3;
 
@@ -63,6 +67,8 @@ public:
     [[nodiscard]] const QList<JobFile>& recentFiles() const { return recentFiles_; }
     [[nodiscard]] const std::optional<TransferProgress>& progress() const { return progress_; }
     [[nodiscard]] bool isDiscovering() const { return isDiscovering_; }
+    // This scan heard from more machines than machineLimit; the ones beyond are not listed.
+    [[nodiscard]] bool moreMachinesAnnounced() const { return moreMachinesAnnounced_; }
     [[nodiscard]] bool isCheckingConnection() const { return isCheckingConnection_; }
     [[nodiscard]] bool isUploading() const { return isUploading_; }
     [[nodiscard]] const std::optional<QString>& errorMessage() const { return errorMessage_; }
@@ -102,7 +108,7 @@ public:
     // card: the user's own cancel raises no alert).
     void cancelUpload();
 
-    // "Could not read “part.nc”: Permission denied".
+    // "Could not read “part.nc”: Permission denied", the name isolated from the words around it.
     [[nodiscard]] static QString fileErrorText(const QString& fileName, const QString& reason);
 
     [[nodiscard]] AppPersistence& persistence() { return *persistence_; }
@@ -114,6 +120,7 @@ signals:
     void recentFilesChanged();
     void progressChanged();
     void isDiscoveringChanged();
+    void moreMachinesAnnouncedChanged();
     void isCheckingConnectionChanged();
     void isUploadingChanged();
     void errorMessageChanged();
@@ -129,7 +136,10 @@ private:
     void finishConnectionCheck(
         quint64 checkID, const Machine& machine, CheckReport report, const std::exception_ptr& error);
     void updateStatus(ConnectionStatus status, const QString& machineID);
-    void merge(const Machine& machine);
+    // Announcements are queued and merged together once per turn of the event loop, so that a
+    // flood of them costs one change of the list per turn, not one per machine.
+    void queueMerge(const Machine& machine);
+    void mergeQueuedMachines();
     void finishDiscovery(const std::exception_ptr& error);
     void finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine);
     [[nodiscard]] TransferProgress cancelledProgress(const JobFile& file) const;
@@ -167,6 +177,13 @@ private:
     QList<JobFile> recentFiles_;
     std::optional<TransferProgress> progress_;
     bool isDiscovering_ = false;
+    bool moreMachinesAnnounced_ = false;
+    QList<Machine> queuedMachines_;
+    // The ids in machines_, kept from one merge to the next while nothing else changed the list.
+    QSet<QString> listedIDs_;
+    bool listedIDsCurrent_ = false;
+    // False once a machine entered was put last instead of at its place by name.
+    bool machinesSorted_ = true;
     bool isCheckingConnection_ = false;
     bool isUploading_ = false;
     std::optional<QString> errorMessage_;

@@ -1,5 +1,6 @@
 #include "ui/DestinationCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
@@ -97,8 +98,8 @@ DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
 QString DestinationCard::detailLine(const Machine& machine)
 {
     // Concatenated, not formatted: names from the network may hold "%1".
-    return machine.model.value_or(tr("Model unknown")) + QStringLiteral(" \u00B7 ") + machine.ipAddress
-        + QLatin1Char(':') + QString::number(machine.port);
+    return (machine.model ? inertText(*machine.model) : tr("Model unknown")) + QStringLiteral(" \u00B7 ")
+        + machine.ipAddress + QLatin1Char(':') + QString::number(machine.port);
 }
 
 void DestinationCard::refresh()
@@ -107,7 +108,7 @@ void DestinationCard::refresh()
     machineView_->setVisible(machine.has_value());
     placeholder_->setVisible(!machine.has_value());
     if (machine) {
-        name_->setText(machine->name);
+        name_->setText(inertText(machine->name));
         detail_->setText(detailLine(*machine));
         badge_->setStatus(machine->status);
     }

@@ -1,5 +1,6 @@
 #include "ui/FileCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "transfer/CncFilename.h"
 #include "ui/DisplayFormat.h"
@@ -82,7 +83,7 @@ void FileCard::refresh()
     chooseButton_->setVisible(!file.has_value());
     fileRow_->setVisible(file.has_value());
     if (file) {
-        fileName_->setFullText(file->fileName(), file->id());
+        fileName_->setFullText(inertText(file->fileName()), file->id());
         fileSize_->setText(DisplayFormat::byteCount(file->size));
     }
     reviewButton_->setEnabled(model_.selectedMachine().has_value() && file.has_value() && !model_.isUploading());

@@ -50,6 +50,17 @@ MachineSidebar::MachineSidebar(AppModel& model, QWidget* parent) : QWidget(paren
 
     stack->addWidget(new MachineList(model_), 1);
 
+    moreMachinesNote_
+        = makeLabel(tr("More machines announced themselves than the list shows (%1).").arg(AppModel::machineLimit),
+            TextStyle::caption, Palette::secondary());
+    moreMachinesNote_->setObjectName(QStringLiteral("moreMachinesNote"));
+    moreMachinesNote_->setWordWrap(true);
+    moreMachinesNote_->setContentsMargins(18, 6, 18, 6);
+    stack->addWidget(moreMachinesNote_);
+    connect(&model_, &AppModel::moreMachinesAnnouncedChanged, this,
+        [this] { moreMachinesNote_->setVisible(model_.moreMachinesAnnounced()); });
+    moreMachinesNote_->setVisible(model_.moreMachinesAnnounced());
+
     manualEntry_ = new ManualEntryForm(model_);
     stack->addWidget(manualEntry_);
 

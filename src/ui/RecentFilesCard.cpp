@@ -1,5 +1,6 @@
 #include "ui/RecentFilesCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
@@ -33,7 +34,7 @@ RecentFileRow::RecentFileRow(const JobFile& file, QWidget* parent) : QAbstractBu
     row->addWidget(icon);
     ElidedLabel* name = makeElidedLabel({}, TextStyle::body);
     name->setObjectName(QStringLiteral("recentFileName"));
-    name->setFullText(file.fileName(), file.id());
+    name->setFullText(inertText(file.fileName()), file.id());
     row->addWidget(name, 1);
     QLabel* size = makeLabel(DisplayFormat::byteCount(file.size), TextStyle::body, Palette::secondary());
     size->setObjectName(QStringLiteral("recentFileSize"));

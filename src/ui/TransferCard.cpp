@@ -1,5 +1,6 @@
 #include "ui/TransferCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
@@ -143,7 +144,7 @@ void TransferCard::refresh()
     const std::optional<Machine>& machine = model_.transferMachine();
     if (file && machine) {
         //: The transfer card's subject: a job file's name, then the machine's name.
-        subject_->setFullText(tr("%1 to %2").arg(file->fileName(), machine->name));
+        subject_->setFullText(tr("%1 to %2").arg(inertText(file->fileName()), inertText(machine->name)));
     }
     subject_->setVisible(file && machine);
     cancel_->setVisible(model_.isUploading());

@@ -1,5 +1,6 @@
 #include "ui/UploadConfirmationView.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
@@ -193,11 +194,11 @@ void UploadConfirmationView::refresh()
 {
     const std::optional<Machine>& machine = model_.selectedMachine();
     const std::optional<JobFile>& file = model_.selectedFile();
-    destination_->setFullText(machine ? machine->name : emDash);
+    destination_->setFullText(machine ? inertText(machine->name) : emDash);
     address_->setText(machine ? machine->ipAddress + QLatin1Char(':') + QString::number(machine->port) : emDash);
-    fileName_->setFullText(file ? file->fileName() : emDash);
+    fileName_->setFullText(file ? inertText(file->fileName()) : emDash);
     size_->setText(file ? DisplayFormat::byteCount(file->size) : emDash);
-    remotePath_->setFullText(model_.remotePath().value_or(emDash));
+    remotePath_->setFullText(model_.remotePath() ? inertText(*model_.remotePath()) : emDash);
 
     const bool duplicate = model_.isRecentDuplicate();
     warning_->setVisible(duplicate);

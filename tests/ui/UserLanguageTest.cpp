@@ -2,6 +2,7 @@
 // the user's languages have no catalogue, and (run under LANG=de_DE.UTF-8, see tests/CMakeLists.txt)
 // the language of the environment.
 #include "app/UserLanguage.h"
+#include "base/InertText.h"
 #include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
@@ -92,7 +93,8 @@ void expectGermanWindow(WindowHarness& harness)
     }
     // A model's message with its count in the plural form of the language.
     EXPECT_EQ(harness.alertText(),
-        QStringLiteral("Verbindungsprüfung fehlgeschlagen: Mill 1 hat nicht innerhalb von 3 Sekunden geantwortet."));
+        QStringLiteral("Verbindungsprüfung fehlgeschlagen: %1 hat nicht innerhalb von 3 Sekunden geantwortet.")
+            .arg(inertText(QStringLiteral("Mill 1"))));
 }
 
 TEST(UserLanguage, ChoosesTheFirstLanguageWithACatalogueAndStopsAtEnglish)
@@ -140,7 +142,9 @@ TEST(UserLanguage, ALanguageWithoutCatalogueLeavesTheWindowInEnglish)
     }
     WindowHarness harness;
     EXPECT_TRUE(harness.texts().contains(QStringLiteral("Upload only")));
-    EXPECT_EQ(harness.alertText(), QStringLiteral("Connection check failed: Mill 1 did not answer within 3 seconds."));
+    EXPECT_EQ(harness.alertText(),
+        QStringLiteral("Connection check failed: %1 did not answer within 3 seconds.")
+            .arg(inertText(QStringLiteral("Mill 1"))));
 }
 
 // Run by the test entry ui_language_of_the_environment, which sets LANG and LC_ALL to
