@@ -9,7 +9,7 @@ packages=(
   libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  xvfb xauth
+  xvfb xauth dbus-daemon
   appstream desktop-file-utils lintian bash-completion zsh
 )
 

@@ -283,15 +283,9 @@ bool AppModel::isRecentDuplicate() const
     if (!selectedMachine_ || !selectedFile_) {
         return false;
     }
-    const QDateTime cutOff = clock_().addSecs(-duplicateWindowSeconds);
-    const QString machineID = selectedMachine_->id();
-    const QString filePath = selectedFile_->id();
-    const qint64 fileSize = selectedFile_->size;
     const QList<UploadRecord> records = persistence_->uploads().value_or(QList<UploadRecord>{});
-    return std::any_of(records.cbegin(), records.cend(), [&](const UploadRecord& record) {
-        return record.machineID == machineID && record.filePath == filePath && record.fileSize == fileSize
-            && record.uploadedAt >= cutOff;
-    });
+    return latestRecentUpload(records, selectedMachine_->id(), selectedFile_->id(), selectedFile_->size, clock_())
+        .has_value();
 }
 
 void AppModel::upload(bool duplicateConfirmed)

@@ -45,7 +45,7 @@ public:
 
     static constexpr int recentFileLimit = 8;
     static constexpr int uploadRecordLimit = 50;
-    static constexpr qint64 duplicateWindowSeconds = 86400;
+    static constexpr qint64 duplicateWindowSeconds = uploadDuplicateWindowSeconds;
     static constexpr std::chrono::milliseconds discoveryDuration{3000};
     // How long the connector waits for a machine, as the check's time-out text tells it.
     static constexpr int connectionCheckSeconds = 3;
