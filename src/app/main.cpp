@@ -1,4 +1,4 @@
-// The desktop program: the application with the real services, and a job file from the command
+// The desktop program: the application with the real services, and job files from the command
 // line ("Open with Quorvel").
 #include "QuorvelConfig.h"
 #include "app/EngineServices.h"
@@ -38,8 +38,8 @@ void describeArguments(QCommandLineParser& parser)
     parser.setApplicationDescription(QStringLiteral("Sends CNC job files to CNC machines."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("file"), QStringLiteral("A job file (.nc, .cnc, .gcode) to choose."), QStringLiteral("[file]"));
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Job files (.nc, .cnc, .gcode) to choose."),
+        QStringLiteral("[files...]"));
 }
 
 // --help and --version answer in the terminal; they need no display, so they are answered
@@ -81,8 +81,10 @@ int main(int argc, char** argv)
     quorvel::QuorvelApp app(quorvel::EngineServices::make(std::make_shared<quorvel::SystemLogger>()),
         std::make_unique<quorvel::PreferencesStore>());
     app.mainWindow().show();
-    if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {
-        app.openJobFile(locationFromArgument(files.front()));
+    QList<QUrl> locations;
+    for (const QString& argument : parser.positionalArguments()) {
+        locations.append(locationFromArgument(argument));
     }
+    app.openJobFiles(locations);
     return QApplication::exec();
 }
