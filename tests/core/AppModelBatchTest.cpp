@@ -81,8 +81,8 @@ protected:
     QDateTime now_ = QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00.000Z"), Qt::ISODateWithMs);
     QTemporaryDir jobs_;
     QTemporaryDir watched_;
-    const Machine mill_{QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("192.168.1.20"), 2222,
-        ConnectionStatus::discovered};
+    const Machine mill_{
+        QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered};
 };
 
 TEST_F(AppModelBatchTest, SeveralFilesGoOneAfterAnotherEachRecordedAndRecent)

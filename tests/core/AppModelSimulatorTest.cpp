@@ -118,9 +118,8 @@ TEST_F(AppModelSimulatorTest, SeveralFilesArriveOneAfterAnotherAndAFailureStopsT
     EXPECT_EQ(AppPersistence(*store_).uploads().value_or(QList<UploadRecord>{}).size(), 3);
     EXPECT_EQ(model->recentFiles().size(), 3);
 
-    const QList<JobFile> withLong{
-        job(QStringLiteral("before.nc"), gcode(20)), job(QStringLiteral("long.nc"), gcode(20000)),
-        job(QStringLiteral("after.nc"), gcode(20))};
+    const QList<JobFile> withLong{job(QStringLiteral("before.nc"), gcode(20)),
+        job(QStringLiteral("long.nc"), gcode(20000)), job(QStringLiteral("after.nc"), gcode(20))};
     model->chooseFiles(withLong);
     model->upload(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 20000));
