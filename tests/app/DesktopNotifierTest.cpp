@@ -88,7 +88,11 @@ TEST_F(DesktopNotifierTest, SendsTheNoticeToTheNotificationService)
 
 TEST_F(DesktopNotifierTest, WithoutAServiceOrABusNothingIsShownAndNothingWaits)
 {
-    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(notificationService));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_FALSE(bus->isServiceRegistered(notificationService));
+    if (bus->activatableServiceNames().value().contains(notificationService)) {
+        GTEST_SKIP() << "a notification server installed here would start on this bus";
+    }
     const DesktopNotifier::Timings timings{.replyTimeout = std::chrono::milliseconds(200)};
     std::optional<bool> shown;
     DesktopNotifier(QDBusConnection::sessionBus(), timings)
