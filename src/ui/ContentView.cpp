@@ -130,7 +130,10 @@ void ContentView::openJobFiles(const QList<QUrl>& locations)
                 files.append(file);
             }
         } catch (...) {
-            refused << jobFileErrorText(location, std::current_exception());
+            // Among several, each text names its file.
+            const QString text = jobFileErrorText(location, std::current_exception());
+            const QString name = location.fileName(QUrl::FullyDecoded);
+            refused << (text.contains(name) ? text : tr("%1: %2").arg(name, text));
         }
     }
     if (!files.isEmpty()) {
