@@ -76,6 +76,8 @@ BatchFileList::BatchFileList(AppModel& model, const QList<JobFile>& files, QWidg
     }
     stack->addStretch(1);
     setWidget(canvas);
+    // The rows lie on the sheet's panel: no background of their own (setWidget turned it on).
+    canvas->setAutoFillBackground(false);
     refresh();
 }
 
@@ -97,8 +99,8 @@ QSize BatchFileList::sizeHint() const
     for (qsizetype index = 0; index < shown; ++index) {
         height += rows_.at(index)->sizeHint().height() + (index > 0 ? spacing : 0);
     }
-    const int width = widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width();
-    return {width, height};
+    // Long names are shortened, so the rows do not widen the sheet.
+    return {QScrollArea::minimumSizeHint().width(), height};
 }
 
 } // namespace quorvel

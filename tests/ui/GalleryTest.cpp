@@ -193,6 +193,37 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     save(*window.content().confirmationSheet(), QStringLiteral("sheet-duplicate"));
     window.content().confirmationSheet()->reject();
 
+    // Several files: the sheet lists them, one of them sent within the last 24 hours.
+    QList<JobFile> batch;
+    for (const QString& name : {QStringLiteral("side panel left.nc"), QStringLiteral("side panel right.nc"),
+             QStringLiteral("enclosure lid with ventilation slots and cable gland holes, third try.gcode"),
+             QStringLiteral("BASE.CNC")}) {
+        batch << workspace.jobFile(name, 12'000 + 1000 * batch.size());
+    }
+    app.model().persistence().setUploads(QList<UploadRecord>{{app.model().selectedMachine()->id(), batch[1].id(),
+        batch[1].size, QDateTime::currentDateTimeUtc().addSecs(-3600)}});
+    app.model().chooseFiles(batch);
+    app.model().prepareUpload();
+    save(*window.content().confirmationSheet(), QStringLiteral("sheet-batch"));
+    app.model().upload(true);
+    services.log->uploads.back()->end();
+    settle();
+    services.log->uploads.back()->progress({TransferProgress::Phase::uploading, 6'000, 13'000, 52'000});
+    save(window, QStringLiteral("main-batch-transfer"));
+    services.log->uploads.back()->end(std::make_exception_ptr(UploadError::timedOut()));
+    app.model().setErrorMessage(std::nullopt);
+    save(window, QStringLiteral("main-batch-failed"));
+
+    // The watched folder, with the last file it took.
+    app.model().setFolderWatch(QDir::homePath() + QStringLiteral("/cam-out"), true);
+    services.log->folderWatches.back()->ready(workspace.jobFile(QStringLiteral("pocket 3mm.nc"), 8'400).id());
+    services.log->uploads.back()->progress({TransferProgress::Phase::completed, 8'400, 8'400, 0});
+    services.log->uploads.back()->end();
+    settle();
+    window.content().detailColumn().ensureWidgetVisible(
+        window.findChild<QWidget*>(QStringLiteral("watchedFolderCard")), 0, 0);
+    save(window, QStringLiteral("main-watched-folder"));
+
     app.updateChecker().setOutcome(UpdateChecker::Outcome{QUuid::createUuid(),
         UpdateChecker::Outcome::UpdateAvailable{*AppVersion::parse(QStringLiteral("1.2")), QUrl()}});
     save(*window.updateAlert().box(), QStringLiteral("update-alert"));
