@@ -21,6 +21,27 @@
 
 namespace quorvel {
 
+namespace {
+
+// The small wrapped text under a setting.
+void addNote(QVBoxLayout& form, const QString& text, const QString& objectName)
+{
+    QLabel* note = makeLabel(text, TextStyle::caption, Palette::secondary());
+    note->setObjectName(objectName);
+    note->setWordWrap(true);
+    form.addWidget(note);
+}
+
+// A line between two settings.
+void addSeparator(QVBoxLayout& form)
+{
+    form.addSpacing(8);
+    form.addWidget(makeDivider());
+    form.addSpacing(8);
+}
+
+} // namespace
+
 SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, QWidget* parent)
     : QWidget(parent, Qt::Dialog), defaults_(defaults), model_(model)
 {
@@ -50,9 +71,7 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, QWidget*
     note->setWordWrap(true);
     form->addWidget(note);
 
-    form->addSpacing(8);
-    form->addWidget(makeDivider());
-    form->addSpacing(8);
+    addSeparator(*form);
     watchToggle_ = new QCheckBox(tr("Upload new job files from a folder"));
     watchToggle_->setObjectName(QStringLiteral("watchFolderToggle"));
     connect(watchToggle_, &QCheckBox::toggled, this, &SettingsView::watchToggled);
@@ -66,17 +85,12 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, QWidget*
     connect(chooseFolder_, &QPushButton::clicked, this, &SettingsView::chooseFolder);
     folderRow->addWidget(chooseFolder_);
     form->addLayout(folderRow);
-    QLabel* watchNote = makeLabel(tr("A job file saved into the folder goes to the selected machine once it has not "
-                                     "changed for 2 seconds. Files already there when watching starts stay where "
-                                     "they are."),
-        TextStyle::caption, Palette::secondary());
-    watchNote->setObjectName(QStringLiteral("watchFolderNote"));
-    watchNote->setWordWrap(true);
-    form->addWidget(watchNote);
+    addNote(*form,
+        tr("A job file saved into the folder goes to the selected machine once it has not changed for 2 seconds. "
+           "Files already there when watching starts stay where they are."),
+        QStringLiteral("watchFolderNote"));
 
-    form->addSpacing(8);
-    form->addWidget(makeDivider());
-    form->addSpacing(8);
+    addSeparator(*form);
     notifyToggle_ = new QCheckBox(tr("Notify me when an upload ends"));
     notifyToggle_->setObjectName(QStringLiteral("notifyToggle"));
     connect(notifyToggle_, &QCheckBox::toggled, this, [this](bool on) {
@@ -84,11 +98,8 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, QWidget*
         defaults_.sync();
     });
     form->addWidget(notifyToggle_);
-    QLabel* notifyNote = makeLabel(tr("A desktop notification, only while the Quorvel window is not the active one."),
-        TextStyle::caption, Palette::secondary());
-    notifyNote->setObjectName(QStringLiteral("notifyNote"));
-    notifyNote->setWordWrap(true);
-    form->addWidget(notifyNote);
+    addNote(*form, tr("A desktop notification, only while the Quorvel window is not the active one."),
+        QStringLiteral("notifyNote"));
 
     syncFromStore();
     setFixedHeight(form->totalHeightForWidth(400));
