@@ -2,6 +2,7 @@
 // line ("Open with Quorvel").
 #include "QuorvelConfig.h"
 #include "app/EngineServices.h"
+#include "app/UserLanguage.h"
 #include "base/Logger.h"
 #include "core/PreferencesStore.h"
 #include "ui/MainWindow.h"
@@ -35,11 +36,14 @@ void describeApplication()
 
 void describeArguments(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(QStringLiteral("Sends CNC job files to CNC machines."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("quorvel::main", "Sends CNC job files to CNC machines."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Job files (.nc, .cnc, .gcode) to choose."),
-        QStringLiteral("[files...]"));
+    //: The name of the arguments in --help ("[files...]" is how they are written in the usage line).
+    parser.addPositionalArgument(QCoreApplication::translate("quorvel::main", "files"),
+        QCoreApplication::translate("quorvel::main", "Job files (.nc, .cnc, .gcode) to choose."),
+        QCoreApplication::translate("quorvel::main", "[files...]"));
 }
 
 // --help and --version answer in the terminal; they need no display, so they are answered
@@ -62,6 +66,7 @@ int main(int argc, char** argv)
 {
     if (asksForTextOnly(argc, argv)) {
         const QCoreApplication terminal(argc, argv);
+        const quorvel::UserLanguage language;
         describeApplication();
         QCommandLineParser parser;
         describeArguments(parser);
@@ -71,6 +76,7 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
+    const quorvel::UserLanguage language;
     describeApplication();
     QApplication::setDesktopFileName(QString::fromUtf8(quorvel::config::appIdentifier));
 

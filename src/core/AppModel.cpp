@@ -133,7 +133,7 @@ void AppModel::discover()
 void AppModel::finishDiscovery(const std::exception_ptr& error)
 {
     if (error && !isCancellation(error)) {
-        setErrorMessage(QStringLiteral("Discovery failed: ") + describeError(error));
+        setErrorMessage(tr("Discovery failed: %1").arg(describeError(error)));
     }
     setDiscovering(false);
 }
@@ -158,8 +158,7 @@ void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
     if (!isDottedDecimalIPv4(ipAddress) || port == 0) {
         throw DiscoveryPacketError(DiscoveryPacketError::Kind::invalidAddress);
     }
-    const Machine machine{
-        QStringLiteral("Manual machine"), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
+    const Machine machine{tr("Manual machine"), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
     const QString id = machine.id();
     if (std::none_of(machines_.begin(), machines_.end(), [&](const Machine& m) { return m.id() == id; })) {
         setMachines(machines_ + QList<Machine>{machine});
@@ -225,9 +224,9 @@ void AppModel::finishConnectionCheck(
             // The connector's time-out is the upload's error; for a check it names the machine.
             const std::optional<UploadError> uploadError = caught<UploadError>(error);
             const QString reason = uploadError && uploadError->kind() == UploadError::Kind::timedOut
-                ? machine.name + QStringLiteral(" did not answer within %1 seconds.").arg(connectionCheckSeconds)
+                ? tr("%1 did not answer within %n seconds.", nullptr, connectionCheckSeconds).arg(machine.name)
                 : describeError(error);
-            setErrorMessage(QStringLiteral("Connection check failed: ") + reason);
+            setErrorMessage(tr("Connection check failed: %1").arg(reason));
         }
     }
     setCheckingConnection(false);
@@ -463,7 +462,7 @@ QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFi
         // The uploader refuses an empty file before it connects: the machine never saw it.
         if (uploadError->kind() == UploadError::Kind::rejected
             && uploadError->message() == file.fileName() + QStringLiteral(" is empty.")) {
-            return file.fileName() + QStringLiteral(" is empty; nothing was sent.");
+            return tr("%1 is empty; nothing was sent.").arg(file.fileName());
         }
     }
     if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
@@ -474,7 +473,7 @@ QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFi
 
 QString AppModel::fileErrorText(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Could not read \u201C") + fileName + QStringLiteral("\u201D: ") + reason;
+    return tr("Could not read “%1”: %2").arg(fileName, reason);
 }
 
 TransferProgress AppModel::cancelledProgress(const JobFile& file) const

@@ -50,7 +50,7 @@ private:
 } // namespace
 
 DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
-    : CardBox(QStringLiteral("Destination"), QStringLiteral("scope"), parent), model_(model)
+    : CardBox(tr("Destination"), QStringLiteral("scope"), parent), model_(model)
 {
     setObjectName(QStringLiteral("destinationCard"));
 
@@ -78,14 +78,14 @@ DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
     empty->setContentsMargins(8, 16, 8, 16);
     empty->setSpacing(6);
     empty->addWidget(SymbolIcon::label(QStringLiteral("wifi"), 32, Palette::secondary()), 0, Qt::AlignHCenter);
-    QLabel* title = makeLabel(QStringLiteral("Choose a destination"), TextStyle::title3);
+    QLabel* title = makeLabel(tr("Choose a destination"), TextStyle::title3);
     title->setObjectName(QStringLiteral("placeholderTitle"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     empty->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* description = makeLabel(
-        QStringLiteral("Select a discovered machine or enter its IP address."), TextStyle::body, Palette::secondary());
+    QLabel* description
+        = makeLabel(tr("Select a discovered machine or enter its IP address."), TextStyle::body, Palette::secondary());
     description->setObjectName(QStringLiteral("placeholderDescription"));
     empty->addWidget(description, 0, Qt::AlignHCenter);
     content().addWidget(placeholder_);
@@ -97,7 +97,7 @@ DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
 QString DestinationCard::detailLine(const Machine& machine)
 {
     // Concatenated, not formatted: names from the network may hold "%1".
-    return machine.model.value_or(QStringLiteral("Model unknown")) + QStringLiteral(" \u00B7 ") + machine.ipAddress
+    return machine.model.value_or(tr("Model unknown")) + QStringLiteral(" \u00B7 ") + machine.ipAddress
         + QLatin1Char(':') + QString::number(machine.port);
 }
 

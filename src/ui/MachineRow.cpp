@@ -41,7 +41,7 @@ MachineRow::MachineRow(const Machine& machine, QWidget* parent) : QWidget(parent
     row->addLayout(texts, 1);
 
     if (machine.status == ConnectionStatus::busy) {
-        busy_ = makeLabel(QStringLiteral("Busy"), TextStyle::caption);
+        busy_ = makeLabel(tr("Busy"), TextStyle::caption);
         busy_->setObjectName(QStringLiteral("busyLabel"));
         row->addWidget(busy_, 0, Qt::AlignVCenter);
     }

@@ -68,7 +68,7 @@ void RecentFileRow::paintEvent(QPaintEvent* /*event*/)
 }
 
 RecentFilesCard::RecentFilesCard(AppModel& model, QWidget* parent)
-    : CardBox(QStringLiteral("Recent files"), QStringLiteral("clock.arrow.circlepath"), parent), model_(model)
+    : CardBox(tr("Recent files"), QStringLiteral("clock.arrow.circlepath"), parent), model_(model)
 {
     setObjectName(QStringLiteral("recentFilesCard"));
     connect(&model_, &AppModel::recentFilesChanged, this, &RecentFilesCard::rebuild);
@@ -88,8 +88,7 @@ void RecentFilesCard::rebuild()
     const QList<JobFile>& files = model_.recentFiles();
     if (files.isEmpty()) {
         content().setContentsMargins(8, 8, 8, 8);
-        QLabel* empty
-            = makeLabel(QStringLiteral("Files you choose will appear here."), TextStyle::body, Palette::secondary());
+        QLabel* empty = makeLabel(tr("Files you choose will appear here."), TextStyle::body, Palette::secondary());
         empty->setObjectName(QStringLiteral("recentFilesEmpty"));
         content().addWidget(empty);
         return;

@@ -84,7 +84,7 @@ ElidedLabel* elidedValueLabel(const QString& objectName, ValueStyle style)
 UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
     setObjectName(QStringLiteral("uploadConfirmation"));
-    setWindowTitle(QStringLiteral("Confirm upload"));
+    setWindowTitle(tr("Confirm upload"));
     setWindowModality(Qt::WindowModal);
 
     auto* stack = new QVBoxLayout(this);
@@ -97,11 +97,11 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
         SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::readable(Palette::accent())));
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(2);
-    QLabel* title = makeLabel(QStringLiteral("Confirm upload"), TextStyle::title2);
+    QLabel* title = makeLabel(tr("Confirm upload"), TextStyle::title2);
     title->setFont(fontFor(TextStyle::title2, QFont::DemiBold));
     headingTexts->addWidget(title);
-    headingTexts->addWidget(makeLabel(
-        QStringLiteral("This sends the file only. It will not start a job."), TextStyle::body, Palette::secondary()));
+    headingTexts->addWidget(
+        makeLabel(tr("This sends the file only. It will not start a job."), TextStyle::body, Palette::secondary()));
     heading->addLayout(headingTexts, 1);
     stack->addLayout(heading);
 
@@ -119,11 +119,11 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     size_ = valueLabel(QStringLiteral("sizeValue"), ValueStyle::plain);
     remotePath_ = elidedValueLabel(QStringLiteral("remotePathValue"), ValueStyle::monospaced);
     const std::pair<QString, QLabel*> rows[] = {
-        {QStringLiteral("Destination"), destination_},
-        {QStringLiteral("Address"), address_},
-        {QStringLiteral("Filename"), fileName_},
-        {QStringLiteral("Size"), size_},
-        {QStringLiteral("Remote path"), remotePath_},
+        {tr("Destination"), destination_},
+        {tr("Address"), address_},
+        {tr("Filename"), fileName_},
+        {tr("Size"), size_},
+        {tr("Remote path"), remotePath_},
     };
     // The sheet is made for the files chosen when it opens; the list cannot change under it.
     const bool batch = model_.selectedFiles().size() > 1;
@@ -157,16 +157,15 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     auto* warningLine = new QHBoxLayout;
     warningLine->setSpacing(6);
     warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, warningInk));
-    QLabel* warningText
-        = makeLabel(batch ? tr("The files marked above were uploaded to this machine in the last 24 "
-                               "hours. \u201CUpload it again\u201D sends them all again.")
-                          : QStringLiteral("This exact file was uploaded to this machine in the last 24 hours."),
-            TextStyle::body, warningInk);
+    QLabel* warningText = makeLabel(batch ? tr("The files marked above were uploaded to this machine in the last 24 "
+                                               "hours. \u201CUpload it again\u201D sends them all again.")
+                                          : tr("This exact file was uploaded to this machine in the last 24 hours."),
+        TextStyle::body, warningInk);
     warningText->setObjectName(QStringLiteral("duplicateWarningText"));
     warningText->setWordWrap(true);
     warningLine->addWidget(warningText, 1);
     warningStack->addLayout(warningLine);
-    again_ = new QCheckBox(QStringLiteral("Upload it again"));
+    again_ = new QCheckBox(tr("Upload it again"));
     again_->setObjectName(QStringLiteral("uploadAgainToggle"));
     connect(again_, &QCheckBox::toggled, this, [this](bool on) {
         duplicateConfirmed_ = on;
@@ -179,12 +178,12 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     // Return presses the focused button (Cancel too, as in any dialog), else "Upload".
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName(QStringLiteral("sheetCancelButton"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     buttons->addStretch();
-    upload_ = makeProminentButton(QStringLiteral("Upload"));
+    upload_ = makeProminentButton(tr("Upload"));
     upload_->setObjectName(QStringLiteral("sheetUploadButton"));
     upload_->setDefault(true);
     connect(upload_, &QPushButton::clicked, this, [this] { model_.upload(duplicateConfirmed_); });
