@@ -214,7 +214,7 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
             return;
         }
         const qsizetype index = next++;
-        const JobFile file = files.at(index);
+        const JobFile& file = files.at(index);
         round = std::make_unique<UploadRound>(context, file, going, timings.upload, logger, !arguments.quiet,
             [&, index, file](const std::vector<MachineUploadResult>& results) {
                 for (const MachineUploadResult& result : results) {

@@ -37,7 +37,7 @@ WatchedFolderCard::WatchedFolderCard(AppModel& model, QWidget* parent)
 QString WatchedFolderCard::shortFolderName(const QString& folder)
 {
     const QString home = QDir::homePath();
-    const QString clean = QDir::cleanPath(folder);
+    QString clean = QDir::cleanPath(folder);
     if (clean == home) {
         return QStringLiteral("~");
     }

@@ -4,6 +4,7 @@
 // and no label or button may cut its text: a text that does not fit must be shortened with "…" instead.
 #include "app/UserLanguage.h"
 #include "core/AppPersistence.h"
+#include "core/UploadNotifying.h"
 #include "core/UploadRecord.h"
 #include "link/UploadError.h"
 #include "support/QtPrinters.h"
@@ -107,6 +108,11 @@ void expectNothingClipped(const QWidget& window, const QString& picture)
     }
 }
 
+class NoNotices final : public UploadNotifying {
+public:
+    void show(const UploadNotice& /*notice*/) override { }
+};
+
 class GalleryTest : public ::testing::TestWithParam<Look> {
 protected:
     void save(QWidget& widget, const QString& name)
@@ -150,6 +156,8 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
     FakeServices services;
     QuorvelApp::Options options;
+    // The window is rarely the active one here: its uploads' ends must not reach the desktop.
+    options.notifier = std::make_shared<NoNotices>();
     options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
     options.openUrl = [](const QUrl&) {};
     QuorvelApp app(services.make(), workspace.makeStore(), options);
