@@ -401,9 +401,18 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (batch_ && isUploading_) {
-                        sendCurrentFile();
+                    if (!batch_ || !isUploading_) {
+                        return;
                     }
+                    // Cancelled between two files: the next one is not sent.
+                    if (userCancelled_) {
+                        transferFile_ = batch_->current();
+                        emit transferSubjectChanged();
+                        setProgress(TransferProgress{TransferProgress::Phase::cancelled, 0, batch_->current().size, 0});
+                        endBatch(batch_->outcome(UploadOutcome::End::cancelled));
+                        return;
+                    }
+                    sendCurrentFile();
                 },
                 Qt::QueuedConnection);
             return;

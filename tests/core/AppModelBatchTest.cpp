@@ -161,6 +161,16 @@ TEST_F(AppModelBatchTest, OneFailureEndsTheBatchNamingTheFileAndWhatArrived)
     EXPECT_FALSE(again->isUploading());
     EXPECT_EQ(again->progress()->phase, Phase::cancelled);
     EXPECT_EQ(log_->uploads.size(), 5U);
+
+    // A cancel that comes between two files stops the next one from going.
+    again->upload(true);
+    log_->uploads.back()->end();
+    again->cancelUpload();
+    QTest::qWait(0);
+    EXPECT_FALSE(again->isUploading());
+    EXPECT_EQ(log_->uploads.size(), 6U);
+    EXPECT_EQ(again->transferFile(), files[1]);
+    EXPECT_EQ(again->progress()->phase, Phase::cancelled);
 }
 
 TEST_F(AppModelBatchTest, OneDuplicateInTheBatchNeedsTheOneConfirmation)
