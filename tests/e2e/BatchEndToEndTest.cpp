@@ -102,7 +102,7 @@ protected:
     void SetUp() override
     {
         jobs.write(QStringLiteral("small.nc"), 5000);
-        jobs.write(QStringLiteral("long.nc"), 5 * 8192);
+        jobs.write(QStringLiteral("long.nc"), qsizetype{5} * 8192);
         jobs.write(QStringLiteral("last.nc"), 4000);
     }
 };

@@ -43,11 +43,11 @@ protected:
         harness.services.log->endPendingChecks();
     }
 
-    QList<JobFile> chooseFiles(int count)
+    QList<JobFile> chooseFiles(int count) const
     {
         QList<JobFile> files;
         for (int index = 1; index <= count; ++index) {
-            files << harness.workspace.jobFile(QStringLiteral("part %1.nc").arg(index), 1000 * index);
+            files << harness.workspace.jobFile(QStringLiteral("part %1.nc").arg(index), qint64{1000} * index);
         }
         harness.model->chooseFiles(files);
         return files;
