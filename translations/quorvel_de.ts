@@ -50,6 +50,25 @@
         <source>Could not read “%1”: %2</source>
         <translation>„%1“ konnte nicht gelesen werden: %2</translation>
     </message>
+    <message>
+        <source>“%1” did not arrive: %2</source>
+        <translation>„%1“ ist nicht angekommen: %2</translation>
+    </message>
+    <message>
+        <source>None of the %1 files arrived.</source>
+        <translation>Keine der %1 Dateien ist angekommen.</translation>
+    </message>
+    <message>
+        <source>Arrived (%1 of %2): %3.</source>
+        <translation>Angekommen (%1 von %2): %3.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::BatchFileList</name>
+    <message>
+        <source>Uploaded to this machine in the last 24 hours</source>
+        <translation>In den letzten 24 Stunden auf diese Maschine hochgeladen</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ContentView</name>
@@ -68,6 +87,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -125,6 +148,14 @@
     <message>
         <source>Review Upload</source>
         <translation>Hochladen prüfen</translation>
+    </message>
+    <message>
+        <source>%1 files: %2</source>
+        <translation>%1 Dateien: %2</translation>
+    </message>
+    <message>
+        <source>%1 in all, sent one after another</source>
+        <translation>%1 insgesamt, nacheinander gesendet</translation>
     </message>
 </context>
 <context>
@@ -311,6 +342,34 @@
         <source>At launch, Quorvel asks %1/vantoll whether a newer version is available. The request carries a random install identifier used only to count installs — nothing about you or your files is sent.</source>
         <translation>Beim Start fragt Quorvel bei %1/vantoll nach, ob eine neuere Version verfügbar ist. Die Anfrage enthält eine zufällige Installationskennung, die nur zum Zählen der Installationen dient – nichts über Sie oder Ihre Dateien wird gesendet.</translation>
     </message>
+    <message>
+        <source>Upload new job files from a folder</source>
+        <translation>Neue Auftragsdateien aus einem Ordner hochladen</translation>
+    </message>
+    <message>
+        <source>Choose Folder…</source>
+        <translation>Ordner wählen…</translation>
+    </message>
+    <message>
+        <source>A job file saved into the folder goes to the selected machine once it has not changed for 2 seconds. Files already there when watching starts stay where they are.</source>
+        <translation>Eine in den Ordner gespeicherte Auftragsdatei geht an die gewählte Maschine, sobald sie sich 2 Sekunden lang nicht geändert hat. Dateien, die beim Start der Überwachung schon dort liegen, bleiben, wo sie sind.</translation>
+    </message>
+    <message>
+        <source>Notify me when an upload ends</source>
+        <translation>Benachrichtigen, wenn ein Hochladen endet</translation>
+    </message>
+    <message>
+        <source>A desktop notification, only while the Quorvel window is not the active one.</source>
+        <translation>Eine Desktop-Benachrichtigung, nur solange das Quorvel-Fenster nicht das aktive ist.</translation>
+    </message>
+    <message>
+        <source>Choose the folder to watch</source>
+        <translation>Zu überwachenden Ordner wählen</translation>
+    </message>
+    <message>
+        <source>No folder chosen</source>
+        <translation>Kein Ordner gewählt</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::StatusPresentation</name>
@@ -387,6 +446,10 @@
         <source>%1/s</source>
         <extracomment>A transfer rate: an amount of bytes per second.</extracomment>
         <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>File %1 of %2</source>
+        <translation>Datei %1 von %2</translation>
     </message>
 </context>
 <context>
@@ -493,6 +556,10 @@
         <source>Upload</source>
         <translation>Hochladen</translation>
     </message>
+    <message>
+        <source>The files marked above were uploaded to this machine in the last 24 hours. “Upload it again” sends them all again.</source>
+        <translation>Die oben markierten Dateien wurden in den letzten 24 Stunden auf diese Maschine hochgeladen. „Erneut hochladen“ sendet sie alle noch einmal.</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::UploadLock</name>
@@ -502,23 +569,54 @@
     </message>
 </context>
 <context>
+    <name>quorvel::WatchedFolderCard</name>
+    <message>
+        <source>Watched folder</source>
+        <translation>Überwachter Ordner</translation>
+    </message>
+    <message>
+        <source>Watching %1 → %2</source>
+        <translation>Überwacht %1 → %2</translation>
+    </message>
+    <message>
+        <source>Watching %1 → no machine selected</source>
+        <translation>Überwacht %1 → keine Maschine gewählt</translation>
+    </message>
+    <message>
+        <source>Last file taken: %1</source>
+        <translation>Zuletzt übernommen: %1</translation>
+    </message>
+    <message>
+        <source>New job files saved here are uploaded when they are complete.</source>
+        <translation>Neue Auftragsdateien, die hier gespeichert werden, werden hochgeladen, sobald sie vollständig sind.</translation>
+    </message>
+    <message>
+        <source>1 file waiting</source>
+        <translation>1 Datei wartet</translation>
+    </message>
+    <message>
+        <source>%1 files waiting</source>
+        <translation>%1 Dateien warten</translation>
+    </message>
+</context>
+<context>
     <name>quorvel::main</name>
     <message>
         <source>Sends CNC job files to CNC machines.</source>
         <translation>Sendet CNC-Auftragsdateien an CNC-Maschinen.</translation>
     </message>
     <message>
-        <source>file</source>
-        <extracomment>The name of the argument in --help (&quot;[file]&quot; is how it is written in the usage line).</extracomment>
-        <translation>Datei</translation>
+        <source>files</source>
+        <extracomment>The name of the arguments in --help (&quot;[files...]&quot; is how they are written in the usage line).</extracomment>
+        <translation>Dateien</translation>
     </message>
     <message>
-        <source>A job file (.nc, .cnc, .gcode) to choose.</source>
-        <translation>Eine Auftragsdatei (.nc, .cnc, .gcode), die gewählt wird.</translation>
+        <source>Job files (.nc, .cnc, .gcode) to choose.</source>
+        <translation>Auftragsdateien (.nc, .cnc, .gcode), die gewählt werden.</translation>
     </message>
     <message>
-        <source>[file]</source>
-        <translation>[Datei]</translation>
+        <source>[files...]</source>
+        <translation>[Dateien...]</translation>
     </message>
 </context>
 </TS>

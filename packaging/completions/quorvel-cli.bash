@@ -31,16 +31,24 @@ _quorvel_cli()
             if [[ $cur == -* ]]; then
                 options="--help --version --verbose"
             else
-                mapfile -t COMPREPLY < <(compgen -W "upload discover check" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "upload watch discover check" -- "$cur")
                 return
             fi
             ;;
         upload)
+            # Any number of job files.
             if [[ $cur != -* ]]; then
                 _filedir '@(nc|cnc|gcode)'
                 return
             fi
-            options="--to --quiet --verbose"
+            options="--to --quiet --json --verbose"
+            ;;
+        watch)
+            if [[ $cur != -* ]]; then
+                _filedir -d
+                return
+            fi
+            options="--to --quiet --json --verbose"
             ;;
         discover) options="--seconds --port --json --verbose" ;;
         check) options="--verbose" ;;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UploadNotifying.h"
+
 #include <QDBusConnection>
 #include <QString>
 
@@ -15,7 +17,7 @@ struct DesktopNotifierTimings {
 
 // Shows desktop notifications through the freedesktop notification service on the session bus.
 // Never waits for the service: without a bus or a service a notice is simply not shown.
-class DesktopNotifier {
+class DesktopNotifier final : public UploadNotifying {
 public:
     using Timings = DesktopNotifierTimings;
 
@@ -27,6 +29,7 @@ public:
 
     // app_name "Quorvel", the icon of the application identifier. Returns at once.
     void notify(const QString& summary, const QString& body, Delivered delivered = {}) const;
+    void show(const UploadNotice& notice) override { notify(notice.summary, notice.body); }
 
 private:
     QDBusConnection bus_;

@@ -1,6 +1,7 @@
 #include "app/EngineServices.h"
 
 #include "app/EngineNetwork.h"
+#include "app/FolderWatchService.h"
 #include "app/UIThreadService.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
@@ -21,6 +22,7 @@ EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 disc
         return std::make_shared<UIThreadService<FileUploading>>(
             std::make_shared<CncFileUploader>(network->context(), logger), network);
     };
+    services.folderWatching = std::make_unique<FolderWatchService>();
     return services;
 }
 

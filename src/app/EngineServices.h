@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "core/FileUploading.h"
+#include "core/FolderWatching.h"
 #include "core/MachineConnecting.h"
 #include "core/MachineDiscovering.h"
 
@@ -19,6 +20,8 @@ struct EngineServices {
     std::unique_ptr<MachineDiscovering> discoverer;
     std::unique_ptr<MachineConnecting> connector;
     UploaderFactory makeUploader;
+    // The watched folder's, on the UI thread itself.
+    std::unique_ptr<FolderWatching> folderWatching;
 
     // Call on the UI thread (the thread of the QCoreApplication), which gets every callback.
     [[nodiscard]] static EngineServices make(std::shared_ptr<Logger> logger, quint16 discoveryPort = 3333);

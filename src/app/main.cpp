@@ -1,4 +1,4 @@
-// The desktop program: the application with the real services, and a job file from the command
+// The desktop program: the application with the real services, and job files from the command
 // line ("Open with Quorvel").
 #include "QuorvelConfig.h"
 #include "app/EngineServices.h"
@@ -40,10 +40,10 @@ void describeArguments(QCommandLineParser& parser)
         QCoreApplication::translate("quorvel::main", "Sends CNC job files to CNC machines."));
     parser.addHelpOption();
     parser.addVersionOption();
-    //: The name of the argument in --help ("[file]" is how it is written in the usage line).
-    parser.addPositionalArgument(QCoreApplication::translate("quorvel::main", "file"),
-        QCoreApplication::translate("quorvel::main", "A job file (.nc, .cnc, .gcode) to choose."),
-        QCoreApplication::translate("quorvel::main", "[file]"));
+    //: The name of the arguments in --help ("[files...]" is how they are written in the usage line).
+    parser.addPositionalArgument(QCoreApplication::translate("quorvel::main", "files"),
+        QCoreApplication::translate("quorvel::main", "Job files (.nc, .cnc, .gcode) to choose."),
+        QCoreApplication::translate("quorvel::main", "[files...]"));
 }
 
 // --help and --version answer in the terminal; they need no display, so they are answered
@@ -87,8 +87,10 @@ int main(int argc, char** argv)
     quorvel::QuorvelApp app(quorvel::EngineServices::make(std::make_shared<quorvel::SystemLogger>()),
         std::make_unique<quorvel::PreferencesStore>());
     app.mainWindow().show();
-    if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {
-        app.openJobFile(locationFromArgument(files.front()));
+    QList<QUrl> locations;
+    for (const QString& argument : parser.positionalArguments()) {
+        locations.append(locationFromArgument(argument));
     }
+    app.openJobFiles(locations);
     return QApplication::exec();
 }

@@ -63,6 +63,8 @@ QString cliHelpText()
 {
     return QStringLiteral("Usage:\n"
                           "  quorvel-cli upload FILE --to ADDRESS[:PORT] [--to ADDRESS[:PORT] ...] [--quiet]\n"
+                          "  quorvel-cli upload FILE... --to ADDRESS[:PORT] ... [--quiet] [--json]\n"
+                          "  quorvel-cli watch FOLDER --to ADDRESS[:PORT] [--quiet] [--json]\n"
                           "  quorvel-cli discover [--seconds N] [--json] [--port N]\n"
                           "  quorvel-cli check ADDRESS[:PORT]\n"
                           "  quorvel-cli --help | --version\n"
@@ -70,7 +72,16 @@ QString cliHelpText()
                           "Sends CNC job files (.nc, .cnc, .gcode) into %1 of CNC machines.\n"
                           "\n"
                           "  upload    Uploads FILE to every machine given, in parallel. PORT defaults to 2222.\n"
-                          "            --quiet shows no progress lines.\n"
+                          "            Several files go one after another; a failure on a machine ends its\n"
+                          "            batch, and the files after the one that failed are not sent to it.\n"
+                          "            --quiet shows no progress lines. --json prints one JSON object per\n"
+                          "            file and machine (name, address, remotePath, bytes, seconds, outcome,\n"
+                          "            error) instead of the lines for people.\n"
+                          "  watch     Uploads every job file that is saved into FOLDER (or renamed into it)\n"
+                          "            once it has not changed for 2 seconds, one line per file, until\n"
+                          "            Ctrl-C. Files already there, hidden files and names ending in ~,\n"
+                          "            .tmp or .part are left alone; a file sent unchanged within 24 hours\n"
+                          "            is skipped.\n"
                           "  discover  Lists the machines that announce themselves on UDP port 3333 within N\n"
                           "            seconds (default 3), one line each: NAME, ADDRESS:PORT and STATUS separated\n"
                           "            by tabs, or with --json each machine as one JSON object. --port listens\n"
@@ -114,15 +125,18 @@ CliArguments CliArguments::parse(const QStringList& arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        throw UsageError(QStringLiteral("Missing command: upload, discover or check."));
+        throw UsageError(QStringLiteral("Missing command: upload, watch, discover or check."));
     }
     const QString& command = positional.first();
     if (command == QLatin1String("upload")) {
-        refuseOptions(parser, command, {"seconds", "json", "port"});
-        expectArguments(positional, 1, QStringLiteral("upload needs a FILE."));
+        refuseOptions(parser, command, {"seconds", "port"});
+        if (positional.size() < 2) {
+            throw UsageError(QStringLiteral("upload needs a FILE."));
+        }
         UploadArguments upload;
-        upload.file = positional.at(1);
+        upload.files = positional.mid(1);
         upload.quiet = parser.isSet("quiet");
+        upload.json = parser.isSet("json");
         const QStringList targets = parser.values("to");
         if (targets.isEmpty()) {
             throw UsageError(QStringLiteral("upload needs at least one --to ADDRESS[:PORT]."));
@@ -131,6 +145,15 @@ CliArguments CliArguments::parse(const QStringList& arguments)
             upload.machines << machineFromAddress(target);
         }
         result.command = upload;
+    } else if (command == QLatin1String("watch")) {
+        refuseOptions(parser, command, {"seconds", "port"});
+        expectArguments(positional, 1, QStringLiteral("watch needs a FOLDER."));
+        const QStringList targets = parser.values("to");
+        if (targets.size() != 1) {
+            throw UsageError(QStringLiteral("watch needs one --to ADDRESS[:PORT]."));
+        }
+        result.command = WatchArguments{
+            positional.at(1), machineFromAddress(targets.front()), parser.isSet("quiet"), parser.isSet("json")};
     } else if (command == QLatin1String("discover")) {
         refuseOptions(parser, command, {"to", "quiet"});
         expectArguments(positional, 0, QString());
@@ -152,7 +175,7 @@ CliArguments CliArguments::parse(const QStringList& arguments)
         expectArguments(positional, 1, QStringLiteral("check needs an ADDRESS[:PORT]."));
         result.command = CheckArguments{machineFromAddress(positional.at(1))};
     } else {
-        throw UsageError(QStringLiteral("Unknown command \"%1\": use upload, discover or check.").arg(command));
+        throw UsageError(QStringLiteral("Unknown command \"%1\": use upload, watch, discover or check.").arg(command));
     }
     return result;
 }

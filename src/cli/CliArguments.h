@@ -23,9 +23,12 @@ private:
 };
 
 struct UploadArguments {
-    QString file;
+    // Sent one after another, each to every machine at once.
+    QStringList files;
     QList<Machine> machines;
     bool quiet = false;
+    // One JSON object per file and machine on stdout instead of the lines for people.
+    bool json = false;
 
     bool operator==(const UploadArguments&) const = default;
 };
@@ -45,6 +48,15 @@ struct CheckArguments {
     bool operator==(const CheckArguments&) const = default;
 };
 
+struct WatchArguments {
+    QString folder;
+    Machine machine;
+    bool quiet = false;
+    bool json = false;
+
+    bool operator==(const WatchArguments&) const = default;
+};
+
 struct HelpArguments {
     bool operator==(const HelpArguments&) const = default;
 };
@@ -55,7 +67,8 @@ struct VersionArguments {
 
 // What quorvel-cli was asked to do.
 struct CliArguments {
-    std::variant<UploadArguments, DiscoverArguments, CheckArguments, HelpArguments, VersionArguments> command;
+    std::variant<UploadArguments, DiscoverArguments, CheckArguments, WatchArguments, HelpArguments, VersionArguments>
+        command;
     // Echo the engine's log lines to stderr.
     bool verbose = false;
 

@@ -12,10 +12,14 @@ enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exit
 
 // Each runs the engine on an io_context of the calling thread and returns the program's exit
 // status. They print to stdout and stderr.
-// Upload: the first SIGINT or SIGTERM cancels every upload and waits for their ends (exit 130);
-// a second one exits at once.
+// Upload: the files one after another, each to every machine at once; a machine whose upload
+// failed gets none of the files after it. The first SIGINT or SIGTERM cancels every upload and
+// waits for their ends (exit 130); a second one exits at once.
 [[nodiscard]] int runUpload(
     const UploadArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger);
+// Watch: uploads each job file that settles in the folder until SIGINT or SIGTERM (exit 0, or 130
+// when it cut an upload short).
+[[nodiscard]] int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger);
 [[nodiscard]] int runDiscover(const DiscoverArguments& arguments);
 [[nodiscard]] int runCheck(const CheckArguments& arguments, const CliTimings& timings);
 
@@ -23,5 +27,21 @@ enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exit
 // characters and bidirectional overrides written as escapes so that it can neither drive the
 // terminal nor forge fields or lines.
 [[nodiscard]] QString discoveredMachineLine(const Machine& machine);
+
+// How one file's upload to one machine ended, as `upload --json` and `watch --json` print it.
+struct FileUploadReport {
+    enum class Outcome { arrived, failed, cancelled, notSent, skipped };
+    QString name;
+    QString address;
+    QString remotePath;
+    qint64 bytes = 0;
+    double seconds = 0;
+    Outcome outcome = Outcome::arrived;
+    QString error;
+};
+
+// One line of JSON: {"name", "address", "remotePath", "bytes", "seconds", "outcome", "error"};
+// error is null unless the file failed, was cancelled or was not sent.
+[[nodiscard]] QString jsonLine(const FileUploadReport& report);
 
 } // namespace quorvel

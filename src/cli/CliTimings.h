@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FolderWatchTimings.h"
 #include "link/NetworkMachineConnector.h"
 #include "transfer/UploadTimings.h"
 
@@ -11,6 +12,9 @@ namespace quorvel {
 struct CliTimings {
     UploadTimings upload;
     std::chrono::milliseconds check = NetworkMachineConnector::defaultTimeout;
+    // watch lists its folder this often: a terminal program has no change notices to wait for.
+    FolderWatchTimings watch{
+        .settleTime = FolderWatchTimings{}.settleTime, .rescanInterval = std::chrono::milliseconds(500)};
 
     bool operator==(const CliTimings&) const = default;
 };

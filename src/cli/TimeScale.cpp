@@ -37,7 +37,10 @@ std::chrono::milliseconds TimeScale::scaled(std::chrono::milliseconds duration) 
 
 CliTimings TimeScale::scaled(const CliTimings& timings) const
 {
-    return CliTimings{.upload = scaled(timings.upload), .check = scaled(timings.check)};
+    return CliTimings{.upload = scaled(timings.upload),
+        .check = scaled(timings.check),
+        .watch
+        = {.settleTime = scaled(timings.watch.settleTime), .rescanInterval = scaled(timings.watch.rescanInterval)}};
 }
 
 } // namespace quorvel

@@ -46,6 +46,10 @@ int main(int argc, char** argv)
                               upload.quiet = upload.quiet || arguments.verbose;
                               return runUpload(upload, timings, std::make_shared<SystemLogger>(arguments.verbose));
                           },
+                          [&](WatchArguments watch) {
+                              watch.quiet = watch.quiet || arguments.verbose;
+                              return runWatch(watch, timings, std::make_shared<SystemLogger>(arguments.verbose));
+                          },
                           [](const DiscoverArguments& discover) { return runDiscover(discover); },
                           [&](const CheckArguments& check) { return runCheck(check, timings); },
                           [](const HelpArguments&) {

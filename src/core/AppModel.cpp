@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -59,6 +60,7 @@ AppModel::~AppModel()
     discoveryTask_.reset();
     uploadTask_.reset();
     connectionChecks_.clear();
+    folderWatchTask_.reset();
 }
 
 void AppModel::setErrorMessage(const std::optional<QString>& message)
@@ -210,6 +212,7 @@ void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
     setSelectedMachineValue(machine);
     persistence_->setSelectedMachine(selectedMachine_);
     checkConnection();
+    releaseWatchedFilesLater();
 }
 
 void AppModel::selectMachine(const std::optional<Machine>& machine)
@@ -220,6 +223,7 @@ void AppModel::selectMachine(const std::optional<Machine>& machine)
     setSelectedMachineValue(machine);
     persistence_->setSelectedMachine(selectedMachine_);
     checkConnection();
+    releaseWatchedFilesLater();
 }
 
 void AppModel::checkConnection(CheckReport report)
@@ -299,7 +303,31 @@ void AppModel::updateStatus(ConnectionStatus status, const QString& machineID)
 
 void AppModel::chooseFile(const JobFile& file)
 {
+    selectedFiles_ = {file};
     setSelectedFile(file);
+    addRecentFile(file);
+}
+
+void AppModel::chooseFiles(const QList<JobFile>& files)
+{
+    if (files.size() == 1) {
+        chooseFile(files.constFirst());
+        return;
+    }
+    if (files.isEmpty()) {
+        return;
+    }
+    selectedFiles_ = files;
+    // The card and the sheet read the list; the first file stands for it where one is asked for.
+    if (selectedFile_ == files.constFirst()) {
+        emit selectedFileChanged();
+    } else {
+        setSelectedFile(files.constFirst());
+    }
+}
+
+void AppModel::addRecentFile(const JobFile& file)
+{
     QList<JobFile> recent = recentFiles_;
     recent.removeIf([&](const JobFile& entry) { return entry.url == file.url; });
     recent.prepend(file);
@@ -315,7 +343,12 @@ std::optional<QString> AppModel::remotePath() const
     if (!selectedFile_) {
         return std::nullopt;
     }
-    return CncFilename::remotePath(selectedFile_->fileName());
+    return remotePath(*selectedFile_);
+}
+
+QString AppModel::remotePath(const JobFile& file)
+{
+    return CncFilename::remotePath(file.fileName());
 }
 
 void AppModel::prepareUpload()
@@ -328,28 +361,47 @@ void AppModel::prepareUpload()
 
 bool AppModel::isRecentDuplicate() const
 {
-    if (!selectedMachine_ || !selectedFile_) {
+    return std::any_of(selectedFiles_.cbegin(), selectedFiles_.cend(),
+        [this](const JobFile& file) { return isRecentDuplicate(file); });
+}
+
+bool AppModel::isRecentDuplicate(const JobFile& file) const
+{
+    if (!selectedMachine_) {
         return false;
     }
     const QList<UploadRecord> records = persistence_->uploads().value_or(QList<UploadRecord>{});
-    return latestRecentUpload(records, selectedMachine_->id(), selectedFile_->id(), selectedFile_->size, clock_())
-        .has_value();
+    return latestRecentUpload(records, selectedMachine_->id(), file.id(), file.size, clock_()).has_value();
 }
 
 void AppModel::upload(bool duplicateConfirmed)
 {
-    if (!selectedMachine_ || !selectedFile_) {
+    if (!selectedMachine_ || selectedFiles_.isEmpty() || isUploading_) {
         return;
     }
-    const Machine machine = *selectedMachine_;
-    const JobFile file = *selectedFile_;
     if (isRecentDuplicate() && !duplicateConfirmed) {
         return;
     }
     setShowConfirmation(false);
+    startUpload(UploadBatch(selectedFiles_, *selectedMachine_),
+        selectedFiles_.size() == 1 ? UploadSource::chosenFile : UploadSource::chosenFiles);
+}
+
+void AppModel::startUpload(UploadBatch batch, UploadSource source)
+{
+    setTransferNote(std::nullopt);
     setErrorMessage(std::nullopt);
     setUploadFailure(std::nullopt);
     userCancelled_ = false;
+    batch_ = std::move(batch);
+    batchSource_ = source;
+    sendCurrentFile();
+}
+
+void AppModel::sendCurrentFile()
+{
+    const JobFile file = batch_->current();
+    const Machine machine = batch_->machine();
     transferFile_ = file;
     transferMachine_ = machine;
     emit transferSubjectChanged();
@@ -359,23 +411,65 @@ void AppModel::upload(bool duplicateConfirmed)
 
     uploader_ = makeUploader_();
     const std::shared_ptr<FileUploading> uploader = uploader_;
-    // Replacing the handle stops an earlier upload's callbacks (only reachable by calling upload
-    // twice; the sheet is not offered while one runs).
+    // Replacing the handle stops an earlier upload's callbacks; the next file of a batch starts
+    // after the last one's end has returned.
     uploadTask_ = uploader->upload(
         file, machine, [this](const TransferProgress& progress) { setProgress(progress); },
         [this, file, machine](const std::exception_ptr& error) { finishUpload(error, file, machine); });
 }
 
+qsizetype AppModel::transferFileNumber() const
+{
+    return batch_ && !batch_->isSingle() ? batch_->position() + 1 : 0;
+}
+
+qsizetype AppModel::transferFileCount() const
+{
+    return batch_ && !batch_->isSingle() ? batch_->count() : 0;
+}
+
+void AppModel::recordUpload(const JobFile& file, const Machine& machine)
+{
+    QList<UploadRecord> records = persistence_->uploads().value_or(QList<UploadRecord>{});
+    records.prepend(UploadRecord{machine.id(), file.id(), file.size, clock_()});
+    if (records.size() > uploadRecordLimit) {
+        records.resize(uploadRecordLimit);
+    }
+    persistence_->setUploads(records);
+    if (batchSource_ != UploadSource::chosenFile) {
+        addRecentFile(file);
+    }
+}
+
 void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine)
 {
     if (!error) {
-        QList<UploadRecord> records = persistence_->uploads().value_or(QList<UploadRecord>{});
-        records.prepend(UploadRecord{machine.id(), file.id(), file.size, clock_()});
-        if (records.size() > uploadRecordLimit) {
-            records.resize(uploadRecordLimit);
+        recordUpload(file, machine);
+        if (batch_->advance()) {
+            // The next file once this upload's end has returned: its uploader and handle go then.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!batch_ || !isUploading_) {
+                        return;
+                    }
+                    // Cancelled between two files: the next one is not sent.
+                    if (userCancelled_) {
+                        transferFile_ = batch_->current();
+                        emit transferSubjectChanged();
+                        setProgress(TransferProgress{TransferProgress::Phase::cancelled, 0, batch_->current().size, 0});
+                        endBatch(batch_->outcome(UploadOutcome::End::cancelled));
+                        return;
+                    }
+                    sendCurrentFile();
+                },
+                Qt::QueuedConnection);
+            return;
         }
-        persistence_->setUploads(records);
-    } else if (isCancellation(error)) {
+        endBatch(batch_->outcome(UploadOutcome::End::arrived));
+        return;
+    }
+    if (isCancellation(error)) {
         setProgress(cancelledProgress(file));
     } else if (isUploadCancelled(error)) {
         // The transfer card says "Cancelled"; only a cancel the user did not ask for is an alert.
@@ -384,13 +478,40 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
         }
         setProgress(cancelledProgress(file));
     } else {
-        const QString failure = uploadFailureText(error, file);
+        const QString reason = uploadFailureText(error, file);
+        const QString failure = batchFailureText(reason);
         setUploadFailure(failure);
         setErrorMessage(failure);
+        endBatch(batch_->outcome(UploadOutcome::End::failed, reason));
+        return;
     }
+    endBatch(batch_->outcome(UploadOutcome::End::cancelled));
+}
+
+QString AppModel::batchFailureText(const QString& reason) const
+{
+    if (batch_->isSingle()) {
+        return reason;
+    }
+    const QString failed = tr("\u201C%1\u201D did not arrive: %2").arg(batch_->current().fileName(), reason);
+    const QStringList arrived = batch_->arrivedNames();
+    if (arrived.isEmpty()) {
+        return failed + QLatin1Char('\n') + tr("None of the %1 files arrived.").arg(batch_->count());
+    }
+    return failed + QLatin1Char('\n')
+        + tr("Arrived (%1 of %2): %3.")
+              .arg(arrived.size())
+              .arg(batch_->count())
+              .arg(arrived.join(QStringLiteral(", ")));
+}
+
+void AppModel::endBatch(const UploadOutcome& outcome)
+{
     userCancelled_ = false;
     setUploading(false);
     uploader_.reset();
+    emit uploadsEnded(outcome);
+    releaseWatchedFilesLater();
 }
 
 QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFile& file) const
@@ -416,6 +537,95 @@ QString AppModel::fileErrorText(const QString& fileName, const QString& reason)
 TransferProgress AppModel::cancelledProgress(const JobFile& file) const
 {
     return TransferProgress{TransferProgress::Phase::cancelled, progress_ ? progress_->bytesSent : 0, file.size, 0.0};
+}
+
+// The watched folder
+
+void AppModel::setFolderWatching(std::unique_ptr<FolderWatching> watching)
+{
+    folderWatchTask_.reset();
+    folderWatching_ = std::move(watching);
+    restartFolderWatch();
+}
+
+void AppModel::setFolderWatch(const QString& folder, bool on)
+{
+    persistence_->setWatchedFolder(folder);
+    persistence_->setWatchFolder(on);
+    persistence_->defaults().sync();
+    restartFolderWatch();
+}
+
+void AppModel::restartFolderWatch()
+{
+    const std::optional<QString> folder = persistence_->watchFolder() ? persistence_->watchedFolder() : std::nullopt;
+    if (folder == watchedFolder_ && (folderWatchTask_ || !folder)) {
+        return;
+    }
+    // Files of another folder (or of a watch turned off) are not wanted any more.
+    folderWatchTask_.reset();
+    watchQueue_.clear();
+    watchedFolder_ = folder;
+    lastWatchedFile_.reset();
+    if (watchedFolder_ && folderWatching_) {
+        folderWatchTask_
+            = folderWatching_->watch(*watchedFolder_, [this](const QString& path) { takeWatchedFile(path); });
+    }
+    emit watchedFolderChanged();
+}
+
+void AppModel::takeWatchedFile(const QString& path)
+{
+    try {
+        const JobFile file = JobFile::fromLocation(QUrl::fromLocalFile(path));
+        watchQueue_.add(file);
+        lastWatchedFile_ = file.fileName();
+    } catch (...) {
+        // Gone again, or no longer a regular file, before it could be taken.
+        setTransferNote(fileErrorText(QFileInfo(path).fileName(), describeError(std::current_exception())));
+        return;
+    }
+    emit watchedFolderChanged();
+    releaseWatchedFiles();
+}
+
+void AppModel::releaseWatchedFilesLater()
+{
+    if (releaseScheduled_ || watchQueue_.waiting().isEmpty()) {
+        return;
+    }
+    releaseScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            releaseScheduled_ = false;
+            releaseWatchedFiles();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::releaseWatchedFiles()
+{
+    const QueueRelease release = watchQueue_.takeNext(
+        selectedMachine_, isUploading_, persistence_->uploads().value_or(QList<UploadRecord>{}), clock_());
+    if (release.upload) {
+        startUpload(UploadBatch({*release.upload}, *selectedMachine_), UploadSource::watchedFolder);
+    }
+    if (!release.skipped.isEmpty()) {
+        QStringList reasons;
+        for (const SkippedJobFile& skipped : release.skipped) {
+            reasons << skipped.reason;
+        }
+        setTransferNote(reasons.join(QLatin1Char('\n')));
+    }
+    if (!release.skipped.isEmpty() || release.upload) {
+        emit watchedFolderChanged();
+    }
+}
+
+void AppModel::setTransferNote(const std::optional<QString>& note)
+{
+    change(transferNote_, note, &AppModel::transferNoteChanged);
 }
 
 void AppModel::cancelUpload()

@@ -2,10 +2,14 @@
 
 #include "core/AppPersistence.h"
 #include "core/FileUploading.h"
+#include "core/FolderWatching.h"
 #include "core/JobFile.h"
 #include "core/MachineConnecting.h"
 #include "core/MachineDiscovering.h"
 #include "core/TaskHandle.h"
+#include "core/UploadBatch.h"
+#include "core/UploadNotice.h"
+#include "core/WatchedFileQueue.h"
 #include "discovery/Machine.h"
 #include "transfer/TransferProgress.h"
 
@@ -78,6 +82,12 @@ public:
     // The file and machine of the running or last upload, whatever is selected since.
     [[nodiscard]] const std::optional<JobFile>& transferFile() const { return transferFile_; }
     [[nodiscard]] const std::optional<Machine>& transferMachine() const { return transferMachine_; }
+    // Of several files going to the machine one after another: the number (from 1) of the one on
+    // its way, or the last one sent, and how many there are. Both 0 for a single file.
+    [[nodiscard]] qsizetype transferFileNumber() const;
+    [[nodiscard]] qsizetype transferFileCount() const;
+    // A line about the watched folder's files for the transfer card (a file skipped), if any.
+    [[nodiscard]] const std::optional<QString>& transferNote() const { return transferNote_; }
 
     // The windows write these two directly (their own failures; the sheet closing).
     void setErrorMessage(const std::optional<QString>& message);
@@ -95,14 +105,22 @@ public:
     // Files and uploads.
     // Selects the file and makes it the newest recent file (stored).
     void chooseFile(const JobFile& file);
+    // One file is chooseFile. Several are selected together and sent one after another; each
+    // becomes a recent file when it has arrived.
+    void chooseFiles(const QList<JobFile>& files);
+    // The file chosen alone, or the files chosen together, in order; empty when none is chosen.
+    [[nodiscard]] const QList<JobFile>& selectedFiles() const { return selectedFiles_; }
     // Where the selected file lands on the machine: CncFilename::remotePath of its name.
     [[nodiscard]] std::optional<QString> remotePath() const;
+    [[nodiscard]] static QString remotePath(const JobFile& file);
     // Opens the confirmation sheet when a machine and a file are selected and no upload runs.
     void prepareUpload();
-    // The selected file (path and size) went to the selected machine within the last 86400 s.
+    // A selected file (path and size) went to the selected machine within the last 86400 s.
     // Reads the store on every call.
     [[nodiscard]] bool isRecentDuplicate() const;
-    // Starts the upload through a fresh uploader; a recent duplicate needs duplicateConfirmed.
+    [[nodiscard]] bool isRecentDuplicate(const JobFile& file) const;
+    // Starts the upload of the selected files through a fresh uploader each; a recent duplicate
+    // among them needs duplicateConfirmed. Nothing starts while another upload runs.
     void upload(bool duplicateConfirmed);
     // Asks the running upload to stop; its end then reports the cancellation (on the transfer
     // card: the user's own cancel raises no alert).
@@ -112,6 +130,18 @@ public:
     [[nodiscard]] static QString fileErrorText(const QString& fileName, const QString& reason);
 
     [[nodiscard]] AppPersistence& persistence() { return *persistence_; }
+
+    // The watched folder.
+    // The service that watches folders; starts watching when the stored switch is on.
+    void setFolderWatching(std::unique_ptr<FolderWatching> watching);
+    // Stores the folder and the switch; while on, every job file that settles in the folder goes
+    // to the selected machine, in order, waiting while none is selected or another upload runs.
+    void setFolderWatch(const QString& folder, bool on);
+    // The folder being watched; nothing while the switch is off.
+    [[nodiscard]] const std::optional<QString>& watchedFolder() const { return watchedFolder_; }
+    // The name of the last file taken from it.
+    [[nodiscard]] const std::optional<QString>& lastWatchedFile() const { return lastWatchedFile_; }
+    [[nodiscard]] qsizetype watchedFilesWaiting() const { return watchQueue_.waiting().size(); }
 
 signals:
     void machinesChanged();
@@ -127,6 +157,11 @@ signals:
     void showConfirmationChanged();
     void uploadFailureChanged();
     void transferSubjectChanged();
+    void transferNoteChanged();
+    // The watched folder, its last file or its waiting files changed.
+    void watchedFolderChanged();
+    // An upload, or all files of a batch, ended: arrived, failed or cancelled.
+    void uploadsEnded(const quorvel::UploadOutcome& outcome);
 
 private:
     // A check the user asked for reports its failure in errorMessage; the one a re-scan makes
@@ -141,7 +176,23 @@ private:
     void queueMerge(const Machine& machine);
     void mergeQueuedMachines();
     void finishDiscovery(const std::exception_ptr& error);
+    // Where the files of an upload came from: a file chosen alone is a recent file already.
+    enum class UploadSource { chosenFile, chosenFiles, watchedFolder };
+    void startUpload(UploadBatch batch, UploadSource source);
+    void sendCurrentFile();
     void finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine);
+    void endBatch(const UploadOutcome& outcome);
+    // The failure's reason; with several files also which one failed and which arrived.
+    [[nodiscard]] QString batchFailureText(const QString& reason) const;
+    void recordUpload(const JobFile& file, const Machine& machine);
+    void addRecentFile(const JobFile& file);
+    void restartFolderWatch();
+    void takeWatchedFile(const QString& path);
+    // Starts the next waiting file of the watched folder when it may go now (on the next turn of
+    // the event loop, outside the callback that made it possible).
+    void releaseWatchedFilesLater();
+    void releaseWatchedFiles();
+    void setTransferNote(const std::optional<QString>& note);
     [[nodiscard]] TransferProgress cancelledProgress(const JobFile& file) const;
     [[nodiscard]] QString uploadFailureText(const std::exception_ptr& error, const JobFile& file) const;
     void setUploadFailure(const std::optional<QString>& failure);
@@ -192,6 +243,17 @@ private:
     std::optional<JobFile> transferFile_;
     std::optional<Machine> transferMachine_;
     bool userCancelled_ = false;
+    QList<JobFile> selectedFiles_;
+    std::optional<UploadBatch> batch_;
+    UploadSource batchSource_ = UploadSource::chosenFile;
+    std::optional<QString> transferNote_;
+
+    std::unique_ptr<FolderWatching> folderWatching_;
+    TaskHandlePtr folderWatchTask_;
+    std::optional<QString> watchedFolder_;
+    std::optional<QString> lastWatchedFile_;
+    WatchedFileQueue watchQueue_;
+    bool releaseScheduled_ = false;
 
     TaskHandlePtr discoveryTask_;
     TaskHandlePtr uploadTask_;

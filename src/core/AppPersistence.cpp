@@ -121,6 +121,30 @@ void AppPersistence::setNotifyWhenUploadsEnd(bool on)
     defaults_.setBool(QString::fromLatin1(notifyWhenUploadsEndKey), on);
 }
 
+std::optional<QString> AppPersistence::watchedFolder() const
+{
+    std::optional<QString> folder = defaults_.text(QString::fromLatin1(watchedFolderKey));
+    if (folder && folder->isEmpty()) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void AppPersistence::setWatchedFolder(const QString& folder)
+{
+    defaults_.setText(QString::fromLatin1(watchedFolderKey), folder);
+}
+
+bool AppPersistence::watchFolder() const
+{
+    return defaults_.boolValue(QString::fromLatin1(watchFolderKey)).value_or(false);
+}
+
+void AppPersistence::setWatchFolder(bool on)
+{
+    defaults_.setBool(QString::fromLatin1(watchFolderKey), on);
+}
+
 void AppPersistence::encode(const std::optional<QJsonValue>& json, const QString& key)
 {
     if (!json || !writableAsJson(*json) || !(json->isObject() || json->isArray())) {

@@ -22,6 +22,8 @@ public:
     static constexpr const char* recentFilesKey = "recentFiles";
     static constexpr const char* uploadsKey = "uploads";
     static constexpr const char* notifyWhenUploadsEndKey = "notifyWhenUploadsEnd";
+    static constexpr const char* watchedFolderKey = "watchedFolder";
+    static constexpr const char* watchFolderKey = "watchFolder";
 
     // The store must outlive this object.
     explicit AppPersistence(PreferencesStore& defaults);
@@ -45,6 +47,13 @@ public:
     // Desktop notifications at an upload's end: on unless turned off.
     [[nodiscard]] bool notifyWhenUploadsEnd() const;
     void setNotifyWhenUploadsEnd(bool on);
+
+    // The folder whose new job files are uploaded (kept while the switch is off) and the switch,
+    // off unless turned on.
+    [[nodiscard]] std::optional<QString> watchedFolder() const;
+    void setWatchedFolder(const QString& folder);
+    [[nodiscard]] bool watchFolder() const;
+    void setWatchFolder(bool on);
 
     [[nodiscard]] PreferencesStore& defaults() const { return defaults_; }
 

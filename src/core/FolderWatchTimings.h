@@ -11,6 +11,8 @@ struct FolderWatchTimings {
     std::chrono::milliseconds settleTime{2000};
     // How often the folder is listed anyway: change notices do not arrive for network folders.
     std::chrono::milliseconds rescanInterval{5000};
+
+    bool operator==(const FolderWatchTimings&) const = default;
 };
 
 } // namespace quorvel

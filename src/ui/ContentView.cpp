@@ -30,13 +30,19 @@ namespace quorvel {
 
 namespace {
 
-// The first dropped location, when it is a local file.
-std::optional<QUrl> droppedFile(const QMimeData* data)
+// The dropped locations that are local files.
+QList<QUrl> droppedFiles(const QMimeData* data)
 {
-    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile()) {
-        return std::nullopt;
+    QList<QUrl> files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
     }
-    return data->urls().front();
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            files.append(url);
+        }
+    }
+    return files;
 }
 
 } // namespace
@@ -64,7 +70,7 @@ ContentView::ContentView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(&model_, &AppModel::showConfirmationChanged, this, &ContentView::syncConfirmationSheet);
 }
 
-std::optional<QUrl> ContentView::runOpenFilePanel(QWidget* parent)
+QList<QUrl> ContentView::runOpenFilePanel(QWidget* parent)
 {
     QStringList patterns;
     QStringList extensions(JobFile::acceptedExtensions().begin(), JobFile::acceptedExtensions().end());
@@ -74,22 +80,19 @@ std::optional<QUrl> ContentView::runOpenFilePanel(QWidget* parent)
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
     }
     QFileDialog panel(parent, tr("Choose a job file"));
-    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setLabelText(QFileDialog::Accept, tr("Choose"));
     panel.setNameFilter(tr("Job files (%1)").arg(patterns.join(QLatin1Char(' '))));
-    if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty()) {
-        return std::nullopt;
+    if (panel.exec() != QDialog::Accepted) {
+        return {};
     }
-    return panel.selectedUrls().front();
+    return panel.selectedUrls();
 }
 
 void ContentView::openFilePanel()
 {
-    const std::optional<QUrl> location = filePicker_(window());
-    if (location) {
-        openJobFile(*location);
-    }
+    openJobFiles(filePicker_(window()));
 }
 
 void ContentView::openJobFile(const QUrl& location)
@@ -101,15 +104,53 @@ void ContentView::openJobFile(const QUrl& location)
     try {
         model_.chooseFile(JobFile::fromLocation(location));
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        // The system's own text ("No such file or directory") does not say which file it means.
-        if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
-            model_.setErrorMessage(
-                AppModel::fileErrorText(location.fileName(QUrl::FullyDecoded), fileError->description()));
-        } else {
-            model_.setErrorMessage(describeError(error));
+        model_.setErrorMessage(jobFileErrorText(location, std::current_exception()));
+    }
+}
+
+void ContentView::openJobFiles(const QList<QUrl>& locations)
+{
+    if (locations.size() <= 1) {
+        if (!locations.isEmpty()) {
+            openJobFile(locations.front());
+        }
+        return;
+    }
+    if (model_.isUploading()) {
+        model_.setErrorMessage(QString::fromLatin1(uploadLockToolTip));
+        return;
+    }
+    QList<JobFile> files;
+    QStringList refused;
+    for (const QUrl& location : locations) {
+        try {
+            const JobFile file = JobFile::fromLocation(location);
+            // The same file given twice goes once.
+            if (std::none_of(files.cbegin(), files.cend(), [&](const JobFile& f) { return f.id() == file.id(); })) {
+                files.append(file);
+            }
+        } catch (...) {
+            // Among several, each text names its file.
+            const QString text = jobFileErrorText(location, std::current_exception());
+            const QString name = location.fileName(QUrl::FullyDecoded);
+            refused << (text.contains(name) ? text : tr("%1: %2").arg(name, text));
         }
     }
+    if (!files.isEmpty()) {
+        model_.chooseFiles(files);
+    }
+    if (!refused.isEmpty()) {
+        model_.setErrorMessage(refused.join(QLatin1Char('\n')));
+    }
+}
+
+QString ContentView::jobFileErrorText(const QUrl& location, const std::exception_ptr& error)
+{
+    // The system's own text ("No such file or directory") does not say which file it means.
+    if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
+        return AppModel::fileErrorText(location.fileName(QUrl::FullyDecoded), fileError->description());
+    }
+    return describeError(error);
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -123,7 +164,7 @@ void ContentView::showEvent(QShowEvent* event)
 void ContentView::dragEnterEvent(QDragEnterEvent* event)
 {
     // A drop would change the file of the running upload's card: refused until it ends.
-    if (!model_.isUploading() && droppedFile(event->mimeData())) {
+    if (!model_.isUploading() && !droppedFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
@@ -133,9 +174,9 @@ void ContentView::dropEvent(QDropEvent* event)
     if (model_.isUploading()) {
         return;
     }
-    if (const std::optional<QUrl> location = droppedFile(event->mimeData())) {
+    if (const QList<QUrl> locations = droppedFiles(event->mimeData()); !locations.isEmpty()) {
         event->acceptProposedAction();
-        openJobFile(*location);
+        openJobFiles(locations);
     }
 }
 

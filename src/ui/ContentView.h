@@ -24,13 +24,13 @@ class ContentView final : public QWidget {
 public:
     static constexpr const char* invalidManualMachineText = "Enter a valid IPv4 address and port.";
 
-    // Asks the user for one job file; nothing when the user cancels.
-    using FilePicker = std::function<std::optional<QUrl>(QWidget* parent)>;
+    // Asks the user for job files; none when the user cancels.
+    using FilePicker = std::function<QList<QUrl>(QWidget* parent)>;
 
     explicit ContentView(AppModel& model, QWidget* parent = nullptr);
 
-    // The platform's open-file panel restricted to job files.
-    [[nodiscard]] static std::optional<QUrl> runOpenFilePanel(QWidget* parent);
+    // The platform's open-file panel restricted to job files; several may be chosen.
+    [[nodiscard]] static QList<QUrl> runOpenFilePanel(QWidget* parent);
     void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
 
     // Shows the open-file panel and hands a valid choice to the model.
@@ -38,6 +38,9 @@ public:
     // Validates a location as a job file: chosen in the model, or its error (naming the file) in
     // the alert. Refused while an upload runs.
     void openJobFile(const QUrl& location);
+    // One location is openJobFile. Several go to the model together (to be sent one after
+    // another); those that are no job file are named in the alert.
+    void openJobFiles(const QList<QUrl>& locations);
 
     [[nodiscard]] MachineSidebar& sidebar() { return *sidebar_; }
     [[nodiscard]] DetailColumn& detailColumn() { return *detailColumn_; }
@@ -51,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    [[nodiscard]] static QString jobFileErrorText(const QUrl& location, const std::exception_ptr& error);
     void syncErrorAlert();
     void syncConfirmationSheet();
 

@@ -7,6 +7,7 @@
 #include "ui/RecentFilesCard.h"
 #include "ui/SafetyBanner.h"
 #include "ui/TransferCard.h"
+#include "ui/WatchedFolderCard.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ DetailColumn::DetailColumn(AppModel& model, QWidget* parent) : QScrollArea(paren
     stack->addWidget(fileCard_);
     transferCard_ = new TransferCard(model_, column);
     stack->addWidget(transferCard_);
+    stack->addWidget(new WatchedFolderCard(model_, column));
     stack->addWidget(new RecentFilesCard(model_, column));
     stack->addStretch(1);
 

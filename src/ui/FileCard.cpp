@@ -82,7 +82,20 @@ void FileCard::refresh()
     const std::optional<JobFile>& file = model_.selectedFile();
     chooseButton_->setVisible(!file.has_value());
     fileRow_->setVisible(file.has_value());
-    if (file) {
+    const QList<JobFile>& files = model_.selectedFiles();
+    if (files.size() > 1) {
+        QStringList names;
+        QStringList shownNames;
+        qint64 total = 0;
+        for (const JobFile& each : files) {
+            names << each.fileName();
+            shownNames << inertText(each.fileName());
+            total += each.size;
+        }
+        fileName_->setFullText(tr("%1 files: %2").arg(files.size()).arg(shownNames.join(QStringLiteral(", "))),
+            names.join(QLatin1Char('\n')));
+        fileSize_->setText(tr("%1 in all, sent one after another").arg(DisplayFormat::byteCount(total)));
+    } else if (file) {
         fileName_->setFullText(inertText(file->fileName()), file->id());
         fileSize_->setText(DisplayFormat::byteCount(file->size));
     }

@@ -1,6 +1,7 @@
 #include "ui/QuorvelApp.h"
 
 #include "QuorvelConfig.h"
+#include "app/DesktopNotifier.h"
 #include "core/AppModel.h"
 #include "core/AppPersistence.h"
 #include "core/PreferencesStore.h"
@@ -8,6 +9,7 @@
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
+#include "ui/UploadNoticeSender.h"
 #include "update/UpdateChecker.h"
 
 #include <QDesktopServices>
@@ -23,6 +25,9 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
 {
     model_ = std::make_unique<AppModel>(std::move(services.discoverer), std::move(services.connector),
         std::move(services.makeUploader), std::make_unique<AppPersistence>(*store_));
+    if (services.folderWatching) {
+        model_->setFolderWatching(std::move(services.folderWatching));
+    }
     updateChecker_
         = std::make_unique<UpdateChecker>(network_, QString::fromUtf8(config::version), *store_, options.feedLocation);
 
@@ -33,10 +38,16 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
     mainWindow_ = std::make_unique<MainWindow>(*model_, *updateChecker_, *store_, std::move(openUrl));
 
     aboutView_ = std::make_unique<AboutView>();
-    settingsView_ = std::make_unique<SettingsView>(*store_);
+    settingsView_ = std::make_unique<SettingsView>(*store_, *model_);
     // Closing the main window ends the program even while these are open.
     aboutView_->setAttribute(Qt::WA_QuitOnClose, false);
     settingsView_->setAttribute(Qt::WA_QuitOnClose, false);
+
+    std::shared_ptr<UploadNotifying> notifier = options.notifier;
+    if (!notifier) {
+        notifier = std::make_shared<DesktopNotifier>();
+    }
+    noticeSender_ = std::make_unique<UploadNoticeSender>(*model_, *mainWindow_, std::move(notifier));
 
     connect(mainWindow_.get(), &MainWindow::aboutRequested, this, &QuorvelApp::showAbout);
     connect(mainWindow_.get(), &MainWindow::settingsRequested, this, &QuorvelApp::showSettings);
@@ -59,6 +70,11 @@ void QuorvelApp::showSettings()
 void QuorvelApp::openJobFile(const QUrl& location)
 {
     mainWindow_->content().openJobFile(location);
+}
+
+void QuorvelApp::openJobFiles(const QList<QUrl>& locations)
+{
+    mainWindow_->content().openJobFiles(locations);
 }
 
 } // namespace quorvel

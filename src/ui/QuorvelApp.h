@@ -18,6 +18,8 @@ class MainWindow;
 class PreferencesStore;
 class SettingsView;
 class UpdateChecker;
+class UploadNoticeSender;
+class UploadNotifying;
 
 // The application: one model over the given services and one update checker, both kept for the
 // life of the process, and the main, About and Settings windows.
@@ -29,6 +31,8 @@ public:
         QUrl feedLocation = UpdateFeed::feedURL();
         // The user's web browser by default.
         UpdateAlert::UrlOpener openUrl;
+        // Desktop notifications at an upload's end; the desktop's notification service by default.
+        std::shared_ptr<UploadNotifying> notifier;
     };
 
     QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore> store);
@@ -47,6 +51,8 @@ public:
     void showSettings();
     // "Open with Quorvel" and files given on the command line: validated like a choice in the panel.
     void openJobFile(const QUrl& location);
+    // Several of them are chosen together, to be sent one after another.
+    void openJobFiles(const QList<QUrl>& locations);
 
 private:
     std::unique_ptr<PreferencesStore> store_;
@@ -56,6 +62,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<AboutView> aboutView_;
     std::unique_ptr<SettingsView> settingsView_;
+    std::unique_ptr<UploadNoticeSender> noticeSender_;
 };
 
 } // namespace quorvel

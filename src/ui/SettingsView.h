@@ -1,32 +1,57 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QCheckBox;
+class QPushButton;
 
 namespace quorvel {
 
+class AppModel;
+class ElidedLabel;
 class PreferencesStore;
 
-// The Settings window: whether the update feed is asked at launch, written to the store at once.
+// The Settings window: whether the update feed is asked at launch, the watched folder (its switch
+// and its folder) and desktop notifications, each written to the store at once.
 class SettingsView final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr const char* automaticUpdateChecksKey = "automaticUpdateChecks";
 
-    // The store must outlive the view.
-    explicit SettingsView(PreferencesStore& defaults, QWidget* parent = nullptr);
+    // Asks the user for a folder, starting in the given one; nothing when the user cancels.
+    using FolderPicker = std::function<std::optional<QString>(QWidget* parent, const QString& start)>;
+
+    // The store and the model must outlive the view.
+    SettingsView(PreferencesStore& defaults, AppModel& model, QWidget* parent = nullptr);
 
     // The stored setting; true when nothing (or no Boolean) is stored.
     [[nodiscard]] bool automaticUpdateChecks() const;
+
+    [[nodiscard]] static std::optional<QString> runFolderPanel(QWidget* parent, const QString& start);
+    void setFolderPicker(FolderPicker picker) { folderPicker_ = std::move(picker); }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void syncFromStore();
+    // The switch turned on or off; on without a folder asks for one first.
+    void watchToggled(bool on);
+    void chooseFolder();
+
     PreferencesStore& defaults_;
+    AppModel& model_;
+    FolderPicker folderPicker_ = &SettingsView::runFolderPanel;
     QCheckBox* toggle_ = nullptr;
+    QCheckBox* watchToggle_ = nullptr;
+    ElidedLabel* folder_ = nullptr;
+    QPushButton* chooseFolder_ = nullptr;
+    QCheckBox* notifyToggle_ = nullptr;
 };
 
 } // namespace quorvel

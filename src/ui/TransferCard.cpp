@@ -51,6 +51,10 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     title_ = makeLabel({}, TextStyle::headline);
     title_->setObjectName(QStringLiteral("transferTitle"));
     heading->addWidget(title_);
+    position_ = makeLabel({}, TextStyle::body, Palette::secondary());
+    position_->setObjectName(QStringLiteral("transferPosition"));
+    heading->addSpacing(8);
+    heading->addWidget(position_);
     heading->addStretch();
     percent_ = makeLabel({}, TextStyle::body);
     percent_->setObjectName(QStringLiteral("transferPercent"));
@@ -91,6 +95,11 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     footer->addWidget(cancel_);
     content().addLayout(footer);
 
+    note_ = makeLabel({}, TextStyle::callout, Palette::secondary());
+    note_->setObjectName(QStringLiteral("transferNote"));
+    note_->setWordWrap(true);
+    content().addWidget(note_);
+
     stall_.setSingleShot(true);
     stall_.setInterval(defaultStallTimeout);
     connect(&stall_, &QTimer::timeout, this, [this] {
@@ -101,6 +110,7 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::isUploadingChanged, this, &TransferCard::progressArrived);
     connect(&model_, &AppModel::uploadFailureChanged, this, &TransferCard::refresh);
     connect(&model_, &AppModel::transferSubjectChanged, this, &TransferCard::refresh);
+    connect(&model_, &AppModel::transferNoteChanged, this, &TransferCard::refresh);
     refresh();
 }
 
@@ -147,6 +157,13 @@ void TransferCard::refresh()
         subject_->setFullText(tr("%1 to %2").arg(inertText(file->fileName()), inertText(machine->name)));
     }
     subject_->setVisible(file && machine);
+    const qsizetype count = model_.transferFileCount();
+    position_->setVisible(count > 1);
+    if (count > 1) {
+        position_->setText(tr("File %1 of %2").arg(model_.transferFileNumber()).arg(count));
+    }
+    note_->setText(model_.transferNote().value_or(QString()));
+    note_->setVisible(model_.transferNote().has_value());
     cancel_->setVisible(model_.isUploading());
 
     // Before the uploader's first value the upload is being prepared: the card shows so at once

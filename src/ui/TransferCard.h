@@ -17,7 +17,8 @@ class AppModel;
 class ElidedLabel;
 
 // The running or last upload: which file goes to which machine, phase, percentage, bar, amounts,
-// rate and "Cancel". Its column shows it while an upload runs and while the model keeps a
+// rate and "Cancel"; of several files, which one ("File 2 of 5"), and a line about the watched
+// folder's skipped files. Its column shows it while an upload runs and while the model keeps a
 // progress value. A failed upload reads "Upload failed" with the reason under a bar in the error
 // colour; a running one that has heard nothing from the machine for a while reads "Waiting for
 // the machine…" without a rate.
@@ -43,6 +44,8 @@ private:
     bool stalled_ = false;
     ElidedLabel* subject_ = nullptr;
     QLabel* title_ = nullptr;
+    QLabel* position_ = nullptr;
+    QLabel* note_ = nullptr;
     QLabel* percent_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* failure_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/InertText.h"
 #include "core/AppModel.h"
+#include "ui/BatchFileList.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
@@ -125,11 +126,22 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
         {tr("Size"), size_},
         {tr("Remote path"), remotePath_},
     };
+    // The sheet is made for the files chosen when it opens; the list cannot change under it.
+    const bool batch = model_.selectedFiles().size() > 1;
     int rowIndex = 0;
     for (const auto& [label, value] : rows) {
-        grid->addWidget(makeLabel(label, TextStyle::body, labelInk), rowIndex, 0, Qt::AlignLeft);
+        QLabel* labelCell = makeLabel(label, TextStyle::body, labelInk);
+        grid->addWidget(labelCell, rowIndex, 0, Qt::AlignLeft);
         grid->addWidget(value, rowIndex, 1);
+        // A batch lists its files below instead of the one file's rows.
+        const bool fileRow = value == fileName_ || value == size_ || value == remotePath_;
+        labelCell->setVisible(!(batch && fileRow));
+        value->setVisible(!(batch && fileRow));
         ++rowIndex;
+    }
+    if (batch) {
+        batchFiles_ = new BatchFileList(model_, model_.selectedFiles());
+        grid->addWidget(batchFiles_, rowIndex, 0, 1, 2);
     }
     grid->setColumnStretch(1, 1);
     stack->addWidget(details);
@@ -146,8 +158,10 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     auto* warningLine = new QHBoxLayout;
     warningLine->setSpacing(6);
     warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, warningInk));
-    QLabel* warningText = makeLabel(
-        tr("This exact file was uploaded to this machine in the last 24 hours."), TextStyle::body, warningInk);
+    QLabel* warningText = makeLabel(batch ? tr("The files marked above were uploaded to this machine in the last 24 "
+                                               "hours. \u201CUpload it again\u201D sends them all again.")
+                                          : tr("This exact file was uploaded to this machine in the last 24 hours."),
+        TextStyle::body, warningInk);
     warningText->setObjectName(QStringLiteral("duplicateWarningText"));
     warningText->setWordWrap(true);
     warningLine->addWidget(warningText, 1);
@@ -202,7 +216,11 @@ void UploadConfirmationView::refresh()
 
     const bool duplicate = model_.isRecentDuplicate();
     warning_->setVisible(duplicate);
-    upload_->setEnabled(!duplicate || duplicateConfirmed_);
+    if (batchFiles_ != nullptr) {
+        batchFiles_->refresh();
+    }
+    // A watched folder's file may start an upload while the sheet is open.
+    upload_->setEnabled((!duplicate || duplicateConfirmed_) && !model_.isUploading());
     fitContent(duplicate ? duplicateHeight : plainHeight);
 }
 

@@ -9,6 +9,7 @@ class QPushButton;
 namespace quorvel {
 
 class AppModel;
+class BatchFileList;
 class ElidedLabel;
 
 // The sheet before an upload: where the file goes and under which name, the warning for a file
@@ -38,6 +39,8 @@ private:
     ElidedLabel* fileName_ = nullptr;
     QLabel* size_ = nullptr;
     ElidedLabel* remotePath_ = nullptr;
+    // Several files: their list stands in for the file's rows.
+    BatchFileList* batchFiles_ = nullptr;
     QWidget* warning_ = nullptr;
     QCheckBox* again_ = nullptr;
     QPushButton* upload_ = nullptr;

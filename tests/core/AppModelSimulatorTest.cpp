@@ -97,6 +97,41 @@ TEST_F(AppModelSimulatorTest, ChecksUploadsAndRecordsThroughTheRealServices)
     EXPECT_LE(qAbs(records->first().uploadedAt.secsTo(QDateTime::currentDateTimeUtc())), 60);
 }
 
+TEST_F(AppModelSimulatorTest, SeveralFilesArriveOneAfterAnotherAndAFailureStopsTheRest)
+{
+    // The machine cancels any file after its second chunk: a short file arrives, a long one fails.
+    SimulatorProcess simulator({QStringLiteral("--cancel-after"), QStringLiteral("2")});
+    ASSERT_NE(simulator.port(), 0);
+    auto model = makeModel();
+    model->addManualMachine(QStringLiteral("127.0.0.1"), simulator.port());
+    const QList<JobFile> short3{job(QStringLiteral("one.nc"), gcode(20)), job(QStringLiteral("two.cnc"), gcode(30)),
+        job(QStringLiteral("three.gcode"), gcode(40))};
+    model->chooseFiles(short3);
+    model->upload(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 20000));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    for (const JobFile& file : short3) {
+        QFile content(file.id());
+        ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+        EXPECT_EQ(simulator.received(file.fileName()), content.readAll()) << file.fileName().toStdString();
+    }
+    EXPECT_EQ(AppPersistence(*store_).uploads().value_or(QList<UploadRecord>{}).size(), 3);
+    EXPECT_EQ(model->recentFiles().size(), 3);
+
+    const QList<JobFile> withLong{job(QStringLiteral("before.nc"), gcode(20)),
+        job(QStringLiteral("long.nc"), gcode(20000)), job(QStringLiteral("after.nc"), gcode(20))};
+    model->chooseFiles(withLong);
+    model->upload(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 20000));
+    ASSERT_TRUE(model->uploadFailure());
+    EXPECT_TRUE(model->uploadFailure()->startsWith(QStringLiteral("\u201Clong.nc\u201D did not arrive: ")))
+        << model->uploadFailure()->toStdString();
+    EXPECT_TRUE(model->uploadFailure()->endsWith(QStringLiteral("Arrived (1 of 3): before.nc.")));
+    EXPECT_FALSE(simulator.received(QStringLiteral("before.nc")).isEmpty());
+    EXPECT_TRUE(simulator.received(QStringLiteral("after.nc")).isEmpty());
+    EXPECT_EQ(AppPersistence(*store_).uploads().value_or(QList<UploadRecord>{}).size(), 4);
+}
+
 TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
 {
     SimulatorProcess simulator({QStringLiteral("--latency"), QStringLiteral("20")});

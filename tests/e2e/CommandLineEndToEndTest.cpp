@@ -60,6 +60,8 @@ TEST_P(UsageTest, NamesTheProblemAndExits2)
     arguments.replaceInStrings("JOB", job.fileName());
     arguments.replaceInStrings("TEXT", text.fileName());
     arguments.replaceInStrings("MISSING", directory.filePath("missing.nc"));
+    arguments.replaceInStrings("NOFOLDER", directory.filePath("no-such-folder"));
+    arguments.replaceInStrings("DIR", directory.path());
 
     const CliResult result = runCli(arguments);
 
@@ -84,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Arguments, UsageTest,
         UsageCase{"discovery_port_zero", {"discover", "--port", "0"}, "--port needs a UDP port from 1 to 65535"},
         UsageCase{"discovery_port_of_check", {"check", "127.0.0.1", "--port", "3333"}, "--port does not apply"},
         UsageCase{"wrong_extension", {"upload", "TEXT", "--to", "127.0.0.1"}, "txt"},
-        UsageCase{"missing_file", {"upload", "MISSING", "--to", "127.0.0.1"}, ""}),
+        UsageCase{"missing_file", {"upload", "MISSING", "--to", "127.0.0.1"}, ""},
+        UsageCase{"one_bad_file_of_several", {"upload", "JOB", "TEXT", "--to", "127.0.0.1"}, "txt"},
+        UsageCase{"watch_without_machine", {"watch", "DIR"}, "watch needs one --to"},
+        UsageCase{"watch_two_machines", {"watch", "DIR", "--to", "127.0.0.1", "--to", "127.0.0.1:2223"},
+            "watch needs one --to"},
+        UsageCase{"watch_without_folder", {"watch", "--to", "127.0.0.1"}, "FOLDER"},
+        UsageCase{"watch_missing_folder", {"watch", "NOFOLDER", "--to", "127.0.0.1"}, "Cannot read the folder"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.label); });
 
 TEST(InformationTest, HelpAndVersionGoToStandardOutput)

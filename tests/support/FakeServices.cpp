@@ -23,6 +23,7 @@ EngineServices FakeServices::make() const
         ++log->uploadersMade;
         return std::make_shared<FakeUploader>(log);
     };
+    services.folderWatching = std::make_unique<FakeFolderWatching>(log);
     return services;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/EngineServices.h"
 #include "core/FileUploading.h"
+#include "core/FolderWatching.h"
 #include "core/MachineConnecting.h"
 #include "core/MachineDiscovering.h"
 
@@ -85,11 +86,24 @@ struct FakeUpload : FakeOperation {
     }
 };
 
+struct FolderWatch : FakeOperation {
+    QString folder;
+    std::function<void(const QString&)> onReady;
+
+    void ready(const QString& path) const
+    {
+        if (!cancelled) {
+            onReady(path);
+        }
+    }
+};
+
 // Everything the fakes were asked to do, shared by the test and the fakes that the model owns.
 struct ServiceLog {
     std::vector<std::shared_ptr<DiscoveryRun>> discoveries;
     std::vector<std::shared_ptr<ConnectionCheck>> checks;
     std::vector<std::shared_ptr<FakeUpload>> uploads;
+    std::vector<std::shared_ptr<FolderWatch>> folderWatches;
     int uploadersMade = 0;
 
     // Ends every check so far that is neither ended nor cancelled.
@@ -154,6 +168,22 @@ public:
 private:
     std::shared_ptr<ServiceLog> log_;
     std::shared_ptr<FakeUpload> upload_;
+};
+
+class FakeFolderWatching final : public FolderWatching {
+public:
+    explicit FakeFolderWatching(std::shared_ptr<ServiceLog> log) : log_(std::move(log)) { }
+    TaskHandlePtr watch(const QString& folder, std::function<void(const QString&)> onReady) override
+    {
+        auto watch = std::make_shared<FolderWatch>();
+        watch->folder = folder;
+        watch->onReady = std::move(onReady);
+        log_->folderWatches.push_back(watch);
+        return std::make_unique<FakeHandle>(watch);
+    }
+
+private:
+    std::shared_ptr<ServiceLog> log_;
 };
 
 // The fakes in the shape the model and the program take them, all recording into one log.

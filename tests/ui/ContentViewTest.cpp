@@ -249,7 +249,7 @@ TEST_F(ContentViewTest, TheFilePanelsChoiceIsValidatedBeforeTheModelGetsIt)
     int panels = 0;
     view->setFilePicker([&](QWidget*) {
         ++panels;
-        return answer;
+        return answer ? QList<QUrl>{*answer} : QList<QUrl>{};
     });
     const JobFile first = harness.workspace.jobFile(QStringLiteral("first.nc"));
     harness.workspace.writeFile(QStringLiteral("notes.txt"), 10);

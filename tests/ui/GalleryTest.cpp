@@ -4,6 +4,7 @@
 // and no label or button may cut its text: a text that does not fit must be shortened with "…" instead.
 #include "app/UserLanguage.h"
 #include "core/AppPersistence.h"
+#include "core/UploadNotifying.h"
 #include "core/UploadRecord.h"
 #include "link/UploadError.h"
 #include "support/QtPrinters.h"
@@ -107,6 +108,11 @@ void expectNothingClipped(const QWidget& window, const QString& picture)
     }
 }
 
+class NoNotices final : public UploadNotifying {
+public:
+    void show(const UploadNotice& /*notice*/) override { }
+};
+
 class GalleryTest : public ::testing::TestWithParam<Look> {
 protected:
     void save(QWidget& widget, const QString& name)
@@ -150,6 +156,8 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
     FakeServices services;
     QuorvelApp::Options options;
+    // The window is rarely the active one here: its uploads' ends must not reach the desktop.
+    options.notifier = std::make_shared<NoNotices>();
     options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
     options.openUrl = [](const QUrl&) {};
     QuorvelApp app(services.make(), workspace.makeStore(), options);
@@ -215,6 +223,37 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     app.model().prepareUpload();
     save(*window.content().confirmationSheet(), QStringLiteral("sheet-duplicate"));
     window.content().confirmationSheet()->reject();
+
+    // Several files: the sheet lists them, one of them sent within the last 24 hours.
+    QList<JobFile> batch;
+    for (const QString& name : {QStringLiteral("side panel left.nc"), QStringLiteral("side panel right.nc"),
+             QStringLiteral("enclosure lid with ventilation slots and cable gland holes, third try.gcode"),
+             QStringLiteral("BASE.CNC")}) {
+        batch << workspace.jobFile(name, 12'000 + 1000 * batch.size());
+    }
+    app.model().persistence().setUploads(QList<UploadRecord>{{app.model().selectedMachine()->id(), batch[1].id(),
+        batch[1].size, QDateTime::currentDateTimeUtc().addSecs(-3600)}});
+    app.model().chooseFiles(batch);
+    app.model().prepareUpload();
+    save(*window.content().confirmationSheet(), QStringLiteral("sheet-batch"));
+    app.model().upload(true);
+    services.log->uploads.back()->end();
+    settle();
+    services.log->uploads.back()->progress({TransferProgress::Phase::uploading, 6'000, 13'000, 52'000});
+    save(window, QStringLiteral("main-batch-transfer"));
+    services.log->uploads.back()->end(std::make_exception_ptr(UploadError::timedOut()));
+    app.model().setErrorMessage(std::nullopt);
+    save(window, QStringLiteral("main-batch-failed"));
+
+    // The watched folder, with the last file it took.
+    app.model().setFolderWatch(QDir::homePath() + QStringLiteral("/cam-out"), true);
+    services.log->folderWatches.back()->ready(workspace.jobFile(QStringLiteral("pocket 3mm.nc"), 8'400).id());
+    services.log->uploads.back()->progress({TransferProgress::Phase::completed, 8'400, 8'400, 0});
+    services.log->uploads.back()->end();
+    settle();
+    window.content().detailColumn().ensureWidgetVisible(
+        window.findChild<QWidget*>(QStringLiteral("watchedFolderCard")), 0, 0);
+    save(window, QStringLiteral("main-watched-folder"));
 
     app.updateChecker().setOutcome(UpdateChecker::Outcome{QUuid::createUuid(),
         UpdateChecker::Outcome::UpdateAvailable{*AppVersion::parse(QStringLiteral("1.2")), QUrl()}});

@@ -217,7 +217,7 @@ TEST_F(ShellTest, ControlOOpensTheSamePanelAsTheCardsButtons)
     int panels = 0;
     app->mainWindow().content().setFilePicker([&](QWidget*) {
         ++panels;
-        return std::optional<QUrl>{};
+        return QList<QUrl>{};
     });
     app->mainWindow().show();
     QApplication::setActiveWindow(&app->mainWindow());

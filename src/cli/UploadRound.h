@@ -1,0 +1,59 @@
+#pragma once
+
+#include "base/Logger.h"
+#include "cli/ProgressBoard.h"
+#include "core/JobFile.h"
+#include "discovery/Machine.h"
+#include "transfer/CncFileUploader.h"
+#include "transfer/UploadTimings.h"
+
+#include <QList>
+
+#include <asio/io_context.hpp>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quorvel {
+
+// How one job file's upload to one machine ended.
+struct MachineUploadResult {
+    Machine machine;
+    // Null when the machine has the whole file.
+    std::exception_ptr error;
+    qint64 bytesSent = 0;
+    std::chrono::duration<double> elapsed{0};
+};
+
+// One job file to one or more machines at once, on the caller's io_context; onEnd gets every
+// machine's result, in the order of the machines, once the last upload has ended.
+class UploadRound {
+public:
+    using Ended = std::function<void(const std::vector<MachineUploadResult>&)>;
+
+    UploadRound(asio::io_context& context, const JobFile& file, const QList<Machine>& machines,
+        const UploadTimings& timings, std::shared_ptr<Logger> logger, bool showProgress, Ended onEnd);
+    UploadRound(const UploadRound&) = delete;
+    UploadRound& operator=(const UploadRound&) = delete;
+
+    [[nodiscard]] const JobFile& file() const { return file_; }
+    // The user's cancel: every upload stops and tells its machine; onEnd follows.
+    void cancel();
+
+private:
+    void uploadEnded(std::size_t index, std::exception_ptr error);
+
+    JobFile file_;
+    ProgressBoard board_;
+    Ended onEnd_;
+    std::vector<MachineUploadResult> results_;
+    std::vector<std::shared_ptr<CncFileUploader>> uploaders_;
+    std::vector<TaskHandlePtr> tasks_;
+    std::chrono::steady_clock::time_point started_;
+    std::size_t running_ = 0;
+};
+
+} // namespace quorvel

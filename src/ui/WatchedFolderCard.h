@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/CardBox.h"
+
+#include <QString>
+
+class QLabel;
+
+namespace quorvel {
+
+class AppModel;
+class ElidedLabel;
+
+// The watched folder while its switch is on: "Watching ~/cam-out → Mill 1", the last file taken
+// from it, how many files wait, and the line about a file skipped (also on the transfer card while
+// that is on show). Hidden while nothing is watched.
+class WatchedFolderCard final : public CardBox {
+    Q_OBJECT
+
+public:
+    explicit WatchedFolderCard(AppModel& model, QWidget* parent = nullptr);
+
+    // The folder with the home folder written as "~".
+    [[nodiscard]] static QString shortFolderName(const QString& folder);
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    ElidedLabel* heading_ = nullptr;
+    ElidedLabel* lastFile_ = nullptr;
+    QLabel* note_ = nullptr;
+};
+
+} // namespace quorvel

@@ -1,0 +1,62 @@
+// The model's watched folder on a real folder through the desktop's watching service; uploads go
+// to a fake uploader.
+#include "app/FolderWatchService.h"
+#include "core/AppModel.h"
+#include "support/FakeServices.h"
+#include "support/QtPrinters.h"
+#include "support/TemporaryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(WatchedFolderServiceTest, NewJobFilesOfTheFolderGoToTheSelectedMachineAndOldOnesStay)
+{
+    QTemporaryDir folder;
+    const auto write = [&folder](const QString& name) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("G0 X0\n");
+    };
+    write(QStringLiteral("before.nc"));
+    testing::TemporaryStore storeFile;
+    const auto store = storeFile.open();
+    testing::FakeServices services;
+    EngineServices fakes = services.make();
+    AppModel model(std::move(fakes.discoverer), std::move(fakes.connector), std::move(fakes.makeUploader),
+        std::make_unique<AppPersistence>(*store));
+    model.setFolderWatching(std::make_unique<FolderWatchService>(FolderWatchTimings{40ms, 30ms}));
+    model.selectMachine(Machine{
+        QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"), 2222, ConnectionStatus::discovered});
+
+    model.setFolderWatch(folder.path(), true);
+    // The folder as it is now is listed first, off the UI thread, and taken in on it.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    QTest::qWait(20);
+    write(QStringLiteral("after.NC"));
+    write(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.log->uploads.empty(); }, 5000));
+    QTest::qWait(200);
+    ASSERT_EQ(services.log->uploads.size(), 1U);
+    EXPECT_EQ(services.log->uploads[0]->file.fileName(), QStringLiteral("after.NC"));
+    EXPECT_EQ(model.lastWatchedFile(), QStringLiteral("after.NC"));
+    services.log->uploads[0]->end();
+
+    // Off: a new file stays where it is.
+    model.setFolderWatch(folder.path(), false);
+    write(QStringLiteral("later.nc"));
+    QTest::qWait(200);
+    EXPECT_EQ(services.log->uploads.size(), 1U);
+}
+
+} // namespace
+} // namespace quorvel

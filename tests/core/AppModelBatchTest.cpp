@@ -1,0 +1,286 @@
+// Several files in one upload, and the watched folder's files, through the model with fake services.
+#include "core/AppModel.h"
+#include "support/FakeServices.h"
+#include "support/QtPrinters.h"
+#include "support/TemporaryStore.h"
+
+#include "link/UploadError.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace quorvel {
+namespace {
+
+using namespace testing;
+using Phase = TransferProgress::Phase;
+
+class AppModelBatchTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AppModel> makeModel()
+    {
+        EngineServices fakes = services_.make();
+        auto model = std::make_unique<AppModel>(std::move(fakes.discoverer), std::move(fakes.connector),
+            std::move(fakes.makeUploader), std::make_unique<AppPersistence>(*store_), [this] { return now_; });
+        model->setFolderWatching(std::move(fakes.folderWatching));
+        return model;
+    }
+
+    JobFile job(const QString& name, const QByteArray& content = "G0 X0\n") const
+    {
+        QFile file(jobs_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        return JobFile::fromLocation(QUrl::fromLocalFile(file.fileName()));
+    }
+
+    QList<JobFile> jobs(const QStringList& names) const
+    {
+        QList<JobFile> files;
+        for (const QString& name : names) {
+            files << job(name);
+        }
+        return files;
+    }
+
+    std::unique_ptr<AppModel> modelWithMachine()
+    {
+        auto model = makeModel();
+        model->selectMachine(mill_);
+        log_->endPendingChecks();
+        return model;
+    }
+
+    // Ends the newest upload and lets the model start what follows it.
+    void endUpload(const std::exception_ptr& error = nullptr) const
+    {
+        log_->uploads.back()->end(error);
+        QTest::qWait(0);
+    }
+
+    [[nodiscard]] QStringList uploadedNames() const
+    {
+        QStringList names;
+        for (const auto& upload : log_->uploads) {
+            names << upload->file.fileName();
+        }
+        return names;
+    }
+
+    TemporaryStore file_;
+    std::unique_ptr<PreferencesStore> store_ = file_.open();
+    AppPersistence stored_{*store_};
+    FakeServices services_;
+    std::shared_ptr<ServiceLog> log_ = services_.log;
+    QDateTime now_ = QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00.000Z"), Qt::ISODateWithMs);
+    QTemporaryDir jobs_;
+    QTemporaryDir watched_;
+    const Machine mill_{
+        QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered};
+};
+
+TEST_F(AppModelBatchTest, SeveralFilesGoOneAfterAnotherEachRecordedAndRecent)
+{
+    const QList<JobFile> files = jobs({"a.nc", "b.cnc", "c.gcode"});
+    auto model = modelWithMachine();
+    model->chooseFiles(files);
+    EXPECT_EQ(model->selectedFiles(), files);
+    EXPECT_EQ(model->selectedFile(), files.first());
+    EXPECT_TRUE(model->recentFiles().isEmpty()) << "recent once arrived, not when chosen";
+    QSignalSpy ended(model.get(), &AppModel::uploadsEnded);
+
+    model->prepareUpload();
+    model->upload(false);
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        ASSERT_EQ(log_->uploads.size(), std::size_t(index + 1));
+        EXPECT_EQ(log_->uploads.back()->file, files.at(index));
+        EXPECT_EQ(model->transferFile(), files.at(index));
+        EXPECT_EQ(model->transferFileNumber(), index + 1);
+        EXPECT_EQ(model->transferFileCount(), 3);
+        EXPECT_TRUE(model->isUploading());
+        log_->uploads.back()->progress({Phase::completed, 6, 6, 0});
+        now_ = now_.addSecs(10);
+        endUpload();
+    }
+    EXPECT_FALSE(model->isUploading());
+    EXPECT_EQ(log_->uploadersMade, 3);
+    EXPECT_EQ(model->recentFiles(), (QList<JobFile>{files[2], files[1], files[0]}));
+    const QList<UploadRecord> records = stored_.uploads().value_or(QList<UploadRecord>{});
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records.first().filePath, files[2].id());
+    EXPECT_EQ(records.last().filePath, files[0].id());
+    ASSERT_EQ(ended.count(), 1);
+    const auto outcome = ended.at(0).at(0).value<UploadOutcome>();
+    EXPECT_EQ(outcome.end, UploadOutcome::End::arrived);
+    EXPECT_EQ(outcome.arrivedFiles, (QStringList{"a.nc", "b.cnc", "c.gcode"}));
+    EXPECT_EQ(outcome.fileCount, 3);
+}
+
+TEST_F(AppModelBatchTest, OneFailureEndsTheBatchNamingTheFileAndWhatArrived)
+{
+    const QList<JobFile> files = jobs({"a.nc", "b.nc", "c.nc", "d.nc"});
+    auto model = modelWithMachine();
+    model->chooseFiles(files);
+    QSignalSpy ended(model.get(), &AppModel::uploadsEnded);
+    model->upload(false);
+    endUpload();
+    endUpload();
+    endUpload(std::make_exception_ptr(UploadError::rejected(QStringLiteral("SD card full"))));
+
+    EXPECT_EQ(uploadedNames(), (QStringList{"a.nc", "b.nc", "c.nc"}));
+    EXPECT_FALSE(model->isUploading());
+    const QString expected = QStringLiteral("\u201Cc.nc\u201D did not arrive: The machine rejected the upload: SD card "
+                                            "full\nArrived (2 of 4): a.nc, b.nc.");
+    EXPECT_EQ(model->uploadFailure(), expected);
+    EXPECT_EQ(model->errorMessage(), expected);
+    EXPECT_EQ(model->transferFileNumber(), 3);
+    EXPECT_EQ(stored_.uploads().value_or(QList<UploadRecord>{}).size(), 2);
+    ASSERT_EQ(ended.count(), 1);
+    const auto outcome = ended.at(0).at(0).value<UploadOutcome>();
+    EXPECT_EQ(outcome.end, UploadOutcome::End::failed);
+    EXPECT_EQ(outcome.failedFile, QStringLiteral("c.nc"));
+    EXPECT_EQ(outcome.arrivedFiles, (QStringList{"a.nc", "b.nc"}));
+
+    // The first file failing: nothing arrived, and a cancel ends the batch as well.
+    auto again = modelWithMachine();
+    again->chooseFiles(files);
+    again->upload(true);
+    endUpload(std::make_exception_ptr(UploadError::timedOut()));
+    EXPECT_EQ(again->uploadFailure(),
+        QStringLiteral("\u201Ca.nc\u201D did not arrive: The machine did not respond before the upload timed out.\n"
+                       "None of the 4 files arrived."));
+    again->upload(true);
+    again->cancelUpload();
+    endUpload(std::make_exception_ptr(UploadError::cancelled()));
+    EXPECT_FALSE(again->isUploading());
+    EXPECT_EQ(again->progress()->phase, Phase::cancelled);
+    EXPECT_EQ(log_->uploads.size(), 5U);
+
+    // A cancel that comes between two files stops the next one from going.
+    again->upload(true);
+    log_->uploads.back()->end();
+    again->cancelUpload();
+    QTest::qWait(0);
+    EXPECT_FALSE(again->isUploading());
+    EXPECT_EQ(log_->uploads.size(), 6U);
+    EXPECT_EQ(again->transferFile(), files[1]);
+    EXPECT_EQ(again->progress()->phase, Phase::cancelled);
+}
+
+TEST_F(AppModelBatchTest, OneDuplicateInTheBatchNeedsTheOneConfirmation)
+{
+    const QList<JobFile> files = jobs({"a.nc", "b.nc"});
+    stored_.setUploads(QList<UploadRecord>{UploadRecord{mill_.id(), files[1].id(), files[1].size, now_.addSecs(-60)}});
+    auto model = modelWithMachine();
+    model->chooseFiles(files);
+    EXPECT_FALSE(model->isRecentDuplicate(files[0]));
+    EXPECT_TRUE(model->isRecentDuplicate(files[1]));
+    EXPECT_TRUE(model->isRecentDuplicate());
+    model->prepareUpload();
+    model->upload(false);
+    EXPECT_TRUE(model->showConfirmation());
+    EXPECT_EQ(log_->uploadersMade, 0);
+    model->upload(true);
+    EXPECT_EQ(log_->uploadersMade, 1);
+    // Nothing else starts while it runs.
+    model->upload(true);
+    EXPECT_EQ(log_->uploadersMade, 1);
+}
+
+// The watched folder
+
+TEST_F(AppModelBatchTest, TheSwitchIsStoredAndStartsAndStopsTheWatch)
+{
+    auto model = makeModel();
+    EXPECT_TRUE(log_->folderWatches.empty()) << "off by default";
+    model->setFolderWatch(watched_.path(), true);
+    ASSERT_EQ(log_->folderWatches.size(), 1U);
+    EXPECT_EQ(log_->folderWatches[0]->folder, watched_.path());
+    EXPECT_EQ(model->watchedFolder(), watched_.path());
+
+    // A restarted program watches again.
+    model.reset();
+    EXPECT_TRUE(log_->folderWatches[0]->cancelled);
+    model = makeModel();
+    ASSERT_EQ(log_->folderWatches.size(), 2U);
+    EXPECT_FALSE(log_->folderWatches[1]->cancelled);
+
+    model->setFolderWatch(watched_.path(), false);
+    EXPECT_TRUE(log_->folderWatches[1]->cancelled);
+    EXPECT_EQ(model->watchedFolder(), std::nullopt);
+    EXPECT_EQ(stored_.watchedFolder(), watched_.path());
+    EXPECT_FALSE(stored_.watchFolder());
+}
+
+TEST_F(AppModelBatchTest, WatchedFilesWaitInOrderForAMachineAndBehindARunningBatch)
+{
+    auto model = makeModel();
+    model->setFolderWatch(watched_.path(), true);
+    const FolderWatch& watch = *log_->folderWatches.back();
+    const auto ready = [&](const QString& name) {
+        QFile file(QDir(watched_.path()).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("G1 X1\n");
+        file.close();
+        watch.ready(file.fileName());
+    };
+
+    // No machine: the file waits.
+    ready(QStringLiteral("first.nc"));
+    EXPECT_EQ(model->watchedFilesWaiting(), 1);
+    EXPECT_EQ(model->lastWatchedFile(), QStringLiteral("first.nc"));
+    EXPECT_TRUE(log_->uploads.empty());
+
+    // A batch of the user's starts first; files that settle meanwhile wait behind it, in order.
+    model->selectMachine(mill_);
+    model->chooseFiles(jobs({"a.nc", "b.nc"}));
+    model->upload(false);
+    ready(QStringLiteral("second.nc"));
+    ready(QStringLiteral("third.NC"));
+    QTest::qWait(0);
+    ASSERT_EQ(log_->uploads.size(), 1U);
+    EXPECT_EQ(model->watchedFilesWaiting(), 3);
+    endUpload();
+    EXPECT_EQ(uploadedNames(), (QStringList{"a.nc", "b.nc"}));
+    endUpload();
+
+    for (const char* name : {"first.nc", "second.nc", "third.NC"}) {
+        ASSERT_EQ(uploadedNames().constLast(), QString::fromLatin1(name));
+        EXPECT_EQ(model->transferFileCount(), 0) << "one file at a time";
+        EXPECT_EQ(log_->uploads.back()->machine.id(), mill_.id());
+        endUpload();
+    }
+    EXPECT_EQ(model->watchedFilesWaiting(), 0);
+    EXPECT_FALSE(model->isUploading());
+    EXPECT_EQ(model->recentFiles().first().fileName(), QStringLiteral("third.NC"));
+}
+
+TEST_F(AppModelBatchTest, AFileSentUnchangedWithin24HoursIsSkippedWithALine)
+{
+    auto model = modelWithMachine();
+    model->setFolderWatch(watched_.path(), true);
+    const QString path = QDir(watched_.path()).filePath(QStringLiteral("part.nc"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("G1 X1\n");
+    file.close();
+    const JobFile part = JobFile::fromLocation(QUrl::fromLocalFile(path));
+    // Sent after its last change: the same version.
+    now_ = QDateTime::currentDateTimeUtc().addSecs(5);
+    stored_.setUploads(QList<UploadRecord>{UploadRecord{mill_.id(), part.id(), part.size, now_}});
+
+    log_->folderWatches.back()->ready(path);
+    EXPECT_TRUE(log_->uploads.empty());
+    ASSERT_TRUE(model->transferNote());
+    EXPECT_TRUE(model->transferNote()->contains(QStringLiteral("part.nc"))) << model->transferNote()->toStdString();
+    EXPECT_TRUE(model->transferNote()->contains(QStringLiteral("Mill 1")));
+}
+
+} // namespace
+} // namespace quorvel
