@@ -171,8 +171,9 @@ CliRun runCli(const BenchOptions& options, const QString& scratch, const QString
 double uploadToMinimalMachine(const QString& path)
 {
     const MinimalMachine machine;
+    const auto files = std::make_shared<JobFileWorkers>();
     NetworkThread network;
-    auto uploader = std::make_shared<CncFileUploader>(network.context(), std::make_shared<CapturingLogger>());
+    auto uploader = std::make_shared<CncFileUploader>(network.context(), files, std::make_shared<CapturingLogger>());
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;

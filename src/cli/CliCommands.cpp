@@ -5,6 +5,7 @@
 #include "core/JobFile.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
+#include "link/NetworkThread.h"
 #include "transfer/CncFileUploader.h"
 #include "transfer/CncFilename.h"
 
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/signal_set.hpp>
 
 #include <csignal>
@@ -56,8 +58,11 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     ProgressBoard board(labels, !arguments.quiet && isatty(STDERR_FILENO) != 0);
 
     // Everything below runs on this thread: the engine's callbacks and the signals come through
-    // the one io_context.
+    // this io_context. The uploads run on network threads and file workers of their own, which
+    // read and digest the file once for all machines; both outlive every upload's handle.
     asio::io_context context;
+    const auto files = std::make_shared<JobFileWorkers>();
+    NetworkThread network(NetworkThread::threadsFor(std::size_t(count)));
     asio::signal_set interruptions(context, SIGINT, SIGTERM);
     std::vector<UploadOutcome> outcomes(static_cast<std::size_t>(count));
     std::vector<std::shared_ptr<CncFileUploader>> uploaders;
@@ -85,16 +90,20 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     };
     awaitSignal();
     for (qsizetype index = 0; index < count; ++index) {
-        auto uploader = std::make_shared<CncFileUploader>(context, logger, timings.upload);
+        auto uploader = std::make_shared<CncFileUploader>(network.context(), files, logger, timings.upload);
         uploaders.push_back(uploader);
         tasks.push_back(uploader->upload(
             file, arguments.machines.at(index),
-            [&board, index](const TransferProgress& progress) { board.update(index, progress); },
+            [&context, &board, index](const TransferProgress& progress) {
+                asio::post(context, [&board, index, progress] { board.update(index, progress); });
+            },
             [&, index](std::exception_ptr error) {
-                outcomes[static_cast<std::size_t>(index)] = UploadOutcome{true, std::move(error)};
-                if (--running == 0) {
-                    interruptions.cancel();
-                }
+                asio::post(context, [&, index, error = std::move(error)] {
+                    outcomes[static_cast<std::size_t>(index)] = UploadOutcome{true, error};
+                    if (--running == 0) {
+                        interruptions.cancel();
+                    }
+                });
             }));
     }
     context.run();

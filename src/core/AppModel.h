@@ -3,6 +3,7 @@
 #include "core/AppPersistence.h"
 #include "core/FileUploading.h"
 #include "core/JobFile.h"
+#include "core/JobFilePreparing.h"
 #include "core/MachineConnecting.h"
 #include "core/MachineDiscovering.h"
 #include "core/TaskHandle.h"
@@ -73,6 +74,10 @@ public:
     [[nodiscard]] const std::optional<JobFile>& transferFile() const { return transferFile_; }
     [[nodiscard]] const std::optional<Machine>& transferMachine() const { return transferMachine_; }
 
+    // From now on every chosen file is prepared for its upload in the background (replacing the
+    // preparation of the file chosen before), so that confirming starts the transfer at once.
+    void setPreparer(std::unique_ptr<JobFilePreparing> preparer);
+
     // The windows write these two directly (their own failures; the sheet closing).
     void setErrorMessage(const std::optional<QString>& message);
     void setShowConfirmation(bool show);
@@ -87,7 +92,7 @@ public:
     void selectMachine(const std::optional<Machine>& machine);
 
     // Files and uploads.
-    // Selects the file and makes it the newest recent file (stored).
+    // Selects the file and makes it the newest recent file (stored), and has it prepared.
     void chooseFile(const JobFile& file);
     // Where the selected file lands on the machine: CncFilename::remotePath of its name.
     [[nodiscard]] std::optional<QString> remotePath() const;
@@ -176,6 +181,8 @@ private:
     std::optional<Machine> transferMachine_;
     bool userCancelled_ = false;
 
+    std::unique_ptr<JobFilePreparing> preparer_;
+    TaskHandlePtr preparationTask_;
     TaskHandlePtr discoveryTask_;
     TaskHandlePtr uploadTask_;
     std::shared_ptr<FileUploading> uploader_;

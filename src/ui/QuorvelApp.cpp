@@ -23,6 +23,9 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
 {
     model_ = std::make_unique<AppModel>(std::move(services.discoverer), std::move(services.connector),
         std::move(services.makeUploader), std::make_unique<AppPersistence>(*store_));
+    if (services.preparer) {
+        model_->setPreparer(std::move(services.preparer));
+    }
     updateChecker_
         = std::make_unique<UpdateChecker>(network_, QString::fromUtf8(config::version), *store_, options.feedLocation);
 
