@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -25,21 +27,50 @@ struct Result {
     std::exception_ptr error;
 };
 
+// What one worker job delivers, by key.
+using Results = std::vector<std::pair<quint32, Result>>;
+
+// The chunks first...last of `file`, read with one pread and framed.
+Results readChunks(const PreparedJobFile& file, qsizetype chunkSize, quint32 first, quint32 last)
+{
+    Results results;
+    try {
+        const qint64 offset = qint64(first - 1) * chunkSize;
+        const auto length = qsizetype(std::min<qint64>(qint64(last - first + 1) * chunkSize, file.size() - offset));
+        const QByteArray bytes = file.read(offset, length);
+        for (quint32 number = first; number <= last; ++number) {
+            const qsizetype start = qsizetype(number - first) * chunkSize;
+            CncPacket packet = CncUploadSession::chunkPacket(
+                number, QByteArrayView(bytes).sliced(start, std::min(chunkSize, bytes.size() - start)));
+            QByteArray frame = packet.encoded();
+            results.emplace_back(number, Result{ChunkReadAhead::Chunk{std::move(packet), std::move(frame)}, nullptr});
+        }
+    } catch (...) {
+        results.clear();
+        for (quint32 number = first; number <= last; ++number) {
+            results.emplace_back(number, Result{std::nullopt, std::current_exception()});
+        }
+    }
+    return results;
+}
+
 } // namespace
 
 // The strand's side: what the workers delivered and the one wait for it.
 struct ChunkReadAhead::Inbox {
     explicit Inbox(const Strand& strand) : waker(strand, asio::steady_timer::time_point::max()) { }
 
-    void arrive(quint32 key, Result result)
+    void arrive(Results results)
     {
-        const auto slot = pending.find(key);
-        if (slot == pending.end()) {
-            return; // no longer wanted
-        }
-        slot->second = std::move(result);
-        if (awaited == key) {
-            waker.cancel();
+        for (auto& [key, result] : results) {
+            const auto slot = pending.find(key);
+            if (slot == pending.end()) {
+                continue; // no longer wanted
+            }
+            slot->second = std::move(result);
+            if (awaited == key) {
+                waker.cancel();
+            }
         }
     }
 
@@ -53,15 +84,15 @@ struct ChunkReadAhead::Inbox {
 // The workers' way back to the strand, cut when the read-ahead goes away (the upload ended, or
 // its frame went with the io_context): from then on a worker touches nothing of the network side.
 struct ChunkReadAhead::Link {
-    void deliver(quint32 key, Result result)
+    void deliver(Results results)
     {
         const std::scoped_lock guard(mutex);
         if (!strand) {
             return;
         }
-        asio::post(*strand, [inbox = inbox, key, result = std::move(result)]() mutable {
+        asio::post(*strand, [inbox = inbox, results = std::move(results)]() mutable {
             if (const std::shared_ptr<Inbox> target = inbox.lock()) {
-                target->arrive(key, std::move(result));
+                target->arrive(std::move(results));
             }
         });
     }
@@ -99,33 +130,44 @@ ChunkReadAhead::~ChunkReadAhead()
 
 void ChunkReadAhead::readAheadFrom(quint32 first)
 {
-    for (quint32 number = first; number < first + quint32(window_) && number <= chunkCount_; ++number) {
-        request(number);
+    aheadUpTo_ = first - 1;
+    topUp(first);
+}
+
+void ChunkReadAhead::topUp(quint32 number)
+{
+    // Between window - batch and window chunks ahead, read a batch at a time: one worker job and
+    // one wake-up of the strand per batch.
+    const quint32 batch = std::max(1U, quint32(window_) / 2);
+    while (aheadUpTo_ < chunkCount_ && aheadUpTo_ + batch < number + quint32(window_)) {
+        request(aheadUpTo_ + 1, std::min(aheadUpTo_ + batch, chunkCount_));
+        aheadUpTo_ = std::min(aheadUpTo_ + batch, chunkCount_);
     }
 }
 
-void ChunkReadAhead::request(quint32 key)
+void ChunkReadAhead::request(quint32 first, quint32 last)
 {
-    if (!inbox_->pending.try_emplace(key).second) {
+    bool wanted = false;
+    for (quint32 key = first; key <= last; ++key) {
+        wanted = inbox_->pending.try_emplace(key).second || wanted;
+    }
+    if (!wanted) {
         return; // asked already
     }
-    workers_->post([link = link_, file = file_, key, chunkSize = chunkSize_] {
-        Result result;
-        try {
-            if (key == unchangedCheck) {
-                file->checkUnchanged();
-                result.chunk.emplace();
-            } else {
-                const qint64 offset = qint64(key - 1) * chunkSize;
-                const auto length = qsizetype(std::min<qint64>(chunkSize, file->size() - offset));
-                CncPacket packet = CncUploadSession::chunkPacket(key, file->read(offset, length));
-                QByteArray frame = packet.encoded();
-                result.chunk = Chunk{std::move(packet), std::move(frame)};
-            }
-        } catch (...) {
-            result.error = std::current_exception();
+    workers_->post([link = link_, file = file_, first, last, chunkSize = chunkSize_] {
+        if (first != unchangedCheck) {
+            link->deliver(readChunks(*file, chunkSize, first, last));
+            return;
         }
-        link->deliver(key, std::move(result));
+        Result result{Chunk{}, nullptr};
+        try {
+            file->checkUnchanged();
+        } catch (...) {
+            result = Result{std::nullopt, std::current_exception()};
+        }
+        Results results;
+        results.emplace_back(unchangedCheck, std::move(result));
+        link->deliver(std::move(results));
     });
 }
 
@@ -137,9 +179,12 @@ asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)
     std::erase_if(inbox_->pending, [&](const auto& slot) {
         return slot.first != unchangedCheck && (slot.first < number || slot.first > number + quint32(window_));
     });
-    request(number);
-    if (inOrder) {
-        readAheadFrom(number + 1);
+    request(number, number);
+    if (!inOrder) {
+        // Reading ahead starts again once the machine keeps to an order from here.
+        aheadUpTo_ = number;
+    } else {
+        topUp(number);
     }
     Chunk chunk = co_await await(number);
     co_return chunk;
@@ -147,7 +192,7 @@ asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)
 
 asio::awaitable<void> ChunkReadAhead::checkUnchanged()
 {
-    request(unchangedCheck);
+    request(unchangedCheck, unchangedCheck);
     (void)co_await await(unchangedCheck);
 }
 

@@ -16,8 +16,9 @@ namespace quorvel {
 
 // The chunks of one prepared job file for one upload, read with pread and framed on the file
 // workers, never on the network thread. While the machine asks in order (chunk n + 1 after
-// chunk n) the next readAheadChunks are read before it asks, so it gets each one without waiting
-// for a worker; any other request is read when it comes. Holds at most that many chunks.
+// chunk n) up to readAheadChunks after it are read before it asks, half of them at a time, so it
+// gets each one without waiting for a worker; any other request is read when it comes. Holds at
+// most that many chunks.
 // Lives on the upload's strand: make it, call it and destroy it there.
 class ChunkReadAhead {
 public:
@@ -49,7 +50,9 @@ private:
     struct Inbox;
     struct Link;
 
-    void request(quint32 key);
+    // Has the worker read chunks first...last (or run the check, key 0) unless all were asked for.
+    void request(quint32 first, quint32 last);
+    void topUp(quint32 number);
     asio::awaitable<Chunk> await(quint32 key);
 
     const std::shared_ptr<JobFileWorkers> workers_;
@@ -60,6 +63,8 @@ private:
     std::shared_ptr<Inbox> inbox_;
     std::shared_ptr<Link> link_;
     quint32 lastTaken_ = 0;
+    // The last chunk asked for by reading ahead.
+    quint32 aheadUpTo_ = 0;
 };
 
 } // namespace quorvel

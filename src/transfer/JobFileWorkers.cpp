@@ -112,7 +112,7 @@ JobFileWorkers::Settings JobFileWorkers::defaultSettings()
 {
     // One thread may digest a large file while the others read the chunks of running uploads.
     const auto cores = std::size_t(std::max(1U, std::thread::hardware_concurrency()));
-    return Settings{std::clamp<std::size_t>(cores / 4, 2, 4), 16};
+    return Settings{std::clamp<std::size_t>(cores / 4, 2, 4), Settings{}.readAheadChunks};
 }
 
 std::shared_ptr<void> JobFileWorkers::acquire(const JobFile& file, Prepared prepared)

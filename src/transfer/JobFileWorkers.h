@@ -34,7 +34,7 @@ public:
     struct Settings {
         std::size_t threads = 2;
         // How many chunks an upload whose machine asks in order has read ahead of its requests.
-        int readAheadChunks = 16;
+        int readAheadChunks = 32;
     };
 
     explicit JobFileWorkers(Settings settings = defaultSettings(), Preparing preparing = &PreparedJobFile::open);
