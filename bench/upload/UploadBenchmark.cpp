@@ -267,6 +267,9 @@ void print(const std::vector<Figure>& figures, int repetitions)
     std::printf("%d interleaved repetitions; min / median / max\n\n", repetitions);
     std::printf("%-48s %10s %10s %10s   %s\n", "figure", "min", "median", "max", "ratio: min / median / max");
     for (const Figure& figure : figures) {
+        if (figure.values.empty()) {
+            continue; // a measurement that was left out
+        }
         const Spread value = spreadOf(figure.values);
         std::printf("%-48s %10.3f %10.3f %10.3f", qPrintable(figure.name), value.min, value.median, value.max);
         if (!figure.ratios.empty()) {

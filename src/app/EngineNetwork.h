@@ -21,6 +21,8 @@ public:
     ~EngineNetwork() override;
 
     [[nodiscard]] asio::io_context& context() { return thread_.context(); }
+    // For each upload: the threads in turn.
+    [[nodiscard]] asio::io_context& nextContext() { return thread_.nextContext(); }
     // Shared by every upload, so that a file prepared once serves them all.
     [[nodiscard]] const std::shared_ptr<JobFileWorkers>& files() const { return files_; }
     [[nodiscard]] std::shared_ptr<void> operationToken() override;

@@ -19,7 +19,7 @@ EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 disc
         std::make_unique<NetworkMachineConnector>(context), network);
     services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
         return std::make_shared<UIThreadService<FileUploading>>(
-            std::make_shared<CncFileUploader>(network->context(), network->files(), logger), network);
+            std::make_shared<CncFileUploader>(network->nextContext(), network->files(), logger), network);
     };
     services.preparer = std::make_unique<UIThreadService<JobFilePreparing>>(network->files(), network);
     return services;

@@ -90,7 +90,7 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     };
     awaitSignal();
     for (qsizetype index = 0; index < count; ++index) {
-        auto uploader = std::make_shared<CncFileUploader>(network.context(), files, logger, timings.upload);
+        auto uploader = std::make_shared<CncFileUploader>(network.nextContext(), files, logger, timings.upload);
         uploaders.push_back(uploader);
         tasks.push_back(uploader->upload(
             file, arguments.machines.at(index),

@@ -4,11 +4,21 @@
 
 namespace quorvel {
 
-NetworkThread::NetworkThread(std::size_t threads) : workGuard_(asio::make_work_guard(context_))
+NetworkThread::NetworkThread(std::size_t threads)
 {
     for (std::size_t index = 0; index < std::max<std::size_t>(threads, 1); ++index) {
-        threads_.emplace_back([this] { context_.run(); });
+        // Told that one thread runs it, asio spares some of its hand-overs.
+        contexts_.push_back(std::make_unique<asio::io_context>(1));
+        workGuards_.push_back(asio::make_work_guard(*contexts_.back()));
     }
+    for (const std::unique_ptr<asio::io_context>& context : contexts_) {
+        threads_.emplace_back([&context = *context] { context.run(); });
+    }
+}
+
+asio::io_context& NetworkThread::nextContext()
+{
+    return *contexts_[next_.fetch_add(1) % contexts_.size()];
 }
 
 std::size_t NetworkThread::threadsFor(std::size_t parallelTasks)
@@ -19,8 +29,10 @@ std::size_t NetworkThread::threadsFor(std::size_t parallelTasks)
 
 NetworkThread::~NetworkThread()
 {
-    workGuard_.reset();
-    context_.stop();
+    workGuards_.clear();
+    for (const std::unique_ptr<asio::io_context>& context : contexts_) {
+        context->stop();
+    }
     threads_.clear();
 }
 

@@ -256,7 +256,7 @@ TEST_F(CncFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
     const QByteArray contents = numbered(20000);
     const JobFile file = jobFile("my part!.nc", contents);
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex());
-    Scenario s(network.context());
+    Scenario s(network.nextContext());
     // A cancel before upload() belongs to no upload.
     s.uploader->cancel();
     s.start(file);
@@ -316,7 +316,7 @@ TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadG
         UploadTimings timings = fastTimings();
         timings.capabilityPacketWait = 100ms;
         timings.capabilityDeadline = 150ms;
-        Scenario s(network.context(), timings);
+        Scenario s(network.nextContext(), timings);
         s.start(jobFile("a.nc", "G0 X1\n"));
         ASSERT_TRUE(s.machine.accept());
         ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
@@ -339,7 +339,7 @@ TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadG
 
 TEST_F(CncFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothingMoreIsSent)
 {
-    Scenario s(network.context());
+    Scenario s(network.nextContext());
     s.start(jobFile("a\\b.nc", "G0 X1\n"));
     ASSERT_TRUE(s.machine.accept());
     ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
@@ -353,14 +353,14 @@ TEST_F(CncFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothi
 TEST_F(CncFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
 {
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("empty.nc", ""));
         EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::rejected("empty.nc is empty."));
         EXPECT_FALSE(s.machine.accept(50ms));
         EXPECT_TRUE(s.recorder.progress().empty());
     }
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(JobFile{QUrl::fromLocalFile(directory.filePath("gone.nc")), 10, std::nullopt});
         const std::exception_ptr error = s.recorder.waitForEnd();
         EXPECT_FALSE(describeError(error).isEmpty());
@@ -384,7 +384,7 @@ TEST_F(CncFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCancel
              Case{"impossible length", QByteArray::fromHex("8668ffffb5")},
              Case{"frame that never ends", QByteArray::fromHex("86682000b3000000")}}) {
         SCOPED_TRACE(c.behaviour);
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
         s.machine.sendRaw(c.bytes);
@@ -401,7 +401,7 @@ TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
 {
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
-    Scenario s(network.context(), timings);
+    Scenario s(network.nextContext(), timings);
     s.start(jobFile("a.nc", numbered(100)));
     s.handshake();
     std::this_thread::sleep_for(30ms);
@@ -471,8 +471,8 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
         if (std::string_view(c.phase) == "pausing after the command") {
             timings.commandPause = 10s;
         }
-        Scenario s(network.context(), timings, preparing ? stalledWorkers(entered) : std::make_shared<JobFileWorkers>(),
-            connecting ? 0 : 8);
+        Scenario s(network.nextContext(), timings,
+            preparing ? stalledWorkers(entered) : std::make_shared<JobFileWorkers>(), connecting ? 0 : 8);
         if (connecting) {
             s.machine.fillBacklog();
         }
@@ -496,7 +496,7 @@ TEST_F(CncFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndT
 {
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
-    Scenario s(network.context(), timings);
+    Scenario s(network.nextContext(), timings);
     s.start(jobFile("a.nc", numbered(30000)));
     s.handshake();
     (void)s.answer(chunkRequest(1));
@@ -517,7 +517,7 @@ TEST_F(CncFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
     UploadTimings timings = fastTimings();
     timings.progressSpacing = 25ms;
     constexpr int chunks = 48;
-    Scenario s(network.context(), timings);
+    Scenario s(network.nextContext(), timings);
     s.start(jobFile("big.nc", numbered(chunks * 8192 - 100)));
     s.handshake();
     for (quint32 number = 1; number <= chunks; ++number) {
@@ -563,7 +563,7 @@ TEST_F(CncFileUploaderTest, MachineThatReportsTheEndBeforeAskingForEveryChunkHas
     for (const Case& c : {Case{"at once", {}, "The machine reported the end of the file after 0 of 3 chunks."},
              Case{"after some", {1, 3, 1}, "The machine reported the end of the file after 2 of 3 chunks."}}) {
         SCOPED_TRACE(c.label);
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         for (const quint32 chunk : c.chunks) {
@@ -593,7 +593,7 @@ TEST_F(CncFileUploaderTest, MachineThatChecksTheFileIsGivenTimeForEachMiB)
     };
     for (const Case& c : {Case{"slower than a request", 250ms, true}, Case{"too slow", 900ms, false}}) {
         SCOPED_TRACE(c.label);
-        Scenario s(network.context(), timings);
+        Scenario s(network.nextContext(), timings);
         s.start(jobFile("big.nc", numbered(size)));
         s.handshake();
         for (quint32 number = 1; number <= chunks; ++number) {
@@ -631,14 +631,14 @@ TEST_F(CncFileUploaderTest, JobFileThatIsNoLongerARegularJobFileIsRefusedBeforeA
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device.url.toLocalFile()));
     for (const JobFile& file : {fifo, device}) {
         SCOPED_TRACE(file.fileName().toStdString());
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(file);
         const std::exception_ptr error = s.recorder.waitForEnd();
         EXPECT_EQ(describeError(error), file.url.toLocalFile() + " is not a regular file.");
         EXPECT_FALSE(s.machine.accept(50ms));
     }
 
-    Scenario s(network.context());
+    Scenario s(network.nextContext());
     s.start(jobFile("part\nplay x.nc", "G0\n"));
     EXPECT_EQ(caught<JobFileError>(s.recorder.waitForEnd()), JobFileError::unsafeName("part\nplay x.nc"));
     EXPECT_FALSE(s.machine.accept(50ms));
@@ -683,7 +683,7 @@ TEST_F(CncFileUploaderTest, JobFileThatChangesDuringTheUploadEndsItWithAnErrorNa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         const JobFile file = jobFile("part.nc", numbered(size));
         s.start(file);
         s.handshake();
@@ -708,7 +708,7 @@ TEST_F(CncFileUploaderTest, JobFileThatChangesDuringTheUploadEndsItWithAnErrorNa
 TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorAnotherUpload)
 {
     const auto entered = std::make_shared<std::atomic<bool>>(false);
-    Scenario stalled(network.context(), fastTimings(), stalledWorkers(entered));
+    Scenario stalled(network.nextContext(), fastTimings(), stalledWorkers(entered));
     stalled.start(jobFile("stalled.nc", "G0\n"));
     ASSERT_TRUE(becomesTrue(*entered));
 
@@ -742,7 +742,7 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     EXPECT_EQ(checkEnd.get(), nullptr);
     EXPECT_LT(Clock::now() - checkStarted, 500ms);
 
-    Scenario other(network.context());
+    Scenario other(network.nextContext());
     other.start(jobFile("other.nc", numbered(100)));
     other.handshake();
     (void)other.answer(chunkRequest(1));
@@ -757,7 +757,7 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
 TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
 {
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         (void)s.answer(chunkRequest(1));
@@ -768,7 +768,7 @@ TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
         EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{"Machine cancelled after 8192 bytes"});
     }
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         s.machine.closeConnection();
@@ -781,7 +781,7 @@ TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
 TEST_F(CncFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCancel)
 {
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
         s.machine.send(chunkRequest(9));
@@ -790,7 +790,7 @@ TEST_F(CncFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCanc
         EXPECT_EQ(s.packetsUntilClosed(), nothing);
     }
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
         s.machine.send(packet(CncPacketType::fileData, "\x01"));
