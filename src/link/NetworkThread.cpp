@@ -7,8 +7,7 @@ namespace quorvel {
 NetworkThread::NetworkThread(std::size_t threads)
 {
     for (std::size_t index = 0; index < std::max<std::size_t>(threads, 1); ++index) {
-        // Told that one thread runs it, asio spares some of its hand-overs.
-        contexts_.push_back(std::make_unique<asio::io_context>(1));
+        contexts_.push_back(std::make_unique<asio::io_context>());
         workGuards_.push_back(asio::make_work_guard(*contexts_.back()));
     }
     for (const std::unique_ptr<asio::io_context>& context : contexts_) {
