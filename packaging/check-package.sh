@@ -29,7 +29,7 @@ appstreamcli validate --no-net --explain "${metainfo[@]}"
 appstreamcli validate-tree --no-net "$contents"
 
 echo "-- screenshots"
-gallery="$build_dir/gallery"
+gallery="$build_dir/gallery/light"
 missing=0
 while read -r url; do
     if [ ! -f "$gallery/$(basename "$url")" ]; then

@@ -2,6 +2,7 @@
 // line ("Open with Quorvel").
 #include "QuorvelConfig.h"
 #include "app/EngineServices.h"
+#include "app/UserLanguage.h"
 #include "base/Logger.h"
 #include "core/PreferencesStore.h"
 #include "ui/MainWindow.h"
@@ -35,11 +36,14 @@ void describeApplication()
 
 void describeArguments(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(QStringLiteral("Sends CNC job files to CNC machines."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("quorvel::main", "Sends CNC job files to CNC machines."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("file"), QStringLiteral("A job file (.nc, .cnc, .gcode) to choose."), QStringLiteral("[file]"));
+    //: The name of the argument in --help ("[file]" is how it is written in the usage line).
+    parser.addPositionalArgument(QCoreApplication::translate("quorvel::main", "file"),
+        QCoreApplication::translate("quorvel::main", "A job file (.nc, .cnc, .gcode) to choose."),
+        QCoreApplication::translate("quorvel::main", "[file]"));
 }
 
 // --help and --version answer in the terminal; they need no display, so they are answered
@@ -62,6 +66,7 @@ int main(int argc, char** argv)
 {
     if (asksForTextOnly(argc, argv)) {
         const QCoreApplication terminal(argc, argv);
+        const quorvel::UserLanguage language;
         describeApplication();
         QCommandLineParser parser;
         describeArguments(parser);
@@ -71,6 +76,7 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
+    const quorvel::UserLanguage language;
     describeApplication();
     QApplication::setDesktopFileName(QString::fromUtf8(quorvel::config::appIdentifier));
 

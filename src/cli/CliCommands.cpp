@@ -21,15 +21,21 @@
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
+#include <utility>
 
 namespace quorvel {
 
 namespace {
 
-void printLine(std::FILE* stream, const QString& text)
+void writeLine(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+void printLine(std::FILE* stream, const QString& text)
+{
+    writeLine(stream, text);
     std::fflush(stream);
 }
 
@@ -144,16 +150,26 @@ int runDiscover(const DiscoverArguments& arguments)
     LANMachineDiscoverer discoverer(context, arguments.port.value_or(LANMachineDiscoverer::defaultPort));
     std::exception_ptr error;
     const bool json = arguments.json;
+    // One flush per burst of machines rather than one per machine: the flush is queued behind the
+    // burst, which the discoverer reports in one go.
+    bool flushQueued = false;
     TaskHandlePtr task = discoverer.discover(
         arguments.duration,
-        [json](const Machine& machine) {
-            printLine(stdout,
+        [json, &flushQueued, &context](const Machine& machine) {
+            writeLine(stdout,
                 json ? QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact))
                      : discoveredMachineLine(machine));
+            if (!std::exchange(flushQueued, true)) {
+                asio::post(context, [&flushQueued] {
+                    flushQueued = false;
+                    std::fflush(stdout);
+                });
+            }
         },
         [&error](std::exception_ptr end) { error = std::move(end); });
     context.run();
     task.reset();
+    std::fflush(stdout);
     if (error) {
         printLine(stderr, describeError(error));
         return exitFailure;

@@ -3,6 +3,7 @@
 #include "base/Caught.h"
 #include "base/FileSystemError.h"
 #include "base/IPv4Address.h"
+#include "base/InertText.h"
 #include "base/QuorvelError.h"
 #include "core/UploadRecord.h"
 #include "discovery/DiscoveryPacketError.h"
@@ -12,8 +13,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
+#include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -76,6 +79,7 @@ void AppModel::setUploadFailure(const std::optional<QString>& failure)
 
 void AppModel::setMachines(const QList<Machine>& machines)
 {
+    listedIDsCurrent_ = false;
     change(machines_, machines, &AppModel::machinesChanged);
 }
 
@@ -122,34 +126,73 @@ void AppModel::discover()
     discoveryTask_.reset();
     setDiscovering(true);
     setErrorMessage(std::nullopt);
+    // What the replaced run announced but was not merged yet belongs to that run.
+    queuedMachines_.clear();
+    change(moreMachinesAnnounced_, false, &AppModel::moreMachinesAnnouncedChanged);
     setMachines(selectedMachine_ ? QList<Machine>{*selectedMachine_} : QList<Machine>{});
+    machinesSorted_ = true;
     discoveryTask_ = discoverer_->discover(
-        discoveryDuration, [this](const Machine& machine) { merge(machine); },
+        discoveryDuration, [this](const Machine& machine) { queueMerge(machine); },
         [this](const std::exception_ptr& error) { finishDiscovery(error); });
     checkConnection(CheckReport::statusOnly);
 }
 
 void AppModel::finishDiscovery(const std::exception_ptr& error)
 {
+    // Every machine of the run is listed before the run shows as ended.
+    mergeQueuedMachines();
     if (error && !isCancellation(error)) {
-        setErrorMessage(QStringLiteral("Discovery failed: ") + describeError(error));
+        setErrorMessage(tr("Discovery failed: %1").arg(describeError(error)));
     }
     setDiscovering(false);
 }
 
-void AppModel::merge(const Machine& machine)
+void AppModel::queueMerge(const Machine& machine)
 {
+    if (queuedMachines_.isEmpty()) {
+        QMetaObject::invokeMethod(this, &AppModel::mergeQueuedMachines, Qt::QueuedConnection);
+    }
+    queuedMachines_.append(machine);
+}
+
+void AppModel::mergeQueuedMachines()
+{
+    if (queuedMachines_.isEmpty()) {
+        return;
+    }
+    const QList<Machine> queued = std::exchange(queuedMachines_, {});
     QList<Machine> merged = machines_;
-    const QString id = machine.id();
-    const auto listed = std::find_if(merged.begin(), merged.end(), [&](const Machine& m) { return m.id() == id; });
-    if (listed != merged.end()) {
-        *listed = machine;
-    } else {
-        merged.append(machine);
-        std::stable_sort(merged.begin(), merged.end(),
-            [this](const Machine& a, const Machine& b) { return collator_.compare(a.name, b.name) < 0; });
+    if (!listedIDsCurrent_) {
+        listedIDs_.clear();
+        for (const Machine& machine : merged) {
+            listedIDs_.insert(machine.id());
+        }
+    }
+    const auto byName = [this](const Machine& a, const Machine& b) { return collator_.compare(a.name, b.name) < 0; };
+    if (!machinesSorted_) {
+        std::stable_sort(merged.begin(), merged.end(), byName);
+        machinesSorted_ = true;
+    }
+    bool dropped = false;
+    for (const Machine& machine : queued) {
+        const QString id = machine.id();
+        if (listedIDs_.contains(id)) {
+            const auto entry = std::find_if(merged.begin(), merged.end(),
+                [&](const Machine& m) { return m.port == machine.port && m.ipAddress == machine.ipAddress; });
+            *entry = machine;
+        } else if (merged.size() >= machineLimit) {
+            dropped = true;
+        } else {
+            // After any of the same name: the order a stable sort of the appended list would give.
+            merged.insert(std::upper_bound(merged.begin(), merged.end(), machine, byName), machine);
+            listedIDs_.insert(id);
+        }
     }
     setMachines(merged);
+    listedIDsCurrent_ = true;
+    if (dropped) {
+        change(moreMachinesAnnounced_, true, &AppModel::moreMachinesAnnouncedChanged);
+    }
 }
 
 void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
@@ -157,11 +200,13 @@ void AppModel::addManualMachine(const QString& ipAddress, quint16 port)
     if (!isDottedDecimalIPv4(ipAddress) || port == 0) {
         throw DiscoveryPacketError(DiscoveryPacketError::Kind::invalidAddress);
     }
-    const Machine machine{
-        QStringLiteral("Manual machine"), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
+    // The entry of an announced machine at this id takes part, even one not merged yet.
+    mergeQueuedMachines();
+    const Machine machine{tr("Manual machine"), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
     const QString id = machine.id();
     if (std::none_of(machines_.begin(), machines_.end(), [&](const Machine& m) { return m.id() == id; })) {
         setMachines(machines_ + QList<Machine>{machine});
+        machinesSorted_ = machines_.size() < 2;
     }
     setSelectedMachineValue(machine);
     persistence_->setSelectedMachine(selectedMachine_);
@@ -222,9 +267,10 @@ void AppModel::finishConnectionCheck(
             // The connector's time-out is the upload's error; for a check it names the machine.
             const std::optional<UploadError> uploadError = caught<UploadError>(error);
             const QString reason = uploadError && uploadError->kind() == UploadError::Kind::timedOut
-                ? machine.name + QStringLiteral(" did not answer within %1 seconds.").arg(connectionCheckSeconds)
+                ? tr("%1 did not answer within %n seconds.", nullptr, connectionCheckSeconds)
+                      .arg(inertText(machine.name))
                 : describeError(error);
-            setErrorMessage(QStringLiteral("Connection check failed: ") + reason);
+            setErrorMessage(tr("Connection check failed: %1").arg(reason));
         }
     }
     setCheckingConnection(false);
@@ -232,6 +278,8 @@ void AppModel::finishConnectionCheck(
 
 void AppModel::updateStatus(ConnectionStatus status, const QString& machineID)
 {
+    // A machine announced in this turn has its place in the list before its status is set.
+    mergeQueuedMachines();
     const auto listed
         = std::find_if(machines_.cbegin(), machines_.cend(), [&](const Machine& m) { return m.id() == machineID; });
     if (listed == machines_.cend()) {
@@ -295,15 +343,9 @@ bool AppModel::isRecentDuplicate() const
     if (!selectedMachine_ || !selectedFile_) {
         return false;
     }
-    const QDateTime cutOff = clock_().addSecs(-duplicateWindowSeconds);
-    const QString machineID = selectedMachine_->id();
-    const QString filePath = selectedFile_->id();
-    const qint64 fileSize = selectedFile_->size;
     const QList<UploadRecord> records = persistence_->uploads().value_or(QList<UploadRecord>{});
-    return std::any_of(records.cbegin(), records.cend(), [&](const UploadRecord& record) {
-        return record.machineID == machineID && record.filePath == filePath && record.fileSize == fileSize
-            && record.uploadedAt >= cutOff;
-    });
+    return latestRecentUpload(records, selectedMachine_->id(), selectedFile_->id(), selectedFile_->size, clock_())
+        .has_value();
 }
 
 void AppModel::upload(bool duplicateConfirmed)
@@ -369,7 +411,7 @@ QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFi
         // The uploader refuses an empty file before it connects: the machine never saw it.
         if (uploadError->kind() == UploadError::Kind::rejected
             && uploadError->message() == file.fileName() + QStringLiteral(" is empty.")) {
-            return file.fileName() + QStringLiteral(" is empty; nothing was sent.");
+            return tr("%1 is empty; nothing was sent.").arg(inertText(file.fileName()));
         }
     }
     if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
@@ -380,7 +422,7 @@ QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFi
 
 QString AppModel::fileErrorText(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Could not read \u201C") + fileName + QStringLiteral("\u201D: ") + reason;
+    return tr("Could not read “%1”: %2").arg(inertText(fileName), reason);
 }
 
 TransferProgress AppModel::cancelledProgress(const JobFile& file) const

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCollator>
@@ -35,6 +36,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(QList<quorvel::JobFile> recentFiles READ recentFiles NOTIFY recentFilesChanged)
     Q_PROPERTY(std::optional<quorvel::TransferProgress> progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool isDiscovering READ isDiscovering NOTIFY isDiscoveringChanged)
+    Q_PROPERTY(bool moreMachinesAnnounced READ moreMachinesAnnounced NOTIFY moreMachinesAnnouncedChanged)
     Q_PROPERTY(bool isCheckingConnection READ isCheckingConnection NOTIFY isCheckingConnectionChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
     Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
@@ -46,8 +48,10 @@ public:
 
     static constexpr int recentFileLimit = 8;
     static constexpr int uploadRecordLimit = 50;
-    static constexpr qint64 duplicateWindowSeconds = 86400;
+    static constexpr qint64 duplicateWindowSeconds = uploadDuplicateWindowSeconds;
     static constexpr std::chrono::milliseconds discoveryDuration{3000};
+    // A scan lists no more machines than this, however many announce themselves.
+    static constexpr qsizetype machineLimit = 1000;
     // How long the connector waits for a machine, as the check's time-out text tells it.
     static constexpr int connectionCheckSeconds = 3;
 
@@ -64,6 +68,8 @@ public:
     [[nodiscard]] const QList<JobFile>& recentFiles() const { return recentFiles_; }
     [[nodiscard]] const std::optional<TransferProgress>& progress() const { return progress_; }
     [[nodiscard]] bool isDiscovering() const { return isDiscovering_; }
+    // This scan heard from more machines than machineLimit; the ones beyond are not listed.
+    [[nodiscard]] bool moreMachinesAnnounced() const { return moreMachinesAnnounced_; }
     [[nodiscard]] bool isCheckingConnection() const { return isCheckingConnection_; }
     [[nodiscard]] bool isUploading() const { return isUploading_; }
     [[nodiscard]] const std::optional<QString>& errorMessage() const { return errorMessage_; }
@@ -107,7 +113,7 @@ public:
     // card: the user's own cancel raises no alert).
     void cancelUpload();
 
-    // "Could not read “part.nc”: Permission denied".
+    // "Could not read “part.nc”: Permission denied", the name isolated from the words around it.
     [[nodiscard]] static QString fileErrorText(const QString& fileName, const QString& reason);
 
     [[nodiscard]] AppPersistence& persistence() { return *persistence_; }
@@ -119,6 +125,7 @@ signals:
     void recentFilesChanged();
     void progressChanged();
     void isDiscoveringChanged();
+    void moreMachinesAnnouncedChanged();
     void isCheckingConnectionChanged();
     void isUploadingChanged();
     void errorMessageChanged();
@@ -134,7 +141,10 @@ private:
     void finishConnectionCheck(
         quint64 checkID, const Machine& machine, CheckReport report, const std::exception_ptr& error);
     void updateStatus(ConnectionStatus status, const QString& machineID);
-    void merge(const Machine& machine);
+    // Announcements are queued and merged together once per turn of the event loop, so that a
+    // flood of them costs one change of the list per turn, not one per machine.
+    void queueMerge(const Machine& machine);
+    void mergeQueuedMachines();
     void finishDiscovery(const std::exception_ptr& error);
     void finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine);
     [[nodiscard]] TransferProgress cancelledProgress(const JobFile& file) const;
@@ -172,6 +182,13 @@ private:
     QList<JobFile> recentFiles_;
     std::optional<TransferProgress> progress_;
     bool isDiscovering_ = false;
+    bool moreMachinesAnnounced_ = false;
+    QList<Machine> queuedMachines_;
+    // The ids in machines_, kept from one merge to the next while nothing else changed the list.
+    QSet<QString> listedIDs_;
+    bool listedIDsCurrent_ = false;
+    // False once a machine entered was put last instead of at its place by name.
+    bool machinesSorted_ = true;
     bool isCheckingConnection_ = false;
     bool isUploading_ = false;
     std::optional<QString> errorMessage_;

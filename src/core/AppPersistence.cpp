@@ -111,6 +111,16 @@ void AppPersistence::setUploads(const std::optional<QList<UploadRecord>>& record
     encode(arrayOrNothing(records), QString::fromLatin1(uploadsKey));
 }
 
+bool AppPersistence::notifyWhenUploadsEnd() const
+{
+    return defaults_.boolValue(QString::fromLatin1(notifyWhenUploadsEndKey)).value_or(true);
+}
+
+void AppPersistence::setNotifyWhenUploadsEnd(bool on)
+{
+    defaults_.setBool(QString::fromLatin1(notifyWhenUploadsEndKey), on);
+}
+
 void AppPersistence::encode(const std::optional<QJsonValue>& json, const QString& key)
 {
     if (!json || !writableAsJson(*json) || !(json->isObject() || json->isArray())) {

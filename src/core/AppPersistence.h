@@ -21,6 +21,7 @@ public:
     static constexpr const char* selectedMachineKey = "selectedMachine";
     static constexpr const char* recentFilesKey = "recentFiles";
     static constexpr const char* uploadsKey = "uploads";
+    static constexpr const char* notifyWhenUploadsEndKey = "notifyWhenUploadsEnd";
 
     // The store must outlive this object.
     explicit AppPersistence(PreferencesStore& defaults);
@@ -40,6 +41,10 @@ public:
     // Newest first. One unreadable entry makes the whole list read as absent.
     [[nodiscard]] std::optional<QList<UploadRecord>> uploads() const;
     void setUploads(const std::optional<QList<UploadRecord>>& records);
+
+    // Desktop notifications at an upload's end: on unless turned off.
+    [[nodiscard]] bool notifyWhenUploadsEnd() const;
+    void setNotifyWhenUploadsEnd(bool on);
 
     [[nodiscard]] PreferencesStore& defaults() const { return defaults_; }
 

@@ -95,6 +95,11 @@ const QSet<QString>& JobFile::acceptedExtensions()
     return extensions;
 }
 
+bool JobFile::hasAcceptedExtension(const QString& fileName)
+{
+    return acceptedExtensions().contains(lowerCasedExtension(fileName));
+}
+
 QString JobFile::id() const
 {
     return url.path(QUrl::FullyDecoded);

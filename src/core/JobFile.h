@@ -33,6 +33,8 @@ struct JobFile {
 
     // "nc", "cnc", "gcode".
     [[nodiscard]] static const QSet<QString>& acceptedExtensions();
+    // Whether the name ends in one of the accepted extensions, in any letter case.
+    [[nodiscard]] static bool hasAcceptedExtension(const QString& fileName);
 
     // The decoded file-system path of url.
     [[nodiscard]] QString id() const;

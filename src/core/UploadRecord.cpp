@@ -44,4 +44,18 @@ size_t qHash(const UploadRecord& record, size_t seed) noexcept
     return qHashMulti(seed, record.machineID, record.filePath, record.fileSize, record.uploadedAt);
 }
 
+std::optional<QDateTime> latestRecentUpload(const QList<UploadRecord>& records, const QString& machineID,
+    const QString& filePath, qint64 fileSize, const QDateTime& now)
+{
+    const QDateTime cutOff = now.addSecs(-uploadDuplicateWindowSeconds);
+    std::optional<QDateTime> latest;
+    for (const UploadRecord& record : records) {
+        if (record.machineID == machineID && record.filePath == filePath && record.fileSize == fileSize
+            && record.uploadedAt >= cutOff && (!latest || record.uploadedAt > *latest)) {
+            latest = record.uploadedAt;
+        }
+    }
+    return latest;
+}
+
 } // namespace quorvel

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -25,14 +26,29 @@ namespace {
 // Larger than any UDP payload, so that no announcement is cut short.
 constexpr qsizetype datagramCapacity = 65536;
 
+// A thousand machines announcing at once queue about 0.8 MiB in the kernel (it counts some 830
+// bytes per small datagram); the default buffer holds 256 of them. The kernel grants at most
+// twice its net.core.rmem_max; where that maximum is low the drain below has to keep up.
+constexpr int receiveBufferSize = 4 * 1024 * 1024;
+
+// Datagrams taken in one go before the run looks at its deadline again.
+constexpr std::size_t drainLimit = 512;
+
 // Only address reuse: with port reuse as well, Linux would share out unicast announcements
-// between this socket and any other listener on the port, without an error.
+// between this socket and any other listener on the port, without an error. Non-blocking, so that
+// a burst is drained datagram by datagram without waiting in between.
 std::error_code bind(asio::ip::udp::socket& socket, const asio::ip::udp::endpoint& endpoint)
 {
     std::error_code error;
     socket.open(endpoint.protocol(), error);
     if (!error) {
         socket.set_option(asio::socket_base::reuse_address(true), error);
+    }
+    if (!error) {
+        // A smaller buffer than asked for still works, only less of a burst fits in it.
+        std::error_code ignored;
+        socket.set_option(asio::socket_base::receive_buffer_size(receiveBufferSize), ignored);
+        socket.non_blocking(true, error);
     }
     if (!error) {
         socket.bind(endpoint, error);
@@ -50,27 +66,49 @@ std::optional<Machine> announced(QByteArrayView datagram)
     }
 }
 
+// The size of the next datagram already received, or nothing when there is none (yet).
+std::optional<std::size_t> receiveNow(asio::ip::udp::socket& socket, QByteArray& buffer)
+{
+    std::error_code error;
+    const std::size_t size = socket.receive(asio::buffer(buffer.data(), std::size_t(buffer.size())), 0, error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        return std::nullopt;
+    }
+    if (error) {
+        throw std::system_error(error);
+    }
+    return size;
+}
+
 // One run on the task's strand: listens until the duration has passed and reports each machine
-// id once. The socket closes as the run ends.
+// id once. It waits only when the socket has nothing more to give, so that a burst of
+// announcements leaves the kernel's buffer as fast as it comes in. The socket closes as the run
+// ends.
 asio::awaitable<void> listen(std::shared_ptr<StrandTask> task, asio::ip::udp::socket socket,
     std::chrono::milliseconds duration, std::function<void(const Machine&)> onMachine)
 {
     asio::steady_timer end(task->strand(), duration);
     QByteArray buffer(datagramCapacity, '\0');
-    asio::ip::udp::endpoint sender;
     QSet<QString> reported;
     for (;;) {
-        const auto [order, error, size, timerError] = co_await raceWithDeadline(
-            socket.async_receive_from(
-                asio::buffer(buffer.data(), std::size_t(buffer.size())), sender, asio::experimental::deferred),
-            end);
-        if (!error && size > 0) {
-            const std::optional<Machine> machine = announced(QByteArrayView(buffer.constData(), qsizetype(size)));
+        for (std::size_t taken = 0; taken < drainLimit; ++taken) {
+            const std::optional<std::size_t> size = receiveNow(socket, buffer);
+            if (!size) {
+                break;
+            }
+            if (*size == 0) {
+                continue;
+            }
+            const std::optional<Machine> machine = announced(QByteArrayView(buffer.constData(), qsizetype(*size)));
             if (machine && !reported.contains(machine->id())) {
                 reported.insert(machine->id());
                 task->deliver([&] { onMachine(*machine); });
             }
         }
+        // After a full batch the socket is still readable and the wait ends at once, unless the
+        // duration is over.
+        const auto [order, error, timerError] = co_await raceWithDeadline(
+            socket.async_wait(asio::socket_base::wait_read, asio::experimental::deferred), end);
         if (!timerError) {
             co_return;
         }

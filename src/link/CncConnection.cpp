@@ -1,10 +1,12 @@
+// cancellation_signal::emit, not Qt's keyword.
+#define QT_NO_EMIT
 #include "link/CncConnection.h"
 
 #include "link/DeadlineRace.h"
 #include "link/UploadError.h"
 
+#include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/experimental/deferred.hpp>
 #include <asio/ip/address.hpp>
@@ -22,6 +24,9 @@ namespace {
 using asio::experimental::deferred;
 
 constexpr std::size_t receiveSize = 65536;
+
+// Reads left to the reactor after a receive at once found nothing.
+constexpr int reactorReadsAfterAMiss = 1;
 
 std::exception_ptr transportError(const std::error_code& error)
 {
@@ -68,7 +73,7 @@ std::shared_ptr<CncConnection> CncConnection::make(Strand strand, const Machine&
 }
 
 CncConnection::CncConnection(Strand strand, const Machine& machine)
-    : strand_(std::move(strand)), readBuffer_(receiveSize), socket_(strand_), arrival_(strand_, TimePoint::max())
+    : strand_(std::move(strand)), readBuffer_(receiveSize), socket_(strand_), watchdog_(strand_, TimePoint::max())
 {
     const asio::ip::address address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError_);
     endpoint_ = asio::ip::tcp::endpoint(address, machine.port);
@@ -113,7 +118,7 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
         std::error_code blocking;
         socket_.non_blocking(true, blocking);
         canWriteNow_ = !blocking;
-        asio::co_spawn(strand_, receiveLoop(), asio::detached);
+        connected_ = true;
         co_return;
     }
     if (error != asio::error::operation_aborted) {
@@ -133,38 +138,64 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
     throw CancellationError();
 }
 
-asio::awaitable<void> CncConnection::receiveLoop()
+asio::awaitable<void> CncConnection::receive()
 {
-    const auto self = shared_from_this();
-    for (;;) {
+    // A machine that answered before we looked costs one call this way, where the reactor takes
+    // two (its receive, then the wait for the next turn of the event loop). After a miss the
+    // reactor reads for a while, so that a slow machine costs no extra call per packet.
+    if (readsBeforeReadingAtOnce_ == 0) {
         std::error_code error;
-        const std::size_t size = co_await socket_.async_read_some(
-            asio::buffer(readBuffer_), asio::redirect_error(asio::use_awaitable, error));
-        if (size > 0) {
-            ingest(QByteArrayView(readBuffer_.data(), qsizetype(size)));
-        }
-        if (error == asio::error::eof) {
-            latch(std::make_exception_ptr(
-                UploadError::invalidResponse(QStringLiteral("The machine closed the connection."))));
+        const std::size_t size = socket_.receive(asio::buffer(readBuffer_), 0, error);
+        if (error != asio::error::would_block && error != asio::error::try_again && error != asio::error::interrupted) {
+            took(size, error);
             co_return;
         }
-        if (error) {
-            latch(transportError(error));
-            co_return;
+        readsBeforeReadingAtOnce_ = reactorReadsAfterAMiss;
+    } else {
+        --readsBeforeReadingAtOnce_;
+    }
+    // The task's cancellation and this connection's own wake-ups (fail, the deadline) end the
+    // read alike; which one it was is told by what they leave behind.
+    const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+    asio::cancellation_slot taskSlot = state.slot();
+    if (taskSlot.is_connected()) {
+        taskSlot.assign([this](asio::cancellation_type type) { wake_.emit(type); });
+    }
+    reading_ = true;
+    std::error_code error;
+    const std::size_t size = co_await socket_.async_read_some(asio::buffer(readBuffer_),
+        asio::bind_cancellation_slot(wake_.slot(), asio::redirect_error(asio::use_awaitable, error)));
+    reading_ = false;
+    if (taskSlot.is_connected()) {
+        taskSlot.clear();
+    }
+    if (error == asio::error::operation_aborted) {
+        if (!failure_ && !waitTimedOut_) {
+            throw CancellationError();
         }
+        co_return;
+    }
+    took(size, error);
+}
+
+void CncConnection::took(std::size_t size, const std::error_code& error)
+{
+    if (size > 0) {
+        ingest(QByteArrayView(readBuffer_.data(), qsizetype(size)));
+    }
+    if (error == asio::error::eof) {
+        latch(std::make_exception_ptr(
+            UploadError::invalidResponse(QStringLiteral("The machine closed the connection."))));
+    } else if (error) {
+        latch(transportError(error));
     }
 }
 
 void CncConnection::ingest(QByteArrayView bytes)
 {
     parser_.append(bytes);
-    bool any = false;
     while (auto next = parser_.next()) {
         received_.push_back(std::move(*next));
-        any = true;
-    }
-    if (any) {
-        arrival_.cancel();
     }
 }
 
@@ -277,10 +308,10 @@ asio::awaitable<CncPacket> CncConnection::nextPacket(Duration timeout)
     co_return packet;
 }
 
-asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadlineAt)
+asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadline)
 {
     const auto self = shared_from_this();
-    asio::steady_timer deadline(strand_, deadlineAt);
+    waitTimedOut_ = false;
     for (;;) {
         if (!received_.empty()) {
             CncPacket packet = std::move(received_.front());
@@ -290,17 +321,48 @@ asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadlineAt)
         if (failure_) {
             std::rethrow_exception(failure_);
         }
-        // Woken only by a packet or a failure, both seen above; a packet at the deadline is kept.
-        const auto [order, arrivalError, timerError]
-            = co_await raceWithDeadline(arrival_.async_wait(deferred), deadline);
-        if (!received_.empty() || failure_) {
-            continue;
-        }
-        if (!timerError) {
+        if (waitTimedOut_ || !connected_) {
+            waitTimedOut_ = false;
             throw UploadError::timedOut();
         }
-        throw CancellationError();
+        // The waiting caller reads itself, so that the bytes it waits for resume it directly.
+        // A packet that came at the deadline is kept.
+        waitDeadline_ = deadline;
+        watchDeadline(deadline);
+        co_await receive();
+        waitDeadline_ = TimePoint::max();
     }
+}
+
+void CncConnection::watchDeadline(TimePoint deadline)
+{
+    // Left armed across waits: a timer that stays the earliest of its queue costs no system call
+    // when the next wait begins, where one per wait would cost two per packet.
+    if (watchdogArmed_ && watchdog_.expiry() <= deadline) {
+        return;
+    }
+    watchdogArmed_ = true;
+    watchdog_.expires_at(deadline);
+    watchdog_.async_wait([weak = weak_from_this(), generation = ++watchdogGeneration_](const std::error_code&) {
+        if (const auto self = weak.lock(); self && generation == self->watchdogGeneration_) {
+            self->watchdogFired();
+        }
+    });
+}
+
+void CncConnection::watchdogFired()
+{
+    watchdogArmed_ = false;
+    if (closed_ || waitDeadline_ == TimePoint::max()) {
+        return;
+    }
+    if (std::chrono::steady_clock::now() < waitDeadline_) {
+        // Armed for a wait that has ended since; this one's deadline lies later.
+        watchDeadline(waitDeadline_);
+        return;
+    }
+    waitTimedOut_ = true;
+    wake_.emit(asio::cancellation_type::total);
 }
 
 void CncConnection::fail(std::exception_ptr error)
@@ -321,7 +383,9 @@ void CncConnection::latch(const std::exception_ptr& error)
     if (!failure_) {
         failure_ = error;
     }
-    arrival_.cancel();
+    if (reading_) {
+        wake_.emit(asio::cancellation_type::total);
+    }
 }
 
 void CncConnection::closeTransport()
@@ -329,6 +393,7 @@ void CncConnection::closeTransport()
     closed_ = true;
     std::error_code ignored;
     socket_.close(ignored);
+    watchdog_.cancel();
     // Writers still waiting for their turn find the socket closed.
     while (!queuedWrites_.empty()) {
         finishWrite();

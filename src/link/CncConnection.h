@@ -5,6 +5,7 @@
 #include "protocol/CncPacket.h"
 
 #include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
@@ -22,19 +23,19 @@
 
 namespace quorvel {
 
-// One TCP connection to one machine's file-transfer port, carrying framed packets. From the
-// moment it is connected a receive loop feeds every byte to a frame parser and queues the
-// packets until somebody waits for one. The first failure (a transport error, the machine
-// closing its side, fail() or close()) is latched: later waits return the packets already
-// queued first, then that failure.
+// One TCP connection to one machine's file-transfer port, carrying framed packets. A waiting
+// nextPacket reads the socket itself, so the machine's answer resumes it without a hand-over, and
+// feeds the bytes to a frame parser; packets beyond the one it returns stay queued for the next
+// call, and bytes that come while nobody waits stay with the transport. The first failure (a
+// transport error, the machine closing its side, fail() or close()) is latched: later waits
+// return the packets already queued first, then that failure.
 //
 // Calling order: make, connect, any sequence of send and nextPacket (one nextPacket at a
 // time), close. fail() and close() may be called from any thread at any time; they take effect
 // on the connection's strand, where everything else runs too. The awaitables may be awaited from
 // any executor: a caller elsewhere hops to the strand and back, a caller that runs there (make
 // the connection with its strand) is spared the hops, and a send that the socket takes at once or
-// a packet already queued completes without suspending. The receive loop keeps the connection
-// until close() or the end of the transport. Transport errors are std::system_error.
+// a packet already queued completes without suspending. Transport errors are std::system_error.
 //
 // Cancelling the awaiting task (asio per-operation cancellation, e.g. the cancellation slot
 // bound to co_spawn) ends every wait at once with CancellationError: a connect (the connection
@@ -58,9 +59,9 @@ public:
     CncConnection& operator=(const CncConnection&) = delete;
     ~CncConnection();
 
-    // Completes once the TCP connection is established and starts the receive loop. Throws the
-    // transport's error (also latched), UploadError::cancelled() after close(),
-    // UploadError::timedOut() after `timeout` (nothing latched).
+    // Completes once the TCP connection is established. Throws the transport's error (also
+    // latched), UploadError::cancelled() after close(), UploadError::timedOut() after `timeout`
+    // (nothing latched).
     asio::awaitable<void> connect(Duration timeout);
 
     // Hands the packet's frame to the transport in one write and completes when it is written.
@@ -104,9 +105,15 @@ private:
 
     // Strand only, from here on.
     asio::awaitable<void> connectOnStrand(Duration timeout);
-    asio::awaitable<void> receiveLoop();
+    // One read of the socket for the waiting nextPacket: its packets queued, its end latched.
+    asio::awaitable<void> receive();
+    // Queues the packets of `size` bytes read and latches the read's end, if any.
+    void took(std::size_t size, const std::error_code& error);
     void ingest(QByteArrayView bytes);
     asio::awaitable<CncPacket> waitForPacket(TimePoint deadline);
+    // Makes sure the watchdog fires no later than `deadline`.
+    void watchDeadline(TimePoint deadline);
+    void watchdogFired();
     // Writes what the socket takes without blocking when no other write is under way; the byte count.
     std::size_t writeNow(const QByteArray& frame);
     asio::awaitable<void> write(QByteArray frame, TimePoint deadline);
@@ -125,8 +132,20 @@ private:
     CncFrameParser parser_;
     std::deque<CncPacket> received_;
     std::exception_ptr failure_;
-    // Withdrawn whenever a packet is queued or a failure latched, to wake the one waiting nextPacket.
-    asio::steady_timer arrival_;
+    bool connected_ = false;
+    // Ends the waiting nextPacket's read: emitted when a failure is latched, at its deadline and
+    // when its task is cancelled.
+    asio::cancellation_signal wake_;
+    bool reading_ = false;
+    int readsBeforeReadingAtOnce_ = 0;
+    // The deadline of the waiting nextPacket, or max while none waits.
+    TimePoint waitDeadline_ = TimePoint::max();
+    bool waitTimedOut_ = false;
+    // Fires at the deadline of the wait that armed it, which may have ended since. A newer arming
+    // makes the handlers of older ones do nothing.
+    asio::steady_timer watchdog_;
+    bool watchdogArmed_ = false;
+    unsigned watchdogGeneration_ = 0;
     bool writing_ = false;
     std::deque<QueuedWrite*> queuedWrites_;
     bool closed_ = false;

@@ -34,7 +34,7 @@ AboutView::AboutView(const QString& shortVersion, const QString& buildNumber, QW
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("aboutView"));
-    setWindowTitle(QStringLiteral("About Quorvel"));
+    setWindowTitle(tr("About Quorvel"));
     setFixedWidth(windowWidth);
     closeOnEscape(*this);
 
@@ -69,9 +69,8 @@ AboutView::AboutView(const QString& shortVersion, const QString& buildNumber, QW
     quoteLabel_->setContentsMargins(24, 10, 24, 10);
     stack->addWidget(quoteLabel_);
 
-    QLabel* notice
-        = makeLabel(QStringLiteral("Made by and for makers. Quorvel only copies files; the machine is yours to run."),
-            TextStyle::caption, Palette::secondary());
+    QLabel* notice = makeLabel(tr("Made by and for makers. Quorvel only copies files; the machine is yours to run."),
+        TextStyle::caption, Palette::secondary());
     notice->setObjectName(QStringLiteral("noticeLabel"));
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignHCenter);
@@ -82,13 +81,14 @@ AboutView::AboutView(const QString& shortVersion, const QString& buildNumber, QW
 
 QString AboutView::versionLine(const QString& shortVersion, const QString& buildNumber)
 {
-    return QStringLiteral("Version %1 (%2)").arg(orDash(shortVersion), orDash(buildNumber));
+    return tr("Version %1 (%2)").arg(orDash(shortVersion), orDash(buildNumber));
 }
 
 void AboutView::setQuote(const QString& quote)
 {
     quote_ = quote;
-    quoteLabel_->setText(QStringLiteral("\u201C%1\u201D").arg(quote));
+    //: The quotation marks around the maker's saying in About.
+    quoteLabel_->setText(tr("“%1”").arg(quote));
     fitHeight();
 }
 

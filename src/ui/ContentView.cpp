@@ -73,11 +73,11 @@ std::optional<QUrl> ContentView::runOpenFilePanel(QWidget* parent)
         // Name filters of some desktops' panels compare letter case; job files come in both.
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
     }
-    QFileDialog panel(parent, QStringLiteral("Choose a job file"));
+    QFileDialog panel(parent, tr("Choose a job file"));
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    panel.setNameFilter(QStringLiteral("Job files (%1)").arg(patterns.join(QLatin1Char(' '))));
+    panel.setLabelText(QFileDialog::Accept, tr("Choose"));
+    panel.setNameFilter(tr("Job files (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty()) {
         return std::nullopt;
     }
@@ -95,7 +95,7 @@ void ContentView::openFilePanel()
 void ContentView::openJobFile(const QUrl& location)
 {
     if (model_.isUploading()) {
-        model_.setErrorMessage(QString::fromLatin1(uploadLockToolTip));
+        model_.setErrorMessage(uploadLockText());
         return;
     }
     try {
@@ -170,8 +170,7 @@ void ContentView::syncErrorAlert()
         errorAlert_->setIcon(QMessageBox::Warning);
         errorAlert_->setWindowTitle(QStringLiteral("Quorvel"));
         errorAlert_->setTextFormat(Qt::PlainText);
-        errorAlert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole)
-            ->setObjectName(QStringLiteral("okButton"));
+        errorAlert_->addButton(tr("OK"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("okButton"));
         // Any way of closing the alert dismisses the message.
         connect(errorAlert_, &QMessageBox::finished, this, [this] { model_.setErrorMessage(std::nullopt); });
         errorAlert_->setText(*message);

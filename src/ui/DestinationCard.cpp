@@ -1,5 +1,6 @@
 #include "ui/DestinationCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
@@ -50,7 +51,7 @@ private:
 } // namespace
 
 DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
-    : CardBox(QStringLiteral("Destination"), QStringLiteral("scope"), parent), model_(model)
+    : CardBox(tr("Destination"), QStringLiteral("scope"), parent), model_(model)
 {
     setObjectName(QStringLiteral("destinationCard"));
 
@@ -78,14 +79,14 @@ DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
     empty->setContentsMargins(8, 16, 8, 16);
     empty->setSpacing(6);
     empty->addWidget(SymbolIcon::label(QStringLiteral("wifi"), 32, Palette::secondary()), 0, Qt::AlignHCenter);
-    QLabel* title = makeLabel(QStringLiteral("Choose a destination"), TextStyle::title3);
+    QLabel* title = makeLabel(tr("Choose a destination"), TextStyle::title3);
     title->setObjectName(QStringLiteral("placeholderTitle"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     empty->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* description = makeLabel(
-        QStringLiteral("Select a discovered machine or enter its IP address."), TextStyle::body, Palette::secondary());
+    QLabel* description
+        = makeLabel(tr("Select a discovered machine or enter its IP address."), TextStyle::body, Palette::secondary());
     description->setObjectName(QStringLiteral("placeholderDescription"));
     empty->addWidget(description, 0, Qt::AlignHCenter);
     content().addWidget(placeholder_);
@@ -97,8 +98,8 @@ DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
 QString DestinationCard::detailLine(const Machine& machine)
 {
     // Concatenated, not formatted: names from the network may hold "%1".
-    return machine.model.value_or(QStringLiteral("Model unknown")) + QStringLiteral(" \u00B7 ") + machine.ipAddress
-        + QLatin1Char(':') + QString::number(machine.port);
+    return (machine.model ? inertText(*machine.model) : tr("Model unknown")) + QStringLiteral(" \u00B7 ")
+        + machine.ipAddress + QLatin1Char(':') + QString::number(machine.port);
 }
 
 void DestinationCard::refresh()
@@ -107,7 +108,7 @@ void DestinationCard::refresh()
     machineView_->setVisible(machine.has_value());
     placeholder_->setVisible(!machine.has_value());
     if (machine) {
-        name_->setText(machine->name);
+        name_->setText(inertText(machine->name));
         detail_->setText(detailLine(*machine));
         badge_->setStatus(machine->status);
     }

@@ -20,8 +20,8 @@ DetailHeader::DetailHeader(QWidget* parent) : QWidget(parent)
     QLabel* name = makeLabel(QStringLiteral("Quorvel"), TextStyle::body);
     name->setFont(systemFont(34, QFont::Bold));
     texts->addWidget(name);
-    texts->addWidget(makeLabel(QStringLiteral("Send job files to a CNC machine without starting them."),
-        TextStyle::title3, Palette::secondary()));
+    texts->addWidget(makeLabel(
+        tr("Send job files to a CNC machine without starting them."), TextStyle::title3, Palette::secondary()));
     row->addLayout(texts);
     row->addStretch();
     QLabel* icon = SymbolIcon::label(

@@ -44,8 +44,7 @@ QString DisplayFormat::byteCount(qint64 bytes, const QLocale& locale)
 {
     const QString text = locale.formattedDataSize(bytes, precisionFor(bytes), QLocale::DataSizeSIFormat);
     // Qt writes every count of bytes in the plural.
-    return std::llabs(bytes) == 1 ? locale.toString(bytes) + QStringLiteral(" byte")
-                                  : withoutTrailingZeros(text, locale);
+    return std::llabs(bytes) == 1 ? tr("%1 byte").arg(locale.toString(bytes)) : withoutTrailingZeros(text, locale);
 }
 
 QString DisplayFormat::percentage(double fraction, const QLocale& locale)

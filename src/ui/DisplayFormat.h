@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <QtGlobal>
@@ -12,6 +13,8 @@ struct DisplayFormat {
     [[nodiscard]] static QString byteCount(qint64 bytes, const QLocale& locale = QLocale());
     // fraction (0...1) as a whole percentage: "42%".
     [[nodiscard]] static QString percentage(double fraction, const QLocale& locale = QLocale());
+
+    Q_DECLARE_TR_FUNCTIONS(quorvel::DisplayFormat)
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "ui/FileCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "transfer/CncFilename.h"
 #include "ui/DisplayFormat.h"
@@ -18,13 +19,13 @@
 namespace quorvel {
 
 FileCard::FileCard(AppModel& model, QWidget* parent)
-    : CardBox(QStringLiteral("Job file"), QStringLiteral("doc.badge.plus"), parent), model_(model)
+    : CardBox(tr("Job file"), QStringLiteral("doc.badge.plus"), parent), model_(model)
 {
     setObjectName(QStringLiteral("fileCard"));
     content().setContentsMargins(16, 16, 16, 16);
     content().setSpacing(15);
 
-    chooseButton_ = new QPushButton(QStringLiteral("Choose an .nc, .cnc or .gcode file\u2026"));
+    chooseButton_ = new QPushButton(tr("Choose an .nc, .cnc or .gcode file\u2026"));
     chooseButton_->setObjectName(QStringLiteral("chooseFileButton"));
     SymbolIcon::setOn(*chooseButton_, QStringLiteral("folder"), palette().color(QPalette::ButtonText));
     chooseButton_->setMinimumHeight(32);
@@ -47,7 +48,7 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     fileSize_->setObjectName(QStringLiteral("fileSize"));
     texts->addWidget(fileSize_);
     row->addLayout(texts, 1);
-    auto* another = new QPushButton(QStringLiteral("Choose Another\u2026"));
+    auto* another = new QPushButton(tr("Choose Another\u2026"));
     another->setObjectName(QStringLiteral("chooseAnotherButton"));
     connect(another, &QPushButton::clicked, this, &FileCard::chooseFileRequested);
     lockDuringUpload(model_, *another);
@@ -57,13 +58,14 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     content().addWidget(makeDivider());
 
     auto* bottom = new QHBoxLayout;
-    QLabel* note = makeLabel(QStringLiteral("Sent uncompressed to %1 on the machine")
-                                 .arg(QString::fromLatin1(CncFilename::remoteFolder).chopped(1)),
+    //: %1 is the machine's folder for job files, such as "/sd/gcodes".
+    QLabel* note = makeLabel(
+        tr("Sent uncompressed to %1 on the machine").arg(QString::fromLatin1(CncFilename::remoteFolder).chopped(1)),
         TextStyle::callout, Palette::secondary());
     note->setObjectName(QStringLiteral("uncompressedNote"));
     bottom->addWidget(note);
     bottom->addStretch();
-    reviewButton_ = makeProminentButton(QStringLiteral("Review Upload"), ControlSize::large);
+    reviewButton_ = makeProminentButton(tr("Review Upload"), ControlSize::large);
     reviewButton_->setObjectName(QStringLiteral("reviewUploadButton"));
     connect(reviewButton_, &QPushButton::clicked, &model_, &AppModel::prepareUpload);
     bottom->addWidget(reviewButton_);
@@ -81,7 +83,7 @@ void FileCard::refresh()
     chooseButton_->setVisible(!file.has_value());
     fileRow_->setVisible(file.has_value());
     if (file) {
-        fileName_->setFullText(file->fileName(), file->id());
+        fileName_->setFullText(inertText(file->fileName()), file->id());
         fileSize_->setText(DisplayFormat::byteCount(file->size));
     }
     reviewButton_->setEnabled(model_.selectedMachine().has_value() && file.has_value() && !model_.isUploading());

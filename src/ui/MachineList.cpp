@@ -1,97 +1,93 @@
 #include "ui/MachineList.h"
 
 #include "core/AppModel.h"
-#include "ui/MachineRow.h"
+#include "ui/FocusRing.h"
+#include "ui/MachineListModel.h"
+#include "ui/MachineRowDelegate.h"
 #include "ui/UploadLock.h"
+
+#include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 
 namespace quorvel {
 
-MachineList::MachineList(AppModel& model, QWidget* parent) : QListWidget(parent), model_(model)
+MachineList::MachineList(AppModel& model, QWidget* parent)
+    : QListView(parent), model_(model), rows_(new MachineListModel(model, this))
 {
     setObjectName(QStringLiteral("machineList"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setUniformItemSizes(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row is as high as the others, so a thousand rows lay out without measuring each.
+    setUniformItemSizes(true);
     setSpacing(2);
+    setItemDelegate(new MachineRowDelegate(this));
+    setModel(rows_);
 
-    connect(&model_, &AppModel::machinesChanged, this, &MachineList::rebuild);
+    // After the rows have followed the model, which connected first.
+    connect(&model_, &AppModel::machinesChanged, this, &MachineList::showSelection);
     connect(&model_, &AppModel::selectedMachineChanged, this, &MachineList::showSelection);
-    connect(this, &QListWidget::itemSelectionChanged, this, &MachineList::userSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &MachineList::userSelectionChanged);
     lockDuringUpload(model_, *this);
-    rebuild();
+    showSelection();
 }
 
-void MachineList::rebuild()
+void MachineList::initViewItemOption(QStyleOptionViewItem* option) const
 {
-    const QSignalBlocker blocker(this);
-    const QList<Machine>& machines = model_.machines();
-    bool sameRows = count() == machines.size();
-    for (int index = 0; sameRows && index < count(); ++index) {
-        sameRows = item(index)->data(Qt::UserRole).toString() == machines.at(index).id();
-    }
-    if (sameRows) {
-        // A status change, often made while this list handles a click: keep the items, swap the
-        // rows (the old ones are deleted later, after the event).
-        for (int index = 0; index < count(); ++index) {
-            setItemWidget(item(index), new MachineRow(machines.at(index)));
-        }
-        showSelection();
-        return;
-    }
-    clear();
-    for (const Machine& machine : machines) {
-        auto* item = new QListWidgetItem(this);
-        item->setData(Qt::UserRole, machine.id());
-        setItemWidget(item, new MachineRow(machine));
-    }
-    fitRowsToWidth();
-    showSelection();
+    QListView::initViewItemOption(option);
+    // As wide as the list, so that a long name is shortened rather than cut at the list's edge.
+    option->rect.setWidth(std::max(0, viewport()->width() - 2 * spacing()));
 }
 
 void MachineList::resizeEvent(QResizeEvent* event)
 {
-    QListWidget::resizeEvent(event);
-    fitRowsToWidth();
+    QListView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        // The rows' width is part of their size, which a uniform list measures once per layout.
+        scheduleDelayedItemsLayout();
+    }
 }
 
-void MachineList::fitRowsToWidth()
+void MachineList::paintEvent(QPaintEvent* event)
 {
-    const int width = std::max(0, viewport()->width() - 2 * spacing());
-    for (int index = 0; index < count(); ++index) {
-        if (QWidget* row = itemWidget(item(index))) {
-            item(index)->setSizeHint(QSize(width, row->sizeHint().height()));
-        }
+    QListView::paintEvent(event);
+    // With no current row to carry it, the list itself shows that it has the focus.
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter painter(viewport());
+        drawFocusRing(painter, QRectF(viewport()->rect()), 6);
     }
 }
 
 void MachineList::showSelection()
 {
-    const QSignalBlocker blocker(this);
     const std::optional<Machine>& selected = model_.selectedMachine();
-    clearSelection();
-    for (int index = 0; index < count(); ++index) {
-        // By id: the row stays lit while a check or a re-scan changes the machine's status.
-        const bool isSelected = selected && item(index)->data(Qt::UserRole).toString() == selected->id();
-        if (isSelected) {
-            item(index)->setSelected(true);
-            setCurrentRow(index, QItemSelectionModel::NoUpdate);
-        }
-        if (auto* row = qobject_cast<MachineRow*>(itemWidget(item(index)))) {
-            row->setSelected(isSelected);
-        }
+    // By id: the row stays lit while a check or a re-scan changes the machine's status.
+    const int row = selected ? rows_->rowOf(*selected) : -1;
+    const QModelIndex wanted = row >= 0 ? rows_->index(row) : QModelIndex();
+    const QModelIndexList shown = selectionModel()->selectedRows();
+    if (shown.size() == (wanted.isValid() ? 1 : 0) && (shown.isEmpty() || shown.front() == wanted)) {
+        return;
     }
+    showingSelection_ = true;
+    if (wanted.isValid()) {
+        selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    showingSelection_ = false;
 }
 
 void MachineList::userSelectionChanged()
 {
-    const QList<QListWidgetItem*> items = selectedItems();
-    const int index = items.isEmpty() ? -1 : row(items.front());
-    const QList<Machine>& machines = model_.machines();
-    if (index >= 0 && index < machines.size()) {
-        model_.selectMachine(machines.at(index));
+    if (showingSelection_) {
+        return;
+    }
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.size() == 1) {
+        model_.selectMachine(rows_->machineAt(selected.front().row()));
     } else {
         model_.selectMachine(std::nullopt);
     }

@@ -32,23 +32,34 @@ MachineSidebar::MachineSidebar(AppModel& model, QWidget* parent) : QWidget(paren
     heading->setContentsMargins(18, 18, 18, 18);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel* title = makeLabel(QStringLiteral("Machines"), TextStyle::title2);
+    QLabel* title = makeLabel(tr("Machines"), TextStyle::title2);
     title->setFont(fontFor(TextStyle::title2, QFont::DemiBold));
     titles->addWidget(title);
-    titles->addWidget(makeLabel(QStringLiteral("Local network"), TextStyle::caption, Palette::secondary()));
+    titles->addWidget(makeLabel(tr("Local network"), TextStyle::caption, Palette::secondary()));
     heading->addLayout(titles);
     heading->addStretch();
     scanButton_ = new QToolButton;
     scanButton_->setObjectName(QStringLiteral("scanButton"));
     scanButton_->setAutoRaise(true);
     scanButton_->setIconSize(QSize(18, 18));
-    scanButton_->setToolTip(QStringLiteral("Scan for machines"));
-    scanButton_->setAccessibleName(QStringLiteral("Scan for machines"));
+    scanButton_->setToolTip(tr("Scan for machines"));
+    scanButton_->setAccessibleName(tr("Scan for machines"));
     connect(scanButton_, &QToolButton::clicked, &model_, &AppModel::discover);
     heading->addWidget(scanButton_, 0, Qt::AlignVCenter);
     stack->addLayout(heading);
 
     stack->addWidget(new MachineList(model_), 1);
+
+    moreMachinesNote_
+        = makeLabel(tr("More machines announced themselves than the list shows (%1).").arg(AppModel::machineLimit),
+            TextStyle::caption, Palette::secondary());
+    moreMachinesNote_->setObjectName(QStringLiteral("moreMachinesNote"));
+    moreMachinesNote_->setWordWrap(true);
+    moreMachinesNote_->setContentsMargins(18, 6, 18, 6);
+    stack->addWidget(moreMachinesNote_);
+    connect(&model_, &AppModel::moreMachinesAnnouncedChanged, this,
+        [this] { moreMachinesNote_->setVisible(model_.moreMachinesAnnounced()); });
+    moreMachinesNote_->setVisible(model_.moreMachinesAnnounced());
 
     manualEntry_ = new ManualEntryForm(model_);
     stack->addWidget(manualEntry_);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 
 namespace quorvel {
@@ -9,7 +10,8 @@ namespace quorvel {
 class AppModel;
 class ManualEntryForm;
 
-// The left column: "Machines" with the scan button, the machine list, and the manual entry.
+// The left column: "Machines" with the scan button, the machine list (with a note when a scan
+// heard from more machines than it lists), and the manual entry.
 class MachineSidebar final : public QWidget {
     Q_OBJECT
 
@@ -23,6 +25,8 @@ private:
 
     AppModel& model_;
     QToolButton* scanButton_ = nullptr;
+    // Under the list: the scan heard from more machines than it lists.
+    QLabel* moreMachinesNote_ = nullptr;
     ManualEntryForm* manualEntry_ = nullptr;
 };
 

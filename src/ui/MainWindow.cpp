@@ -48,20 +48,20 @@ MainWindow::MainWindow(
 
 void MainWindow::buildMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    chooseJobFile_ = file->addAction(QStringLiteral("&Choose Job File\u2026"));
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    chooseJobFile_ = file->addAction(tr("&Choose Job File\u2026"));
     chooseJobFile_->setObjectName(QStringLiteral("chooseJobFileAction"));
     chooseJobFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     chooseJobFile_->setShortcutContext(Qt::WindowShortcut);
     connect(chooseJobFile_, &QAction::triggered, content_, &ContentView::openFilePanel);
     file->addSeparator();
-    settings_ = file->addAction(QStringLiteral("&Settings\u2026"));
+    settings_ = file->addAction(tr("&Settings\u2026"));
     settings_->setObjectName(QStringLiteral("settingsAction"));
     settings_->setMenuRole(QAction::PreferencesRole);
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings_, &QAction::triggered, this, &MainWindow::settingsRequested);
     file->addSeparator();
-    quit_ = file->addAction(QStringLiteral("&Quit"));
+    quit_ = file->addAction(tr("&Quit"));
     quit_->setObjectName(QStringLiteral("quitAction"));
     // Ctrl+Q also where the platform names no key for quitting.
     QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
@@ -73,12 +73,12 @@ void MainWindow::buildMenus()
     // Through the window's closing, which asks while an upload runs.
     connect(quit_, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    about_ = help->addAction(QStringLiteral("&About Quorvel"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    about_ = help->addAction(tr("&About Quorvel"));
     about_->setObjectName(QStringLiteral("aboutAction"));
     about_->setMenuRole(QAction::AboutRole);
     connect(about_, &QAction::triggered, this, &MainWindow::aboutRequested);
-    checkForUpdates_ = help->addAction(QStringLiteral("Check for &Updates\u2026"));
+    checkForUpdates_ = help->addAction(tr("Check for &Updates\u2026"));
     checkForUpdates_->setObjectName(QStringLiteral("checkForUpdatesAction"));
     checkForUpdates_->setMenuRole(QAction::ApplicationSpecificRole);
     connect(checkForUpdates_, &QAction::triggered, this, [this] { checker_.check(true); });
@@ -125,12 +125,12 @@ void MainWindow::askBeforeQuitting()
     quitQuestion_->setIcon(QMessageBox::Question);
     quitQuestion_->setWindowTitle(QStringLiteral("Quorvel"));
     quitQuestion_->setTextFormat(Qt::PlainText);
-    quitQuestion_->setText(QStringLiteral("An upload to ") + (machine ? machine->name : QStringLiteral("the machine"))
-        + QStringLiteral(" is running. Quit and cancel it?"));
-    QPushButton* quit
-        = quitQuestion_->addButton(QStringLiteral("Cancel Upload and Quit"), QMessageBox::DestructiveRole);
+    //: %1 is the machine's name, or "the machine".
+    quitQuestion_->setText(
+        tr("An upload to %1 is running. Quit and cancel it?").arg(machine ? machine->name : tr("the machine")));
+    QPushButton* quit = quitQuestion_->addButton(tr("Cancel Upload and Quit"), QMessageBox::DestructiveRole);
     quit->setObjectName(QStringLiteral("cancelAndQuitButton"));
-    QPushButton* keep = quitQuestion_->addButton(QStringLiteral("Keep Uploading"), QMessageBox::RejectRole);
+    QPushButton* keep = quitQuestion_->addButton(tr("Keep Uploading"), QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("keepUploadingButton"));
     quitQuestion_->setDefaultButton(keep);
     connect(quit, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -7,9 +8,12 @@ namespace quorvel {
 
 // The quotations of the About window.
 struct MakerInspiration {
-    [[nodiscard]] static const QStringList& quotes();
+    // In the user's language.
+    [[nodiscard]] static QStringList quotes();
     // One of quotes(), chosen uniformly by the system's random source.
     [[nodiscard]] static QString draw();
+
+    Q_DECLARE_TR_FUNCTIONS(quorvel::MakerInspiration)
 };
 
 } // namespace quorvel

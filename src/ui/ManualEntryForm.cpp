@@ -31,7 +31,7 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(10);
 
-    openButton_ = new QPushButton(QStringLiteral("Enter IP address"));
+    openButton_ = new QPushButton(tr("Enter IP address"));
     openButton_->setObjectName(QStringLiteral("enterAddressButton"));
     SymbolIcon::setOn(*openButton_, QStringLiteral("plus"), palette().color(QPalette::ButtonText));
     connect(openButton_, &QPushButton::clicked, this, [this] { setShowingEntry(true); });
@@ -43,20 +43,24 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     formStack->setSpacing(10);
     address_ = new QLineEdit;
     address_->setObjectName(QStringLiteral("manualAddressField"));
-    address_->setPlaceholderText(QStringLiteral("IP address"));
-    formStack->addWidget(address_);
-    auto* row = new QHBoxLayout;
+    address_->setPlaceholderText(tr("IP address"));
+    // The fields on one line and the buttons on their own: longer button texts (German ones)
+    // keep their room in the narrowest sidebar.
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(address_, 1);
     port_ = new QLineEdit(QString::number(defaultPort));
     port_->setObjectName(QStringLiteral("manualPortField"));
-    port_->setPlaceholderText(QStringLiteral("Port"));
+    port_->setPlaceholderText(tr("Port"));
     port_->setFixedWidth(80);
-    row->addWidget(port_);
+    fields->addWidget(port_);
+    formStack->addLayout(fields);
+    auto* row = new QHBoxLayout;
     row->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName(QStringLiteral("manualCancelButton"));
     connect(cancel, &QPushButton::clicked, this, [this] { setShowingEntry(false); });
     row->addWidget(cancel);
-    add_ = makeProminentButton(QStringLiteral("Add"));
+    add_ = makeProminentButton(tr("Add"));
     add_->setObjectName(QStringLiteral("manualAddButton"));
     connect(add_, &QPushButton::clicked, this, &ManualEntryForm::addManualMachine);
     row->addWidget(add_);
@@ -109,7 +113,7 @@ void ManualEntryForm::addManualMachine()
     try {
         model_.addManualMachine(address_->text(), port);
     } catch (...) {
-        model_.setErrorMessage(QStringLiteral("Enter a valid IPv4 address and port."));
+        model_.setErrorMessage(tr("Enter a valid IPv4 address and port."));
         return;
     }
     setShowingEntry(false);

@@ -1,5 +1,6 @@
 #include "ui/RecentFilesCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
@@ -33,7 +34,7 @@ RecentFileRow::RecentFileRow(const JobFile& file, QWidget* parent) : QAbstractBu
     row->addWidget(icon);
     ElidedLabel* name = makeElidedLabel({}, TextStyle::body);
     name->setObjectName(QStringLiteral("recentFileName"));
-    name->setFullText(file.fileName(), file.id());
+    name->setFullText(inertText(file.fileName()), file.id());
     row->addWidget(name, 1);
     QLabel* size = makeLabel(DisplayFormat::byteCount(file.size), TextStyle::body, Palette::secondary());
     size->setObjectName(QStringLiteral("recentFileSize"));
@@ -68,7 +69,7 @@ void RecentFileRow::paintEvent(QPaintEvent* /*event*/)
 }
 
 RecentFilesCard::RecentFilesCard(AppModel& model, QWidget* parent)
-    : CardBox(QStringLiteral("Recent files"), QStringLiteral("clock.arrow.circlepath"), parent), model_(model)
+    : CardBox(tr("Recent files"), QStringLiteral("clock.arrow.circlepath"), parent), model_(model)
 {
     setObjectName(QStringLiteral("recentFilesCard"));
     connect(&model_, &AppModel::recentFilesChanged, this, &RecentFilesCard::rebuild);
@@ -88,8 +89,7 @@ void RecentFilesCard::rebuild()
     const QList<JobFile>& files = model_.recentFiles();
     if (files.isEmpty()) {
         content().setContentsMargins(8, 8, 8, 8);
-        QLabel* empty
-            = makeLabel(QStringLiteral("Files you choose will appear here."), TextStyle::body, Palette::secondary());
+        QLabel* empty = makeLabel(tr("Files you choose will appear here."), TextStyle::body, Palette::secondary());
         empty->setObjectName(QStringLiteral("recentFilesEmpty"));
         content().addWidget(empty);
         return;

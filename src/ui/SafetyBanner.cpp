@@ -31,10 +31,10 @@ SafetyBanner::SafetyBanner(QWidget* parent) : QWidget(parent)
         0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(makeLabel(QStringLiteral("Upload only"), TextStyle::headline));
-    QLabel* statement = makeLabel(
-        QStringLiteral("Quorvel never opens, selects or starts a job and contains no motion-control commands."),
-        TextStyle::body, Palette::secondary());
+    texts->addWidget(makeLabel(tr("Upload only"), TextStyle::headline));
+    QLabel* statement
+        = makeLabel(tr("Quorvel never opens, selects or starts a job and contains no motion-control commands."),
+            TextStyle::body, Palette::secondary());
     statement->setWordWrap(true);
     texts->addWidget(statement);
     row->addLayout(texts, 1);

@@ -16,7 +16,7 @@ SettingsView::SettingsView(PreferencesStore& defaults, QWidget* parent)
     : QWidget(parent, Qt::Dialog), defaults_(defaults)
 {
     setObjectName(QStringLiteral("settingsView"));
-    setWindowTitle(QStringLiteral("Settings"));
+    setWindowTitle(tr("Settings"));
     setFixedWidth(400);
     closeOnEscape(*this);
 
@@ -24,7 +24,7 @@ SettingsView::SettingsView(PreferencesStore& defaults, QWidget* parent)
     form->setContentsMargins(20, 20, 20, 20);
     form->setSpacing(8);
 
-    toggle_ = new QCheckBox(QStringLiteral("Check for updates automatically"));
+    toggle_ = new QCheckBox(tr("Check for updates automatically"));
     toggle_->setObjectName(QStringLiteral("automaticUpdateChecksToggle"));
     toggle_->setChecked(automaticUpdateChecks());
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) {
@@ -33,9 +33,9 @@ SettingsView::SettingsView(PreferencesStore& defaults, QWidget* parent)
     });
     form->addWidget(toggle_);
 
-    QLabel* note = makeLabel(QStringLiteral("At launch, Quorvel asks %1/vantoll whether a newer version is available. "
-                                            "The request carries a random install identifier used only to count "
-                                            "installs \u2014 nothing about you or your files is sent.")
+    QLabel* note = makeLabel(tr("At launch, Quorvel asks %1/vantoll whether a newer version is available. "
+                                "The request carries a random install identifier used only to count "
+                                "installs — nothing about you or your files is sent.")
                                  .arg(QString::fromUtf8(config::updateHost)),
         TextStyle::caption, Palette::secondary());
     note->setObjectName(QStringLiteral("updateNote"));

@@ -8,17 +8,17 @@ StatusPresentation StatusPresentation::of(ConnectionStatus status)
 {
     switch (status) {
     case ConnectionStatus::discovered:
-        return {QStringLiteral("Available"), Palette::blue()};
+        return {tr("Available"), Palette::blue()};
     case ConnectionStatus::connecting:
-        return {QStringLiteral("Connecting"), Palette::yellow()};
+        return {tr("Connecting"), Palette::yellow()};
     case ConnectionStatus::connected:
-        return {QStringLiteral("Connected"), Palette::green()};
+        return {tr("Connected"), Palette::green()};
     case ConnectionStatus::busy:
-        return {QStringLiteral("Busy"), Palette::orange()};
+        return {tr("Busy"), Palette::orange()};
     case ConnectionStatus::unavailable:
         break;
     }
-    return {QStringLiteral("Unavailable"), Palette::red()};
+    return {tr("Unavailable"), Palette::red()};
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "discovery/ConnectionStatus.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QString>
 
 namespace quorvel {
@@ -15,6 +16,8 @@ struct StatusPresentation {
     [[nodiscard]] static StatusPresentation of(ConnectionStatus status);
 
     bool operator==(const StatusPresentation&) const = default;
+
+    Q_DECLARE_TR_FUNCTIONS(quorvel::StatusPresentation)
 };
 
 } // namespace quorvel

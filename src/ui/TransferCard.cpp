@@ -1,5 +1,6 @@
 #include "ui/TransferCard.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
@@ -37,7 +38,7 @@ void useTabularDigits(QLabel& label)
 } // namespace
 
 TransferCard::TransferCard(AppModel& model, QWidget* parent)
-    : CardBox(QStringLiteral("Transfer"), QStringLiteral("arrow.up.circle"), parent), model_(model)
+    : CardBox(tr("Transfer"), QStringLiteral("arrow.up.circle"), parent), model_(model)
 {
     setObjectName(QStringLiteral("transferCard"));
     content().setSpacing(12);
@@ -79,7 +80,7 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     rate_->setObjectName(QStringLiteral("transferRate"));
     useTabularDigits(*rate_);
     footer->addWidget(rate_);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"));
+    cancel_ = new QPushButton(tr("Cancel"));
     cancel_->setObjectName(QStringLiteral("cancelUploadButton"));
     const QColor destructive = Palette::readable(Palette::red(), {QApplication::palette().color(QPalette::Button)});
     Palette::setTextColor(*cancel_, destructive);
@@ -105,17 +106,20 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
 
 QString TransferCard::phaseTitle(TransferProgress::Phase phase)
 {
-    if (phase == TransferProgress::Phase::completed) {
-        return QStringLiteral("Upload complete");
+    // The window's own words: phaseText() is the command line's and the log's.
+    switch (phase) {
+    case TransferProgress::Phase::preparing:
+        return tr("Preparing");
+    case TransferProgress::Phase::uploading:
+        return tr("Uploading");
+    case TransferProgress::Phase::verifying:
+        return tr("Verifying on the machine…");
+    case TransferProgress::Phase::completed:
+        return tr("Upload complete");
+    case TransferProgress::Phase::cancelled:
+        break;
     }
-    if (phase == TransferProgress::Phase::verifying) {
-        return QStringLiteral("Verifying on the machine…");
-    }
-    QString text = phaseText(phase);
-    if (!text.isEmpty()) {
-        text[0] = text[0].toUpper();
-    }
-    return text;
+    return tr("Cancelled");
 }
 
 void TransferCard::setStallTimeout(std::chrono::milliseconds timeout)
@@ -139,7 +143,8 @@ void TransferCard::refresh()
     const std::optional<JobFile>& file = model_.transferFile();
     const std::optional<Machine>& machine = model_.transferMachine();
     if (file && machine) {
-        subject_->setFullText(file->fileName() + QStringLiteral(" to ") + machine->name);
+        //: The transfer card's subject: a job file's name, then the machine's name.
+        subject_->setFullText(tr("%1 to %2").arg(inertText(file->fileName()), inertText(machine->name)));
     }
     subject_->setVisible(file && machine);
     cancel_->setVisible(model_.isUploading());
@@ -154,9 +159,9 @@ void TransferCard::refresh()
 
     const double fraction = progress.fraction();
     if (failed) {
-        title_->setText(QStringLiteral("Upload failed"));
+        title_->setText(tr("Upload failed"));
     } else if (waiting) {
-        title_->setText(QStringLiteral("Waiting for the machine\u2026"));
+        title_->setText(tr("Waiting for the machine\u2026"));
     } else {
         title_->setText(phaseTitle(progress.phase));
     }
@@ -174,14 +179,17 @@ void TransferCard::refresh()
     failure_->setText(model_.uploadFailure().value_or(QString()));
     failure_->setVisible(failed);
 
-    amounts_->setText(DisplayFormat::byteCount(progress.bytesSent) + QStringLiteral(" of ")
-        + DisplayFormat::byteCount(progress.totalBytes));
+    //: Bytes sent of the file's size, such as "20 kB of 48 kB".
+    amounts_->setText(
+        tr("%1 of %2")
+            .arg(DisplayFormat::byteCount(progress.bytesSent), DisplayFormat::byteCount(progress.totalBytes)));
     // A rate is only true while values keep coming.
     const bool showRate = progress.bytesPerSecond > 0 && model_.isUploading() && !waiting;
     rate_->setVisible(showRate);
     if (showRate) {
+        //: A transfer rate: an amount of bytes per second.
         rate_->setText(
-            DisplayFormat::byteCount(static_cast<qint64>(std::trunc(progress.bytesPerSecond))) + QStringLiteral("/s"));
+            tr("%1/s").arg(DisplayFormat::byteCount(static_cast<qint64>(std::trunc(progress.bytesPerSecond)))));
     }
 }
 

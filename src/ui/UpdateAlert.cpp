@@ -32,29 +32,28 @@ UpdateAlert::UpdateAlert(UpdateChecker& checker, QWidget& window, UrlOpener open
 QString UpdateAlert::title(const std::optional<UpdateChecker::Outcome>& outcome)
 {
     if (!outcome) {
-        return QStringLiteral("Updates");
+        return tr("Updates");
     }
-    return std::visit(
-        Overloaded{
-            [](const UpdateChecker::Outcome::UpdateAvailable&) { return QStringLiteral("Update Available"); },
-            [](const UpdateChecker::Outcome::Failed&) { return QStringLiteral("Update Check Failed"); },
-            [](const UpdateChecker::Outcome::UpToDate&) { return QStringLiteral("Up to Date"); },
-        },
+    return std::visit(Overloaded{
+                          [](const UpdateChecker::Outcome::UpdateAvailable&) { return tr("Update Available"); },
+                          [](const UpdateChecker::Outcome::Failed&) { return tr("Update Check Failed"); },
+                          [](const UpdateChecker::Outcome::UpToDate&) { return tr("Up to Date"); },
+                      },
         outcome->kind);
 }
 
 QString UpdateAlert::message(const UpdateChecker::Outcome::Kind& kind)
 {
-    return std::visit(Overloaded{
-                          [](const UpdateChecker::Outcome::UpdateAvailable& update) {
-                              return QStringLiteral("Quorvel ") + update.version.description()
-                                  + QStringLiteral(" is available from ") + updateSite() + QLatin1Char('.');
-                          },
-                          [](const UpdateChecker::Outcome::Failed& failed) { return failed.message; },
-                          [](const UpdateChecker::Outcome::UpToDate&) {
-                              return QStringLiteral("You are running the latest version of Quorvel.");
-                          },
-                      },
+    return std::visit(
+        Overloaded{
+            [](const UpdateChecker::Outcome::UpdateAvailable& update) {
+                return tr("Quorvel %1 is available from %2.").arg(update.version.description(), updateSite());
+            },
+            [](const UpdateChecker::Outcome::Failed& failed) { return failed.message; },
+            [](const UpdateChecker::Outcome::UpToDate&) {
+                return tr("You are running the latest version of Quorvel.");
+            },
+        },
         kind);
 }
 
@@ -83,14 +82,14 @@ void UpdateAlert::sync()
     box_->setText(message(shown.kind));
     if (const auto* update = std::get_if<UpdateChecker::Outcome::UpdateAvailable>(&shown.kind)) {
         box_->setIcon(QMessageBox::Information);
-        QPushButton* download = box_->addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
+        QPushButton* download = box_->addButton(tr("Download"), QMessageBox::AcceptRole);
         download->setObjectName(QStringLiteral("downloadButton"));
         connect(download, &QPushButton::clicked, this, [this, url = update->url] { openUrl_(url); });
-        box_->addButton(QStringLiteral("Later"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("laterButton"));
+        box_->addButton(tr("Later"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("laterButton"));
     } else {
         box_->setIcon(std::holds_alternative<UpdateChecker::Outcome::Failed>(shown.kind) ? QMessageBox::Warning
                                                                                          : QMessageBox::Information);
-        box_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("okButton"));
+        box_->addButton(tr("OK"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("okButton"));
     }
     connect(box_, &QMessageBox::finished, this, [this, id = shown.id] {
         // Only the dismissal of the outcome on show clears it, not the closing of a replaced one.

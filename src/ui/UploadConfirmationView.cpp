@@ -1,5 +1,6 @@
 #include "ui/UploadConfirmationView.h"
 
+#include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
@@ -83,7 +84,7 @@ ElidedLabel* elidedValueLabel(const QString& objectName, ValueStyle style)
 UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
     setObjectName(QStringLiteral("uploadConfirmation"));
-    setWindowTitle(QStringLiteral("Confirm upload"));
+    setWindowTitle(tr("Confirm upload"));
     setWindowModality(Qt::WindowModal);
 
     auto* stack = new QVBoxLayout(this);
@@ -96,11 +97,11 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
         SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::readable(Palette::accent())));
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(2);
-    QLabel* title = makeLabel(QStringLiteral("Confirm upload"), TextStyle::title2);
+    QLabel* title = makeLabel(tr("Confirm upload"), TextStyle::title2);
     title->setFont(fontFor(TextStyle::title2, QFont::DemiBold));
     headingTexts->addWidget(title);
-    headingTexts->addWidget(makeLabel(
-        QStringLiteral("This sends the file only. It will not start a job."), TextStyle::body, Palette::secondary()));
+    headingTexts->addWidget(
+        makeLabel(tr("This sends the file only. It will not start a job."), TextStyle::body, Palette::secondary()));
     heading->addLayout(headingTexts, 1);
     stack->addLayout(heading);
 
@@ -118,11 +119,11 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     size_ = valueLabel(QStringLiteral("sizeValue"), ValueStyle::plain);
     remotePath_ = elidedValueLabel(QStringLiteral("remotePathValue"), ValueStyle::monospaced);
     const std::pair<QString, QLabel*> rows[] = {
-        {QStringLiteral("Destination"), destination_},
-        {QStringLiteral("Address"), address_},
-        {QStringLiteral("Filename"), fileName_},
-        {QStringLiteral("Size"), size_},
-        {QStringLiteral("Remote path"), remotePath_},
+        {tr("Destination"), destination_},
+        {tr("Address"), address_},
+        {tr("Filename"), fileName_},
+        {tr("Size"), size_},
+        {tr("Remote path"), remotePath_},
     };
     int rowIndex = 0;
     for (const auto& [label, value] : rows) {
@@ -145,14 +146,13 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     auto* warningLine = new QHBoxLayout;
     warningLine->setSpacing(6);
     warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, warningInk));
-    QLabel* warningText
-        = makeLabel(QStringLiteral("This exact file was uploaded to this machine in the last 24 hours."),
-            TextStyle::body, warningInk);
+    QLabel* warningText = makeLabel(
+        tr("This exact file was uploaded to this machine in the last 24 hours."), TextStyle::body, warningInk);
     warningText->setObjectName(QStringLiteral("duplicateWarningText"));
     warningText->setWordWrap(true);
     warningLine->addWidget(warningText, 1);
     warningStack->addLayout(warningLine);
-    again_ = new QCheckBox(QStringLiteral("Upload it again"));
+    again_ = new QCheckBox(tr("Upload it again"));
     again_->setObjectName(QStringLiteral("uploadAgainToggle"));
     connect(again_, &QCheckBox::toggled, this, [this](bool on) {
         duplicateConfirmed_ = on;
@@ -165,12 +165,12 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     // Return presses the focused button (Cancel too, as in any dialog), else "Upload".
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setObjectName(QStringLiteral("sheetCancelButton"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     buttons->addStretch();
-    upload_ = makeProminentButton(QStringLiteral("Upload"));
+    upload_ = makeProminentButton(tr("Upload"));
     upload_->setObjectName(QStringLiteral("sheetUploadButton"));
     upload_->setDefault(true);
     connect(upload_, &QPushButton::clicked, this, [this] { model_.upload(duplicateConfirmed_); });
@@ -194,11 +194,11 @@ void UploadConfirmationView::refresh()
 {
     const std::optional<Machine>& machine = model_.selectedMachine();
     const std::optional<JobFile>& file = model_.selectedFile();
-    destination_->setFullText(machine ? machine->name : emDash);
+    destination_->setFullText(machine ? inertText(machine->name) : emDash);
     address_->setText(machine ? machine->ipAddress + QLatin1Char(':') + QString::number(machine->port) : emDash);
-    fileName_->setFullText(file ? file->fileName() : emDash);
+    fileName_->setFullText(file ? inertText(file->fileName()) : emDash);
     size_->setText(file ? DisplayFormat::byteCount(file->size) : emDash);
-    remotePath_->setFullText(model_.remotePath().value_or(emDash));
+    remotePath_->setFullText(model_.remotePath() ? inertText(*model_.remotePath()) : emDash);
 
     const bool duplicate = model_.isRecentDuplicate();
     warning_->setVisible(duplicate);

@@ -2,6 +2,7 @@
 
 #include "core/AppModel.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace quorvel {
@@ -16,7 +17,7 @@ void apply(const AppModel& model, QWidget& widget)
     const bool wasLocked = widget.property(ownToolTipProperty).isValid();
     if (locked && !wasLocked) {
         widget.setProperty(ownToolTipProperty, widget.toolTip());
-        widget.setToolTip(QString::fromLatin1(uploadLockToolTip));
+        widget.setToolTip(uploadLockText());
     } else if (!locked && wasLocked) {
         widget.setToolTip(widget.property(ownToolTipProperty).toString());
         widget.setProperty(ownToolTipProperty, QVariant());
@@ -25,6 +26,11 @@ void apply(const AppModel& model, QWidget& widget)
 }
 
 } // namespace
+
+QString uploadLockText()
+{
+    return QCoreApplication::translate("quorvel::UploadLock", uploadLockToolTip);
+}
 
 void lockDuringUpload(AppModel& model, QWidget& widget)
 {

@@ -29,7 +29,7 @@ UpdateChecker::UpdateChecker(QNetworkAccessManager& network, const std::optional
 {
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this,
-        [this] { abandon(feedText("The server of the update feed at %1 did not answer in time.")); });
+        [this] { abandon(feedText(QT_TR_NOOP("The server of the update feed at %1 did not answer in time."))); });
 }
 
 UpdateChecker::~UpdateChecker()
@@ -96,7 +96,7 @@ bool UpdateChecker::receive()
     // Never more than one byte beyond the limit, however much the reply holds.
     body_ += reply_->read(UpdateFeed::maximumDocumentSize + 1 - body_.size());
     if (body_.size() > UpdateFeed::maximumDocumentSize) {
-        abandon(feedText("The update feed at %1 is too large."));
+        abandon(feedText(QT_TR_NOOP("The update feed at %1 is too large.")));
         return false;
     }
     return true;
@@ -106,7 +106,7 @@ void UpdateChecker::followOrRefuse(const QUrl& target)
 {
     // A feed fetched over https is not read from another scheme's answer.
     if (target.scheme().compare(feedLocation_.scheme(), Qt::CaseInsensitive) != 0) {
-        abandon(feedText("The update feed at %1 could not be read."));
+        abandon(feedText(QT_TR_NOOP("The update feed at %1 could not be read.")));
         return;
     }
     body_.clear();
@@ -132,8 +132,8 @@ void UpdateChecker::finish(bool reportEveryOutcome)
     if (requestFailed) {
         if (reportEveryOutcome) {
             // The network's own text ("Connection refused") does not say what was asked.
-            publish(Outcome::Failed{QStringLiteral("Could not reach %1 to check for updates: %2")
-                                        .arg(feedLocation_.host(), reply->errorString())});
+            publish(Outcome::Failed{
+                tr("Could not reach %1 to check for updates: %2").arg(feedLocation_.host(), reply->errorString())});
         }
         setChecking(false);
         return;
@@ -145,7 +145,7 @@ void UpdateChecker::finish(bool reportEveryOutcome)
     }
     if (!feed) {
         if (reportEveryOutcome) {
-            publish(Outcome::Failed{feedText("The update feed at %1 could not be read.")});
+            publish(Outcome::Failed{feedText(QT_TR_NOOP("The update feed at %1 could not be read."))});
         }
     } else if (currentVersion_ && *currentVersion_ < feed->version) {
         publish(Outcome::UpdateAvailable{feed->version, feed->downloadURL});
@@ -178,7 +178,7 @@ void UpdateChecker::dropReply()
 
 QString UpdateChecker::feedText(const char* pattern) const
 {
-    return QString::fromLatin1(pattern).arg(feedLocation_.toString(QUrl::RemoveQuery));
+    return tr(pattern).arg(feedLocation_.toString(QUrl::RemoveQuery));
 }
 
 void UpdateChecker::publish(Outcome::Kind kind)

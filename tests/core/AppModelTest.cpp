@@ -80,6 +80,9 @@ protected:
         return UploadRecord{target.id(), file.id(), file.size, at};
     }
 
+    // Announcements reach the list together, at the end of the event loop's turn.
+    static void nextTurn() { QCoreApplication::processEvents(); }
+
     TemporaryStore file_;
     std::unique_ptr<PreferencesStore> store_ = file_.open();
     AppPersistence stored_{*store_};
@@ -145,12 +148,16 @@ TEST_F(AppModelTest, DiscoveryMergesMachinesInAStableLocaleAwareOrder)
     run.deliver(machine("alpha", "10.0.0.3"));
     run.deliver(machine("Ökofräse", "10.0.0.4"));
     run.deliver(machine("zeta", "10.0.0.5"));
+    EXPECT_TRUE(model->machines().isEmpty()) << "merged at the end of the turn";
+    const int changesBefore = machinesChanged.count();
+    nextTurn();
     EXPECT_EQ(
         namesOf(model->machines()), (QStringList{"Alpha", "alpha", "beta", QString::fromUtf8("Ökofräse"), "zeta"}));
-    EXPECT_EQ(machinesChanged.count(), 5);
+    EXPECT_EQ(machinesChanged.count(), changesBefore + 1) << "one change for the whole turn";
 
     // Same id: the whole entry is replaced where it stands, without sorting.
     run.deliver(machine("aaa busy", "10.0.0.1", 2222, ConnectionStatus::busy));
+    nextTurn();
     EXPECT_EQ(
         namesOf(model->machines()), (QStringList{"Alpha", "alpha", "aaa busy", QString::fromUtf8("Ökofräse"), "zeta"}));
     EXPECT_EQ(model->machines()[2].status, ConnectionStatus::busy);
@@ -162,7 +169,11 @@ TEST_F(AppModelTest, DiscoveryMergesMachinesInAStableLocaleAwareOrder)
             QStringLiteral("10.0.1.%1").arg(i), 2222, ConnectionStatus::discovered};
         arrival.append(twin.id());
         run.deliver(twin);
+        if (i % 7 == 0) {
+            nextTurn();
+        }
     }
+    nextTurn();
     QStringList twins;
     for (const Machine& m : model->machines()) {
         if (m.name.compare(QStringLiteral("twin"), Qt::CaseInsensitive) == 0) {
@@ -177,6 +188,41 @@ TEST_F(AppModelTest, DiscoveryMergesMachinesInAStableLocaleAwareOrder)
     EXPECT_EQ(model->errorMessage(), std::nullopt);
 }
 
+TEST_F(AppModelTest, AScanListsAtMostItsLimitAndSaysThatMoreAnnouncedThemselves)
+{
+    stored_.setSelectedMachine(mill_);
+    auto model = makeModel();
+    QSignalSpy moreChanged(model.get(), &AppModel::moreMachinesAnnouncedChanged);
+    model->discover();
+    DiscoveryRun& run = *log_->discoveries[0];
+    const auto numbered = [](int n) {
+        return Machine{QStringLiteral("CNC %1").arg(n, 4, 10, QLatin1Char('0')), std::nullopt,
+            QStringLiteral("10.0.%1.%2").arg(n / 250).arg(n % 250), 2222, ConnectionStatus::discovered};
+    };
+    for (int n = 0; n < AppModel::machineLimit + 5; ++n) {
+        run.deliver(numbered(n));
+    }
+    nextTurn();
+    // The selected machine is one of them.
+    ASSERT_EQ(model->machines().size(), AppModel::machineLimit);
+    EXPECT_EQ(model->machines().front().name, QStringLiteral("CNC 0000"));
+    EXPECT_EQ(model->machines().back().name, QStringLiteral("Mill"));
+    EXPECT_TRUE(model->moreMachinesAnnounced());
+    EXPECT_EQ(moreChanged.count(), 1);
+
+    // A listed machine is still updated; the ones beyond the limit stay out, also at the run's end.
+    run.deliver(Machine{numbered(3).name, std::nullopt, numbered(3).ipAddress, 2222, ConnectionStatus::busy});
+    run.deliver(numbered(AppModel::machineLimit + 7));
+    run.end();
+    EXPECT_EQ(model->machines().size(), AppModel::machineLimit);
+    EXPECT_EQ(model->machines().at(3).status, ConnectionStatus::busy) << "merged before the run ended";
+    EXPECT_FALSE(model->isDiscovering());
+
+    model->discover();
+    EXPECT_FALSE(model->moreMachinesAnnounced()) << "each scan starts afresh";
+    EXPECT_EQ(namesOf(model->machines()), QStringList{"Mill"});
+}
+
 TEST_F(AppModelTest, MergingLeavesTheSelectionAlone)
 {
     auto model = makeModel();
@@ -184,6 +230,7 @@ TEST_F(AppModelTest, MergingLeavesTheSelectionAlone)
     log_->checks.back()->end();
     model->discover();
     log_->discoveries.back()->deliver(machine("Renamed", "192.168.1.20", 2222, ConnectionStatus::busy));
+    nextTurn();
 
     EXPECT_EQ(model->machines()[0].name, QStringLiteral("Renamed"));
     EXPECT_EQ(model->selectedMachine()->name, QStringLiteral("Mill"));
@@ -217,6 +264,7 @@ TEST_F(AppModelTest, RescanKeepsOnlyTheSelectionAndStopsTheEarlierRun)
     const auto first = log_->discoveries[0];
     first->deliver(machine("A", "10.0.0.1"));
     first->deliver(machine("B", "10.0.0.2"));
+    nextTurn();
     model->addManualMachine(QStringLiteral("10.0.0.9"), 2222);
     model->selectMachine(model->machines()[1]);
     model->setErrorMessage(QStringLiteral("old"));
@@ -332,7 +380,8 @@ TEST_F(AppModelTest, ConnectionCheckEndsConnectedOrUnavailable)
     EXPECT_EQ(model->machines()[0].status, ConnectionStatus::unavailable);
     EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::unavailable);
     // The connector's time-out is the upload's; for a check the message names the machine.
-    EXPECT_EQ(model->errorMessage(), QStringLiteral("Connection check failed: Mill did not answer within 3 seconds."));
+    EXPECT_EQ(model->errorMessage(),
+        QStringLiteral("Connection check failed: \u2068Mill\u2069 did not answer within 3 seconds."));
     EXPECT_FALSE(model->isCheckingConnection());
 }
 
@@ -548,9 +597,9 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
         {"timed out", errorOf(UploadError::timedOut()),
             QStringLiteral("The machine did not respond before the upload timed out."), last},
         {"file unreadable", errorOf(FileSystemError(QStringLiteral("Permission denied"))),
-            QStringLiteral("Could not read \u201Ca.nc\u201D: Permission denied"), last},
+            QStringLiteral("Could not read \u201C\u2068a.nc\u2069\u201D: Permission denied"), last},
         {"empty file", errorOf(UploadError::rejected(QStringLiteral("a.nc is empty."))),
-            QStringLiteral("a.nc is empty; nothing was sent."), last},
+            QStringLiteral("\u2068a.nc\u2069 is empty; nothing was sent."), last},
         {"cancelled, not by the user", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."),
             cancelled},
         {"task cancelled", errorOf(CancellationError()), std::nullopt, cancelled},

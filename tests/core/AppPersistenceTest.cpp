@@ -245,5 +245,14 @@ TEST_F(AppPersistenceTest, ValueThatCannotBeWrittenRemovesItsKey)
     EXPECT_EQ(reopen().uploads(), std::nullopt);
 }
 
+TEST_F(AppPersistenceTest, NoticesAtTheEndOfUploadsAreOnUntilTurnedOff)
+{
+    EXPECT_TRUE(reopen().notifyWhenUploadsEnd());
+    reopen().setNotifyWhenUploadsEnd(false);
+    EXPECT_FALSE(reopen().notifyWhenUploadsEnd());
+    storeRaw("notifyWhenUploadsEnd", "not a Boolean");
+    EXPECT_TRUE(reopen().notifyWhenUploadsEnd());
+}
+
 } // namespace
 } // namespace quorvel

@@ -61,6 +61,17 @@ bool portIsFree(quint16 port)
     return !error;
 }
 
+// The receive buffer the kernel grants a socket that asks for the discoverer's size.
+int grantedReceiveBuffer()
+{
+    asio::io_context context;
+    asio::ip::udp::socket socket(context, asio::ip::udp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(4 * 1024 * 1024));
+    asio::socket_base::receive_buffer_size granted;
+    socket.get_option(granted);
+    return granted.value();
+}
+
 Machine machine(const char* name, const char* address, quint16 port, ConnectionStatus status)
 {
     return Machine{QString::fromUtf8(name), std::nullopt, QString::fromUtf8(address), port, status};
@@ -183,6 +194,30 @@ TEST(LANMachineDiscoverer, AnotherListenerOnThePortTakesNoAnnouncementAwayFromTh
     }
 
     EXPECT_TRUE(log.waitForMachines(senders)) << log.machines().size() << " of " << senders << " machines";
+}
+
+TEST(LANMachineDiscoverer, ListsEveryMachineOfABurstOfAThousandAnnouncements)
+{
+    // Sent back to back without a pause: four times what the kernel's default receive buffer
+    // holds. A kernel that caps the buffer lower than the burst needs leaves it to the scheduler.
+    if (grantedReceiveBuffer() < 1024 * 1024) {
+        GTEST_SKIP() << "the kernel grants only " << grantedReceiveBuffer() << " bytes of receive buffer";
+    }
+    CallbackLog log;
+    IoThread network;
+    const auto port = freePort();
+    LANMachineDiscoverer discoverer(network.context(), port);
+    Announcer announcer(port);
+
+    const auto handle = discoverer.discover(longRun, log.onMachine(), log.onEnd());
+    constexpr int machines = 1000;
+    for (int index = 0; index < machines; ++index) {
+        announcer.send(
+            QStringLiteral("Mill %1,10.1.%2.%3,2222,0").arg(index).arg(index / 250).arg(index % 250).toUtf8());
+    }
+
+    ASSERT_TRUE(log.waitForMachines(machines)) << log.machines().size() << " of " << machines << " machines";
+    EXPECT_EQ(log.machines().back(), machine("Mill 999", "10.1.3.249", 2222, ConnectionStatus::discovered));
 }
 
 TEST(LANMachineDiscoverer, ConsumerThatStopsGetsNoMoreCallbacksAndTheSocketClosesAtOnce)

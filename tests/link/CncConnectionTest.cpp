@@ -129,6 +129,9 @@ TEST_F(CncConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesTheO
 TEST_F(CncConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextCall)
 {
     connect();
+    // A long wait served first: the short one after it still ends on its own deadline.
+    machine.send(third);
+    EXPECT_EQ(next(10s), third);
     EXPECT_EQ(caught<UploadError>(nextFails(30ms)), UploadError::timedOut());
     machine.send(first);
     EXPECT_EQ(next(), first);

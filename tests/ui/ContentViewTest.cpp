@@ -1,21 +1,24 @@
 // The main window's content over a model with fake services: sidebar, manual entry, selection,
 // the error alert and choosing job files.
 #include "ui/ContentView.h"
+#include "base/InertText.h"
 #include "base/QuorvelError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/DestinationCard.h"
-#include "ui/MachineRow.h"
+#include "ui/MachineList.h"
+#include "ui/MachineListModel.h"
+#include "ui/MachineRowDelegate.h"
 #include "ui/Palette.h"
 #include "ui/StatusDot.h"
 #include "ui/StatusPresentation.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -187,52 +190,57 @@ TEST_F(ContentViewTest, RowsShowStatusDotBusyWordAndNamesAsPlainText)
         machine(QStringLiteral("Shop Router"), QStringLiteral("10.0.0.3"), 2222, ConnectionStatus::busy));
     settle();
 
-    const QList<MachineRow*> rows = view->findChildren<MachineRow*>();
-    ASSERT_EQ(rows.size(), 2);
-    for (MachineRow* row : rows) {
-        const bool busy = row->machine().status == ConnectionStatus::busy;
+    auto* list = child<MachineList>(*view, QStringLiteral("machineList"));
+    const MachineListModel& rows = list->rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QModelIndex index = rows.index(row);
+        const auto shown = index.data(MachineListModel::machineRole).value<Machine>();
+        const bool busy = shown.status == ConnectionStatus::busy;
         // The status hue, deepened where needed to stand out from the list.
-        const QColor dot = child<StatusDot>(*row, QStringLiteral("statusDot"))->color();
-        EXPECT_NEAR(dot.hueF(), StatusPresentation::of(row->machine().status).color.hueF(), 0.02);
-        EXPECT_GE(Palette::contrast(dot, row->palette().color(QPalette::Base)), Palette::minimumContrast);
-        auto* word = row->findChild<QLabel*>(QStringLiteral("busyLabel"));
-        EXPECT_EQ(word != nullptr, busy);
-        if (word) {
-            EXPECT_EQ(word->text(), QStringLiteral("Busy"));
-        }
-        auto* name = child<QLabel>(*row, QStringLiteral("machineName"));
-        EXPECT_EQ(name->textFormat(), Qt::PlainText);
-        EXPECT_EQ(child<QLabel>(*row, QStringLiteral("machineAddress"))->text(), row->machine().ipAddress);
+        const QColor dot = MachineRowDelegate::colors(shown.status, false, list->palette()).dot;
+        EXPECT_NEAR(dot.hueF(), StatusPresentation::of(shown.status).color.hueF(), 0.02);
+        EXPECT_GE(Palette::contrast(dot, list->palette().color(QPalette::Base)), Palette::minimumContrast);
+        EXPECT_EQ(MachineRowDelegate::busyText(shown), busy ? QStringLiteral("Busy") : QString());
+        // The row paints the name's characters as they are (never as rich text), made inert.
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), inertText(shown.name));
+        // The whole name as its tool tip, which shows as plain text too.
+        QTextDocument toolTip;
+        toolTip.setHtml(index.data(Qt::ToolTipRole).toString());
+        EXPECT_EQ(toolTip.toPlainText(), inertText(shown.name));
+        EXPECT_EQ(index.data(MachineListModel::addressRole).toString(), shown.ipAddress);
     }
     // The list keeps the model's order: "<b>Mill</b>" sorts before "Shop Router".
-    EXPECT_EQ(child<QLabel>(*rows.front(), QStringLiteral("machineName"))->text(), QStringLiteral("<b>Mill</b>"));
+    EXPECT_EQ(rows.machineAt(0).name, QStringLiteral("<b>Mill</b>"));
+    EXPECT_EQ(rows.index(0).data().toString(), QStringLiteral("\u2068<b>Mill</b>\u2069"));
 }
 
 TEST_F(ContentViewTest, SelectingARowSelectsItsMachineAndDeselectingKeepsTheSelection)
 {
     harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Alpha"), QStringLiteral("10.0.0.2")));
     harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Beta"), QStringLiteral("10.0.0.3")));
-    auto* list = child<QListWidget>(*view, QStringLiteral("machineList"));
-    ASSERT_EQ(list->count(), 2);
+    settle();
+    auto* list = child<MachineList>(*view, QStringLiteral("machineList"));
+    ASSERT_EQ(list->model()->rowCount(), 2);
 
-    const QRect second = list->visualItemRect(list->item(1));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     ASSERT_TRUE(harness.model->selectedMachine());
     EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Beta"));
     EXPECT_EQ(harness.model->selectedMachine()->status, ConnectionStatus::connecting);
-    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
     auto* name = child<QLabel>(*view, QStringLiteral("destinationName"));
-    EXPECT_EQ(name->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(name->text(), inertText(QStringLiteral("Beta")));
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
     EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Beta"));
-    EXPECT_TRUE(list->item(1)->isSelected());
-    EXPECT_EQ(name->text(), QStringLiteral("Beta"));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
+    EXPECT_EQ(name->text(), inertText(QStringLiteral("Beta")));
     EXPECT_EQ(harness.services.log->checks.size(), 1U);
 
     harness.services.log->endPendingChecks();
     EXPECT_EQ(harness.model->selectedMachine()->status, ConnectionStatus::connected);
-    EXPECT_TRUE(list->item(1)->isSelected());
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1));
 }
 
 TEST_F(ContentViewTest, TheFilePanelsChoiceIsValidatedBeforeTheModelGetsIt)

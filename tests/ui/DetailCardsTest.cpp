@@ -1,4 +1,5 @@
 // The detail column's cards over a model with fake services.
+#include "base/InertText.h"
 #include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
@@ -95,14 +96,14 @@ TEST_F(DetailCardsTest, DestinationShowsThePlaceholderOrTheSelectedMachine)
 
     harness.model->selectMachine(machine(QStringLiteral("<i>Shop</i>")));
     EXPECT_FALSE(widget("destinationPlaceholder")->isVisible());
-    EXPECT_EQ(text("destinationName"), QStringLiteral("<i>Shop</i>"));
+    EXPECT_EQ(text("destinationName"), inertText(QStringLiteral("<i>Shop</i>")));
     EXPECT_EQ(child<QLabel>(*view, QStringLiteral("destinationName"))->textFormat(), Qt::PlainText);
     EXPECT_EQ(text("destinationDetail"), QStringLiteral("Model unknown \u00B7 192.168.1.20:2222"));
 
     Machine withModel = machine(QStringLiteral("Bench Router"), QStringLiteral("10.0.0.9"), 2223);
     withModel.model = QStringLiteral("R2 %1");
     harness.model->selectMachine(withModel);
-    EXPECT_EQ(text("destinationDetail"), QStringLiteral("R2 %1 \u00B7 10.0.0.9:2223"));
+    EXPECT_EQ(text("destinationDetail"), inertText(QStringLiteral("R2 %1")) + QStringLiteral(" \u00B7 10.0.0.9:2223"));
     EXPECT_EQ(child<StatusBadge>(*view, QStringLiteral("statusBadge"))->text(), QStringLiteral("Available"));
 }
 
@@ -115,7 +116,7 @@ TEST_F(DetailCardsTest, ReviewUploadNeedsAMachineAndAFileAndNoRunningUpload)
     EXPECT_FALSE(review->isEnabled());
     harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("part.nc"), 20'000));
     EXPECT_TRUE(review->isEnabled());
-    EXPECT_EQ(text("fileName"), QStringLiteral("part.nc"));
+    EXPECT_EQ(text("fileName"), inertText(QStringLiteral("part.nc")));
     EXPECT_EQ(text("fileSize"), DisplayFormat::byteCount(20'000));
     EXPECT_FALSE(button("chooseFileButton")->isVisible());
 
@@ -134,7 +135,8 @@ TEST_F(DetailCardsTest, TheTransferCardShowsEachPhase)
     // On show from the start, before the uploader's first value, naming what goes where.
     EXPECT_TRUE(widget("transferCard")->isVisible());
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Preparing"));
-    EXPECT_EQ(text("transferSubject"), QStringLiteral("part.nc to Bench Router"));
+    EXPECT_EQ(text("transferSubject"),
+        inertText(QStringLiteral("part.nc")) + QStringLiteral(" to ") + inertText(QStringLiteral("Bench Router")));
 
     struct Case {
         TransferProgress progress;
@@ -205,7 +207,7 @@ TEST_F(DetailCardsTest, RecentFilesShowAtMostFiveRowsWithDividersBetween)
         EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("divider")).size(), rows - 1);
         EXPECT_EQ(card->findChildren<QLabel*>(QStringLiteral("recentFilesEmpty")).size(), 0);
     }
-    EXPECT_EQ(child<QLabel>(*card, QStringLiteral("recentFileName"))->text(), QStringLiteral("job6.nc"));
+    EXPECT_EQ(child<QLabel>(*card, QStringLiteral("recentFileName"))->text(), inertText(QStringLiteral("job6.nc")));
 }
 
 TEST_F(DetailCardsTest, ARecentRowTakesAClickBetweenNameAndSize)
@@ -217,7 +219,8 @@ TEST_F(DetailCardsTest, ARecentRowTakesAClickBetweenNameAndSize)
 
     QWidget* row = nullptr;
     for (QWidget* candidate : view->findChildren<QWidget*>(QStringLiteral("recentFileRow"))) {
-        if (child<QLabel>(*candidate, QStringLiteral("recentFileName"))->text() == QStringLiteral("older.nc")) {
+        if (child<QLabel>(*candidate, QStringLiteral("recentFileName"))->text()
+            == inertText(QStringLiteral("older.nc"))) {
             row = candidate;
         }
     }

@@ -1,7 +1,8 @@
 // Renders every window and card state into PNG files under the build folder, for a person to look
-// at, in four looks: the light palette, a dark palette, an 11 pt font, and (run with
-// QT_SCALE_FACTOR=1.25, see tests/CMakeLists.txt) a scale of 1.25. Each picture must come out, and no label or
-// button may cut its text: a text that does not fit must be shortened with "…" instead.
+// at, in five looks: the light palette, a dark palette, an 11 pt font, German (its longer texts
+// included), and (run with QT_SCALE_FACTOR=1.25, see tests/CMakeLists.txt) a scale of 1.25. Each picture must come out,
+// and no label or button may cut its text: a text that does not fit must be shortened with "…" instead.
+#include "app/UserLanguage.h"
 #include "core/AppPersistence.h"
 #include "core/UploadRecord.h"
 #include "link/UploadError.h"
@@ -12,6 +13,7 @@
 #include "ui/DetailColumn.h"
 #include "ui/MachineSidebar.h"
 #include "ui/MainWindow.h"
+#include "ui/MakerInspiration.h"
 #include "ui/ManualEntryForm.h"
 #include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
@@ -30,7 +32,7 @@
 namespace quorvel::testing {
 namespace {
 
-enum class Look { light, dark, largeFont };
+enum class Look { light, dark, largeFont, german };
 
 QString lookName(Look look)
 {
@@ -43,11 +45,28 @@ QString lookName(Look look)
         return QStringLiteral("light");
     case Look::dark:
         return QStringLiteral("dark");
+    case Look::german:
+        return QStringLiteral("german");
     case Look::largeFont:
         break;
     }
     return QStringLiteral("font-11pt");
 }
+
+// The German catalogue and German numbers for the life of the object.
+class ScopedGerman {
+public:
+    ScopedGerman() : language_(german()) { QLocale::setDefault(german()); }
+    ScopedGerman(const ScopedGerman&) = delete;
+    ScopedGerman& operator=(const ScopedGerman&) = delete;
+    ~ScopedGerman() { QLocale::setDefault(before_); }
+
+private:
+    [[nodiscard]] static QLocale german() { return {QLocale::German, QLocale::Germany}; }
+
+    QLocale before_;
+    UserLanguage language_;
+};
 
 // What the text of a label needs: one line per line of text, or the wrapped height.
 bool isClipped(const QLabel& label)
@@ -123,6 +142,10 @@ protected:
 TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
 {
     const ScopedLook look(palette(), font());
+    std::optional<ScopedGerman> german;
+    if (GetParam() == Look::german) {
+        german.emplace();
+    }
     Workspace workspace;
     workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
     FakeServices services;
@@ -170,7 +193,7 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     window.quitQuestion()->reject();
     window.content().detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(10));
     auto* title = window.findChild<QLabel*>(QStringLiteral("transferTitle"));
-    QTRY_COMPARE_WITH_TIMEOUT(title->text(), QStringLiteral("Waiting for the machine\u2026"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(title->text(), TransferCard::tr("Waiting for the machine\u2026"), 2000);
     save(window, QStringLiteral("main-waiting"));
     upload->end(std::make_exception_ptr(UploadError::timedOut()));
     save(*window.content().errorAlert(), QStringLiteral("error-alert"));
@@ -201,20 +224,23 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     app.showSettings();
     save(app.settingsView(), QStringLiteral("settings"));
     app.showAbout();
-    app.aboutView().setQuote(QStringLiteral("A ship in harbour is safe, but that is not what ships are built for."));
+    // The longest saying: "A ship in harbour is safe, ...".
+    app.aboutView().setQuote(MakerInspiration::quotes().at(5));
     save(app.aboutView(), QStringLiteral("about"));
 
     window.resize(2000, 900);
     save(window, QStringLiteral("main-wide"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, GalleryTest, ::testing::Values(Look::light, Look::dark, Look::largeFont),
+INSTANTIATE_TEST_SUITE_P(Looks, GalleryTest, ::testing::Values(Look::light, Look::dark, Look::largeFont, Look::german),
     [](const ::testing::TestParamInfo<Look>& info) {
         switch (info.param) {
         case Look::light:
             return "light";
         case Look::dark:
             return "dark";
+        case Look::german:
+            return "german";
         case Look::largeFont:
             break;
         }

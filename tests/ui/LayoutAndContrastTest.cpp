@@ -54,9 +54,9 @@ TEST(LayoutTest, TheSheetGrowsForALargeFontAndShortensLongNamesInTheMiddle)
         auto* value = child<ElidedLabel>(sheet, QString::fromLatin1(name));
         EXPECT_TRUE(value->isElided()) << name;
         EXPECT_TRUE(value->text().contains(QChar(0x2026))) << name;
-        EXPECT_TRUE(value->text().endsWith(QStringLiteral("try.gcode"))) << name << ": the extension stays";
+        EXPECT_TRUE(value->text().endsWith(QStringLiteral("try.gcode\u2069"))) << name << ": the extension stays";
         EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width()) << name;
-        EXPECT_TRUE(shownToolTip(value->toolTip()).endsWith(longName)) << name;
+        EXPECT_TRUE(shownToolTip(value->toolTip()).endsWith(longName + QStringLiteral("\u2069"))) << name;
     }
 }
 

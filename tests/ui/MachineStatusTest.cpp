@@ -3,12 +3,13 @@
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/ContentView.h"
-#include "ui/MachineRow.h"
+#include "ui/MachineList.h"
+#include "ui/MachineListModel.h"
+#include "ui/MachineRowDelegate.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -51,24 +52,23 @@ protected:
         view = std::make_unique<ContentView>(*harness.model);
         view->resize(1000, 700);
         view->show();
-        list = child<QListWidget>(*view, QStringLiteral("machineList"));
+        list = child<MachineList>(*view, QStringLiteral("machineList"));
     }
 
-    [[nodiscard]] MachineRow* row(int index) const
-    {
-        return qobject_cast<MachineRow*>(list->itemWidget(list->item(index)));
-    }
+    [[nodiscard]] QRect rowRect(int row) const { return list->visualRect(list->model()->index(row, 0)); }
+    [[nodiscard]] bool isSelected(int row) const { return list->selectionModel()->isRowSelected(row); }
 
     ModelHarness harness;
     std::unique_ptr<ContentView> view;
-    QListWidget* list = nullptr;
+    MachineList* list = nullptr;
 };
 
 TEST_F(MachineListTest, TheSelectedRowStaysLitWhenItsStatusChangesAndDrawsInHighlightedText)
 {
     harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Alpha"), QStringLiteral("192.168.1.2")));
     harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Beta"), QStringLiteral("192.168.1.3")));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    settle();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect(1).center());
     harness.services.log->endPendingChecks();
 
     // The discoverer reports the machine again with its announced status: another value, same id.
@@ -76,17 +76,16 @@ TEST_F(MachineListTest, TheSelectedRowStaysLitWhenItsStatusChangesAndDrawsInHigh
         machine(QStringLiteral("Beta"), QStringLiteral("192.168.1.3"), 2222, ConnectionStatus::busy));
     settle();
     EXPECT_NE(harness.model->machines().at(1), *harness.model->selectedMachine());
-    EXPECT_TRUE(list->item(1)->isSelected());
-    ASSERT_TRUE(row(1)->isSelected());
-    EXPECT_FALSE(row(0)->isSelected());
+    ASSERT_TRUE(isSelected(1));
+    EXPECT_FALSE(isSelected(0));
 
-    const QPalette palette = QApplication::palette();
-    for (const char* name : {"machineName", "machineAddress", "busyLabel"}) {
-        auto* label = child<QLabel>(*row(1), QString::fromLatin1(name));
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), palette.color(QPalette::HighlightedText)) << name;
+    // What the delegate paints the selected busy row and the other one with.
+    const QPalette palette = list->palette();
+    const MachineRowDelegate::Colors lit = MachineRowDelegate::colors(ConnectionStatus::busy, true, palette);
+    for (const QColor& text : {lit.name, lit.address, lit.busy}) {
+        EXPECT_EQ(text, palette.color(QPalette::HighlightedText));
     }
-    EXPECT_GE(Palette::contrast(
-                  child<QLabel>(*row(0), QStringLiteral("machineAddress"))->palette().color(QPalette::WindowText),
+    EXPECT_GE(Palette::contrast(MachineRowDelegate::colors(list->rows().machineAt(0).status, false, palette).address,
                   palette.color(QPalette::Base)),
         Palette::minimumContrast);
 }
@@ -101,7 +100,7 @@ TEST_F(MachineListTest, RowsShowThePortWhenItIsNotTheUsualOne)
     const QStringList expected{
         QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1:2223"), QStringLiteral("127.0.0.1:2224")};
     for (int index = 0; index < 3; ++index) {
-        EXPECT_EQ(child<QLabel>(*row(index), QStringLiteral("machineAddress"))->text(), expected.at(index));
+        EXPECT_EQ(list->model()->index(index, 0).data(MachineListModel::addressRole).toString(), expected.at(index));
     }
 }
 

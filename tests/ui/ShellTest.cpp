@@ -315,6 +315,7 @@ TEST_F(ShellTest, QuittingDuringAnUploadAsksFirstByEveryWayOfQuitting)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     services.log->discoveries.back()->deliver(machine(QStringLiteral("Bench Router")));
+    settle();
     app->model().selectMachine(app->model().machines().front());
     app->model().chooseFile(workspace.jobFile(QStringLiteral("part.nc")));
     app->model().upload(true);

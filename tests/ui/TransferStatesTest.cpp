@@ -1,5 +1,6 @@
 // What the transfer card and the controls around it show from the start of an upload to its end,
 // and the texts that tell the user what went wrong with which file or machine.
+#include "base/InertText.h"
 #include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
@@ -10,7 +11,7 @@
 #include "ui/UploadLock.h"
 
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
@@ -145,7 +146,7 @@ TEST_F(TransferStatesTest, TheCardStaysOnShowFromOneUploadToTheNext)
 TEST_F(TransferStatesTest, WhileUploadingNothingCanChangeItsMachineOrFileAndTheCardKeepsNamingThem)
 {
     startUpload();
-    auto* list = child<QListWidget>(*view, QStringLiteral("machineList"));
+    auto* list = child<QListView>(*view, QStringLiteral("machineList"));
     QWidget* locked[] = {list, widget("manualEntry"), widget("chooseAnotherButton"), widget("recentFileRow")};
     for (QWidget* control : locked) {
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
@@ -153,7 +154,7 @@ TEST_F(TransferStatesTest, WhileUploadingNothingCanChangeItsMachineOrFileAndTheC
     }
 
     // Clicks on the other machine and on a recent file do nothing.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     QTest::mouseClick(view->findChildren<QWidget*>(QStringLiteral("recentFileRow")).at(1), Qt::LeftButton);
     EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Bench Router"));
     EXPECT_EQ(harness.model->selectedFile()->fileName(), QStringLiteral("part.nc"));
@@ -168,7 +169,8 @@ TEST_F(TransferStatesTest, WhileUploadingNothingCanChangeItsMachineOrFileAndTheC
 
     // Even a selection made another way leaves the card with the upload's own file and machine.
     harness.model->selectMachine(harness.model->machines().at(1));
-    EXPECT_EQ(text("transferSubject"), QStringLiteral("part.nc to Bench Router"));
+    EXPECT_EQ(text("transferSubject"),
+        inertText(QStringLiteral("part.nc")) + QStringLiteral(" to ") + inertText(QStringLiteral("Bench Router")));
 
     harness.services.log->uploads.back()->end();
     for (QWidget* control : locked) {
@@ -183,20 +185,21 @@ TEST_F(TransferStatesTest, MessagesNameTheirMachineOrFile)
     harness.model->selectMachine(harness.model->machines().at(1));
     harness.services.log->endPendingChecks(std::make_exception_ptr(UploadError::timedOut()));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->text(), QStringLiteral("Connection check failed: Mill 1 did not answer within 3 seconds."));
+    EXPECT_EQ(alert()->text(),
+        QStringLiteral("Connection check failed: \u2068Mill 1\u2069 did not answer within 3 seconds."));
     harness.model->setErrorMessage(std::nullopt);
 
     // A file the uploader finds empty never reached the machine.
     FakeUpload& upload = startUpload();
     upload.end(std::make_exception_ptr(UploadError::rejected(QStringLiteral("part.nc is empty."))));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->text(), QStringLiteral("part.nc is empty; nothing was sent."));
+    EXPECT_EQ(alert()->text(), QStringLiteral("\u2068part.nc\u2069 is empty; nothing was sent."));
     harness.model->setErrorMessage(std::nullopt);
 
     // A file that has gone.
     view->openJobFile(QUrl::fromLocalFile(harness.workspace.path(QStringLiteral("gone.nc"))));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_TRUE(alert()->text().startsWith(QStringLiteral("Could not read \u201Cgone.nc\u201D: ")))
+    EXPECT_TRUE(alert()->text().startsWith(QStringLiteral("Could not read \u201C\u2068gone.nc\u2069\u201D: ")))
         << alert()->text().toStdString();
 }
 

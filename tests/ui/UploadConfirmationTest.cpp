@@ -1,4 +1,5 @@
 // The confirmation sheet over a model with fake services, opened as the main window opens it.
+#include "base/InertText.h"
 #include "core/AppPersistence.h"
 #include "core/UploadRecord.h"
 #include "support/QtPrinters.h"
@@ -59,10 +60,10 @@ TEST_F(UploadConfirmationTest, WithoutADuplicateTheSheetIsShortAndReturnUploads)
     EXPECT_TRUE(child<QPushButton>(*sheet, QStringLiteral("sheetUploadButton"))->isEnabled());
 
     const std::pair<const char*, QString> values[] = {
-        {"destinationValue", QStringLiteral("<b>Mill</b>")},
+        {"destinationValue", inertText(QStringLiteral("<b>Mill</b>"))},
         {"addressValue", QStringLiteral("192.168.1.20:2222")},
-        {"fileNameValue", QStringLiteral("my part.nc")},
-        {"remotePathValue", QStringLiteral("/sd/gcodes/my part.nc")},
+        {"fileNameValue", inertText(QStringLiteral("my part.nc"))},
+        {"remotePathValue", inertText(QStringLiteral("/sd/gcodes/my part.nc"))},
     };
     for (const auto& [name, value] : values) {
         auto* label = child<QLabel>(*sheet, QString::fromLatin1(name));

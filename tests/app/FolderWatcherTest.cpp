@@ -1,0 +1,117 @@
+#include "app/FolderWatcher.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Settling and re-listing in tens of milliseconds.
+constexpr FolderWatchTimings quick{.settleTime = 60ms, .rescanInterval = 40ms};
+
+// A temporary folder with a watcher started on it.
+class FolderWatcherTest : public ::testing::Test {
+protected:
+    void write(const QString& name, const QByteArray& bytes = "G0 X0\n") const
+    {
+        QFile file(folder_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    void startWatching(FolderWatchTimings timings = quick)
+    {
+        watcher_ = std::make_unique<FolderWatcher>(folder_.path(), timings);
+        QSignalSpy watching(watcher_.get(), &FolderWatcher::watching);
+        QObject::connect(watcher_.get(), &FolderWatcher::fileReady, [this](const QString& path) {
+            ready_.append(QFileInfo(path).fileName());
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder_.path()).absolutePath());
+        });
+        ASSERT_TRUE(watching.wait(5000));
+    }
+    // Waits until the names have been reported, then for some settle times more, so that a
+    // name reported twice shows.
+    void expectReady(const QStringList& names)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ready_.size() >= names.size(); }, 5000));
+        QTest::qWait(5 * int(quick.settleTime.count()));
+        EXPECT_EQ(ready_, names);
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<FolderWatcher> watcher_;
+    QStringList ready_;
+};
+
+TEST_F(FolderWatcherTest, NewAndReplacedJobFilesAreReportedOnceButNotWhatWasThereOrSkippedNames)
+{
+    write(QStringLiteral("before.nc"));
+    write(QStringLiteral("replaced.nc"));
+    startWatching();
+
+    write(QStringLiteral("NEW.GCODE"));
+    write(QStringLiteral(".hidden.nc"));
+    write(QStringLiteral("backup.nc~"));
+    write(QStringLiteral("notes.txt"));
+    expectReady({QStringLiteral("NEW.GCODE")});
+
+    write(QStringLiteral("replaced.nc"), "G1 X10 F1200\n");
+    expectReady({QStringLiteral("NEW.GCODE"), QStringLiteral("replaced.nc")});
+}
+
+TEST_F(FolderWatcherTest, AFileSavedUnderATemporaryNameAndRenamedIsReportedOnceUnderItsName)
+{
+    write(QStringLiteral("job.nc"));
+    startWatching();
+    write(QStringLiteral("job.nc.tmp"), QByteArray(20000, 'G'));
+    ASSERT_TRUE(QFile::remove(folder_.filePath(QStringLiteral("job.nc"))));
+    ASSERT_TRUE(
+        QFile::rename(folder_.filePath(QStringLiteral("job.nc.tmp")), folder_.filePath(QStringLiteral("job.nc"))));
+    expectReady({QStringLiteral("job.nc")});
+}
+
+// A folder's change notices do not cover writes into a file that is already there, just as a
+// network folder sends none at all: only the timed listing finds such a change.
+TEST_F(FolderWatcherTest, TheTimedListingFindsChangesThatSendNoNotice)
+{
+    write(QStringLiteral("in place.nc"));
+    startWatching({.settleTime = quick.settleTime, .rescanInterval = 1h});
+    write(QStringLiteral("in place.nc"), "G1 X20 Y1\n");
+    QTest::qWait(5 * int(quick.settleTime.count()));
+    EXPECT_EQ(ready_, QStringList());
+
+    startWatching();
+    write(QStringLiteral("in place.nc"), "G1 X30 Y5 Z2\n");
+    expectReady({QStringLiteral("in place.nc")});
+}
+
+TEST_F(FolderWatcherTest, AFolderThatCannotBeReadIsReportedAndWatchedOnceItAppears)
+{
+    const QString later = folder_.filePath(QStringLiteral("later"));
+    FolderWatcher watcher(later, quick);
+    QSignalSpy readable(&watcher, &FolderWatcher::readableChanged);
+    QSignalSpy watching(&watcher, &FolderWatcher::watching);
+    QSignalSpy ready(&watcher, &FolderWatcher::fileReady);
+    ASSERT_TRUE(readable.wait(5000));
+    EXPECT_FALSE(watcher.isReadable());
+
+    ASSERT_TRUE(QDir().mkdir(later));
+    ASSERT_TRUE(watching.wait(5000));
+    EXPECT_TRUE(watcher.isReadable());
+    QFile file(later + QStringLiteral("/first.cnc"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("G0\n");
+    file.close();
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(ready.takeFirst().constFirst().toString(), later + QStringLiteral("/first.cnc"));
+}
+
+} // namespace
+} // namespace quorvel

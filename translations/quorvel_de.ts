@@ -1,0 +1,524 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>quorvel::AboutView</name>
+    <message>
+        <source>About Quorvel</source>
+        <translation>Über Quorvel</translation>
+    </message>
+    <message>
+        <source>Made by and for makers. Quorvel only copies files; the machine is yours to run.</source>
+        <translation>Von Makern für Maker. Quorvel kopiert nur Dateien; die Maschine bedienen Sie selbst.</translation>
+    </message>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation>Version %1 (%2)</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <extracomment>The quotation marks around the maker&apos;s saying in About.</extracomment>
+        <translation>„%1“</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::AppModel</name>
+    <message>
+        <source>Discovery failed: %1</source>
+        <translation>Suche nach Maschinen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Manual machine</source>
+        <translation>Manuell eingetragene Maschine</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 did not answer within %n seconds.</source>
+        <translation>
+            <numerusform>%1 hat nicht innerhalb von %n Sekunde geantwortet.</numerusform>
+            <numerusform>%1 hat nicht innerhalb von %n Sekunden geantwortet.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Connection check failed: %1</source>
+        <translation>Verbindungsprüfung fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>%1 is empty; nothing was sent.</source>
+        <translation>%1 ist leer; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Could not read “%1”: %2</source>
+        <translation>„%1“ konnte nicht gelesen werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ContentView</name>
+    <message>
+        <source>Choose a job file</source>
+        <translation>Auftragsdatei wählen</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>Job files (%1)</source>
+        <translation>Auftragsdateien (%1)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::DestinationCard</name>
+    <message>
+        <source>Destination</source>
+        <translation>Ziel</translation>
+    </message>
+    <message>
+        <source>Choose a destination</source>
+        <translation>Ziel wählen</translation>
+    </message>
+    <message>
+        <source>Select a discovered machine or enter its IP address.</source>
+        <translation>Wählen Sie eine gefundene Maschine oder geben Sie ihre IP-Adresse ein.</translation>
+    </message>
+    <message>
+        <source>Model unknown</source>
+        <translation>Modell unbekannt</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::DetailHeader</name>
+    <message>
+        <source>Send job files to a CNC machine without starting them.</source>
+        <translation>Auftragsdateien an eine CNC-Maschine senden, ohne sie zu starten.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::DisplayFormat</name>
+    <message>
+        <source>%1 byte</source>
+        <translation>%1 Byte</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::FileCard</name>
+    <message>
+        <source>Job file</source>
+        <translation>Auftragsdatei</translation>
+    </message>
+    <message>
+        <source>Choose an .nc, .cnc or .gcode file…</source>
+        <translation>Eine .nc-, .cnc- oder .gcode-Datei wählen…</translation>
+    </message>
+    <message>
+        <source>Choose Another…</source>
+        <translation>Andere wählen…</translation>
+    </message>
+    <message>
+        <source>Sent uncompressed to %1 on the machine</source>
+        <extracomment>%1 is the machine&apos;s folder for job files, such as &quot;/sd/gcodes&quot;.</extracomment>
+        <translation>Wird unkomprimiert in %1 auf der Maschine abgelegt</translation>
+    </message>
+    <message>
+        <source>Review Upload</source>
+        <translation>Hochladen prüfen</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::MachineRowDelegate</name>
+    <message>
+        <source>Busy</source>
+        <translation>Belegt</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::MachineSidebar</name>
+    <message>
+        <source>Machines</source>
+        <translation>Maschinen</translation>
+    </message>
+    <message>
+        <source>Local network</source>
+        <translation>Lokales Netzwerk</translation>
+    </message>
+    <message>
+        <source>Scan for machines</source>
+        <translation>Nach Maschinen suchen</translation>
+    </message>
+    <message>
+        <source>More machines announced themselves than the list shows (%1).</source>
+        <translation>Es haben sich mehr Maschinen gemeldet, als die Liste zeigt (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::MainWindow</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Choose Job File…</source>
+        <translation>Auftragsdatei &amp;wählen…</translation>
+    </message>
+    <message>
+        <source>&amp;Settings…</source>
+        <translation>&amp;Einstellungen…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;About Quorvel</source>
+        <translation>Ü&amp;ber Quorvel</translation>
+    </message>
+    <message>
+        <source>Check for &amp;Updates…</source>
+        <translation>Nach &amp;Updates suchen…</translation>
+    </message>
+    <message>
+        <source>An upload to %1 is running. Quit and cancel it?</source>
+        <extracomment>%1 is the machine&apos;s name, or &quot;the machine&quot;.</extracomment>
+        <translation>Es wird gerade auf %1 hochgeladen. Hochladen abbrechen und Quorvel beenden?</translation>
+    </message>
+    <message>
+        <source>the machine</source>
+        <translation>die Maschine</translation>
+    </message>
+    <message>
+        <source>Cancel Upload and Quit</source>
+        <translation>Abbrechen und beenden</translation>
+    </message>
+    <message>
+        <source>Keep Uploading</source>
+        <translation>Weiter hochladen</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::MakerInspiration</name>
+    <message>
+        <source>Stand on the shoulders of giants.</source>
+        <translation>Auf den Schultern von Riesen stehen.</translation>
+    </message>
+    <message>
+        <source>Measure twice, cut once.</source>
+        <translation>Zweimal messen, einmal schneiden.</translation>
+    </message>
+    <message>
+        <source>The best way to predict the future is to invent it.</source>
+        <translation>Die Zukunft sagt man am besten vorher, indem man sie erfindet.</translation>
+    </message>
+    <message>
+        <source>Make it work, make it right, make it fast.</source>
+        <translation>Erst muss es laufen, dann richtig laufen, dann schnell laufen.</translation>
+    </message>
+    <message>
+        <source>The details are not the details. They make the design.</source>
+        <translation>Die Details sind nicht nur Details. Sie machen die Gestaltung aus.</translation>
+    </message>
+    <message>
+        <source>A ship in harbour is safe, but that is not what ships are built for.</source>
+        <translation>Im Hafen ist ein Schiff sicher, doch dafür werden Schiffe nicht gebaut.</translation>
+    </message>
+    <message>
+        <source>If a job&apos;s worth doing, it&apos;s worth doing well.</source>
+        <translation>Wenn schon, denn schon.</translation>
+    </message>
+    <message>
+        <source>Perfect is the enemy of done.</source>
+        <translation>Das Perfekte ist der Feind des Fertigen.</translation>
+    </message>
+    <message>
+        <source>Every expert was once a beginner.</source>
+        <translation>Es ist noch kein Meister vom Himmel gefallen.</translation>
+    </message>
+    <message>
+        <source>First make the thing, then make the thing better.</source>
+        <translation>Erst bauen, dann besser bauen.</translation>
+    </message>
+    <message>
+        <source>Spread a little happiness with a random act of kindness today.</source>
+        <translation>Machen Sie heute jemandem mit einer kleinen Freundlichkeit eine Freude.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ManualEntryForm</name>
+    <message>
+        <source>Enter IP address</source>
+        <translation>IP-Adresse eingeben</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Enter a valid IPv4 address and port.</source>
+        <translation>Geben Sie eine gültige IPv4-Adresse und einen gültigen Port ein.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::RecentFilesCard</name>
+    <message>
+        <source>Recent files</source>
+        <translation>Zuletzt gewählte Dateien</translation>
+    </message>
+    <message>
+        <source>Files you choose will appear here.</source>
+        <translation>Hier erscheinen die Dateien, die Sie wählen.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::SafetyBanner</name>
+    <message>
+        <source>Upload only</source>
+        <translation>Nur hochladen</translation>
+    </message>
+    <message>
+        <source>Quorvel never opens, selects or starts a job and contains no motion-control commands.</source>
+        <translation>Quorvel öffnet, wählt oder startet nie einen Auftrag und enthält keine Befehle zur Bewegungssteuerung.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::SettingsView</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation>Automatisch nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>At launch, Quorvel asks %1/vantoll whether a newer version is available. The request carries a random install identifier used only to count installs — nothing about you or your files is sent.</source>
+        <translation>Beim Start fragt Quorvel bei %1/vantoll nach, ob eine neuere Version verfügbar ist. Die Anfrage enthält eine zufällige Installationskennung, die nur zum Zählen der Installationen dient – nichts über Sie oder Ihre Dateien wird gesendet.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::StatusPresentation</name>
+    <message>
+        <source>Available</source>
+        <translation>Verfügbar</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Verbindet</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Belegt</translation>
+    </message>
+    <message>
+        <source>Unavailable</source>
+        <translation>Nicht erreichbar</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::TransferCard</name>
+    <message>
+        <source>Transfer</source>
+        <translation>Übertragung</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation>Wird vorbereitet</translation>
+    </message>
+    <message>
+        <source>Uploading</source>
+        <translation>Wird hochgeladen</translation>
+    </message>
+    <message>
+        <source>Verifying on the machine…</source>
+        <translation>Wird auf der Maschine geprüft…</translation>
+    </message>
+    <message>
+        <source>Upload complete</source>
+        <translation>Hochladen abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <extracomment>The transfer card&apos;s subject: a job file&apos;s name, then the machine&apos;s name.</extracomment>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation>Hochladen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Waiting for the machine…</source>
+        <translation>Warten auf die Maschine…</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <extracomment>Bytes sent of the file&apos;s size, such as &quot;20 kB of 48 kB&quot;.</extracomment>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <extracomment>A transfer rate: an amount of bytes per second.</extracomment>
+        <translation>%1/s</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::UpdateAlert</name>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Update Available</source>
+        <translation>Update verfügbar</translation>
+    </message>
+    <message>
+        <source>Update Check Failed</source>
+        <translation>Suche nach Updates fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Up to Date</source>
+        <translation>Auf dem neuesten Stand</translation>
+    </message>
+    <message>
+        <source>Quorvel %1 is available from %2.</source>
+        <translation>Quorvel %1 ist unter %2 erhältlich.</translation>
+    </message>
+    <message>
+        <source>You are running the latest version of Quorvel.</source>
+        <translation>Sie verwenden die neueste Version von Quorvel.</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::UpdateChecker</name>
+    <message>
+        <source>The server of the update feed at %1 did not answer in time.</source>
+        <translation>Der Server des Update-Feeds unter %1 hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>The update feed at %1 is too large.</source>
+        <translation>Der Update-Feed unter %1 ist zu groß.</translation>
+    </message>
+    <message>
+        <source>The update feed at %1 could not be read.</source>
+        <translation>Der Update-Feed unter %1 konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Could not reach %1 to check for updates: %2</source>
+        <translation>%1 war für die Suche nach Updates nicht erreichbar: %2</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::UploadConfirmationView</name>
+    <message>
+        <source>Confirm upload</source>
+        <translation>Hochladen bestätigen</translation>
+    </message>
+    <message>
+        <source>This sends the file only. It will not start a job.</source>
+        <translation>Es wird nur die Datei gesendet. Kein Auftrag wird gestartet.</translation>
+    </message>
+    <message>
+        <source>Destination</source>
+        <translation>Ziel</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Remote path</source>
+        <translation>Pfad auf der Maschine</translation>
+    </message>
+    <message>
+        <source>This exact file was uploaded to this machine in the last 24 hours.</source>
+        <translation>Genau diese Datei wurde in den letzten 24 Stunden auf diese Maschine hochgeladen.</translation>
+    </message>
+    <message>
+        <source>Upload it again</source>
+        <translation>Erneut hochladen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::UploadLock</name>
+    <message>
+        <source>An upload is running. Wait for it to end or cancel it first.</source>
+        <translation>Es wird gerade hochgeladen. Warten Sie, bis das Hochladen endet, oder brechen Sie es zuerst ab.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::main</name>
+    <message>
+        <source>Sends CNC job files to CNC machines.</source>
+        <translation>Sendet CNC-Auftragsdateien an CNC-Maschinen.</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <extracomment>The name of the argument in --help (&quot;[file]&quot; is how it is written in the usage line).</extracomment>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>A job file (.nc, .cnc, .gcode) to choose.</source>
+        <translation>Eine Auftragsdatei (.nc, .cnc, .gcode), die gewählt wird.</translation>
+    </message>
+    <message>
+        <source>[file]</source>
+        <translation>[Datei]</translation>
+    </message>
+</context>
+</TS>
