@@ -77,8 +77,15 @@ MinimalMachine::MinimalMachine() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
 MinimalMachine::~MinimalMachine()
 {
     ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
     ::close(listener_);
+}
+
+void MinimalMachine::waitUntilServed()
+{
+    thread_.join();
 }
 
 void MinimalMachine::serve() const

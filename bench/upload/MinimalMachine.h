@@ -17,6 +17,8 @@ public:
     ~MinimalMachine();
 
     [[nodiscard]] quint16 port() const { return port_; }
+    // Returns once the machine has served its upload (or its connection ended).
+    void waitUntilServed();
 
 private:
     void serve() const;

@@ -3,7 +3,7 @@
 // the pair. bench/README.md explains the figures.
 //
 //   quorvel-upload-bench [--repetitions N] [--size MiB] [--machines N] [--latency-size MiB] [--latency ms]
-//                        [--cli PATH] [--sim PATH]
+//                        [--large-size MiB] [--read-ahead CHUNKS] [--cli PATH] [--sim PATH]
 #include "ChildProcess.h"
 #include "MinimalMachine.h"
 #include "RequestResponsePair.h"
@@ -44,6 +44,11 @@ struct BenchOptions {
     int machines = 8;
     qint64 latencySize = 4 * mebibyte;
     int latencyMilliseconds = 2;
+    // A sparse file of this size goes to `machines` minimal machines for the CLI's peak resident
+    // size; 0 leaves it out.
+    qint64 largeSize = 1024 * mebibyte;
+    // Read-ahead of the in-process uploader (the minimal machine's row); -1: the product's.
+    int readAhead = -1;
 };
 
 qint64 chunksOf(qint64 size)
@@ -60,6 +65,17 @@ double perHundredMiB(double seconds, qint64 bytes)
 {
     std::fprintf(stderr, "quorvel-upload-bench: %s\n", qPrintable(text));
     std::exit(1);
+}
+
+// A job file of `size` bytes that holds no memory and no disk: a hole of that length.
+QString makeSparseJobFile(const QString& folder, qint64 size)
+{
+    QString path = QDir(folder).filePath(QStringLiteral("sparse-%1.nc").arg(size));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+        giveUp(QStringLiteral("cannot make %1").arg(path));
+    }
+    return path;
 }
 
 // A job file of `size` bytes, written in small pieces so that this process never holds it.
@@ -168,11 +184,16 @@ CliRun runCli(const BenchOptions& options, const QString& scratch, const QString
 }
 
 // The uploader in this process against a machine that checks nothing: its rate over the transfer.
-double uploadToMinimalMachine(const QString& path)
+double uploadToMinimalMachine(const QString& path, int readAhead)
 {
     const MinimalMachine machine;
+    JobFileWorkers::Settings settings = JobFileWorkers::defaultSettings();
+    if (readAhead >= 0) {
+        settings.readAheadChunks = readAhead;
+    }
+    const auto files = std::make_shared<JobFileWorkers>(settings);
     NetworkThread network;
-    auto uploader = std::make_shared<CncFileUploader>(network.context(), std::make_shared<CapturingLogger>());
+    auto uploader = std::make_shared<CncFileUploader>(network.context(), files, std::make_shared<CapturingLogger>());
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
@@ -246,6 +267,9 @@ void print(const std::vector<Figure>& figures, int repetitions)
     std::printf("%d interleaved repetitions; min / median / max\n\n", repetitions);
     std::printf("%-48s %10s %10s %10s   %s\n", "figure", "min", "median", "max", "ratio: min / median / max");
     for (const Figure& figure : figures) {
+        if (figure.values.empty()) {
+            continue; // a measurement that was left out
+        }
         const Spread value = spreadOf(figure.values);
         std::printf("%-48s %10.3f %10.3f %10.3f", qPrintable(figure.name), value.min, value.median, value.max);
         if (!figure.ratios.empty()) {
@@ -272,9 +296,10 @@ qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fall
 
 // In a process of its own: the file it holds would otherwise be counted in the peak resident size
 // of every process started after it.
-double minimalMachineRate(const QString& self, const QString& scratch, const QString& file)
+double minimalMachineRate(const QString& self, const QString& scratch, const QString& file, int readAhead)
 {
-    ChildProcess child(self, {QStringLiteral("--minimal-machine"), file}, QDir(scratch).filePath("minimal"));
+    ChildProcess child(self, {QStringLiteral("--minimal-machine"), file, QString::number(readAhead)},
+        QDir(scratch).filePath("minimal"));
     const ProcessUsage usage = child.wait();
     bool ok = false;
     const double rate = child.standardOutput().trimmed().toDouble(&ok);
@@ -282,6 +307,43 @@ double minimalMachineRate(const QString& self, const QString& scratch, const QSt
         giveUp(QStringLiteral("the upload to the minimal machine failed: %1").arg(child.standardError()));
     }
     return rate;
+}
+
+// In a process of its own: `count` minimal machines, their ports on the first line; ends once
+// each has served its upload.
+int minimalMachines(int count)
+{
+    std::vector<std::unique_ptr<MinimalMachine>> machines;
+    QStringList ports;
+    for (int index = 0; index < count; ++index) {
+        machines.push_back(std::make_unique<MinimalMachine>());
+        ports << QString::number(machines.back()->port());
+    }
+    std::printf("%s\n", qPrintable(ports.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+    for (const std::unique_ptr<MinimalMachine>& machine : machines) {
+        machine->waitUntilServed();
+    }
+    return 0;
+}
+
+// quorvel-cli uploading a file to that many minimal machines at once; the CLI's own figures.
+ProcessUsage runCliToMinimalMachines(
+    const BenchOptions& options, const QString& self, const QString& scratch, const QString& file)
+{
+    ChildProcess machines(self, {QStringLiteral("--minimal-machines"), QString::number(options.machines)},
+        QDir(scratch).filePath(QStringLiteral("minimal-machines")));
+    QStringList arguments{QStringLiteral("upload"), file, QStringLiteral("--quiet")};
+    for (const QByteArray& port : machines.firstLine().trimmed().split(' ')) {
+        arguments << QStringLiteral("--to") << QStringLiteral("127.0.0.1:%1").arg(QString::fromLatin1(port));
+    }
+    ChildProcess cli(options.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli-large")));
+    const ProcessUsage usage = cli.wait();
+    (void)machines.wait();
+    if (usage.exitStatus != 0) {
+        giveUp(QStringLiteral("quorvel-cli failed on the large file: %1").arg(cli.standardError()));
+    }
+    return usage;
 }
 
 int pairMachine(const QStringList& arguments)
@@ -316,9 +378,12 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--pair-uploader")) {
         return pairUploader(arguments);
     }
-    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--minimal-machine")) {
-        std::printf("%.1f\n", uploadToMinimalMachine(arguments.at(2)));
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--minimal-machine")) {
+        std::printf("%.1f\n", uploadToMinimalMachine(arguments.at(2), arguments.at(3).toInt()));
         return 0;
+    }
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--minimal-machines")) {
+        return minimalMachines(arguments.at(2).toInt());
     }
     BenchOptions options;
     for (const auto& [name, path] : {std::pair{"--cli", &options.cli}, std::pair{"--sim", &options.sim}}) {
@@ -331,12 +396,19 @@ int main(int argc, char** argv)
     options.machines = static_cast<int>(sizeOption(arguments, "--machines", options.machines, 1));
     options.latencySize = sizeOption(arguments, "--latency-size", options.latencySize, mebibyte);
     options.latencyMilliseconds = static_cast<int>(sizeOption(arguments, "--latency", options.latencyMilliseconds, 1));
+    const bool noLargeFile
+        = arguments.value(arguments.indexOf(QStringLiteral("--large-size")) + 1) == QLatin1String("0");
+    options.largeSize = noLargeFile ? 0 : sizeOption(arguments, "--large-size", options.largeSize, mebibyte);
+    if (const qsizetype index = arguments.indexOf(QStringLiteral("--read-ahead")); index >= 0) {
+        options.readAhead = arguments.value(index + 1).toInt();
+    }
 
     // Files and the simulators' folders in memory where the system offers it, so the disk is no factor.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir scratch(QDir(base).filePath(QStringLiteral("quorvel-bench-XXXXXX")));
     const QString file = makeJobFile(scratch.path(), options.size);
     const QString latencyFile = makeJobFile(scratch.path(), options.latencySize);
+    const QString largeFile = options.largeSize > 0 ? makeSparseJobFile(scratch.path(), options.largeSize) : QString();
     const QString self = arguments.first();
     const auto latency = std::chrono::milliseconds(options.latencyMilliseconds);
     const QString mib = QString::number(options.size / mebibyte);
@@ -356,6 +428,10 @@ int main(int argc, char** argv)
         QStringLiteral("the delayed pair"));
     Figure residentOne(QStringLiteral("quorvel-cli peak resident, 1 machine, MiB"), pairName);
     Figure residentMany(QStringLiteral("quorvel-cli peak resident, %1 machines, MiB").arg(many), pairName);
+    const QString large = QString::number(options.largeSize / mebibyte);
+    Figure residentLarge(
+        QStringLiteral("quorvel-cli peak resident, %1 MiB to %2 minimal, MiB").arg(large, many), pairName);
+    Figure largeSeconds(QStringLiteral("cli->%1 minimal machines, %2 MiB, s").arg(many, large));
     Figure cpuPair(QStringLiteral("CPU s per 100 MiB, pair (both sides)"));
     Figure cpuCli(QStringLiteral("CPU s per 100 MiB, quorvel-cli"), pairName);
     Figure cpuSim(QStringLiteral("CPU s per 100 MiB, quorvel-sim"), pairName);
@@ -375,7 +451,7 @@ int main(int argc, char** argv)
         cpuCli.add(perHundredMiB(one.cliCpuSeconds, options.size), pairCpu);
         cpuSim.add(perHundredMiB(one.simulatorCpuSeconds, options.size), pairCpu);
 
-        minimal.add(minimalMachineRate(self, scratch.path(), file) / 1e6, raw.bytesPerSecond / 1e6);
+        minimal.add(minimalMachineRate(self, scratch.path(), file, options.readAhead) / 1e6, raw.bytesPerSecond / 1e6);
 
         const CliRun several = runCli(options, scratch.path(), file, options.size, options.machines, {});
         manySeconds.add(several.wallSeconds, one.wallSeconds);
@@ -390,11 +466,17 @@ int main(int argc, char** argv)
         const CliRun slow = runCli(options, scratch.path(), latencyFile, options.latencySize, 1,
             {QStringLiteral("--latency"), QString::number(options.latencyMilliseconds)});
         slowChunks.add(slow.chunkBytesPerSecond / 1e6, delayed.bytesPerSecond / 1e6);
+
+        if (!largeFile.isEmpty()) {
+            const ProcessUsage usage = runCliToMinimalMachines(options, self, scratch.path(), largeFile);
+            residentLarge.add(usage.peakResidentMiB, raw.peakResidentMiB);
+            largeSeconds.add(usage.wallSeconds);
+        }
     }
     std::printf("%s MiB job file, %d-byte chunks over loopback; %s MiB with %d ms latency\n", qPrintable(mib),
         chunkSize, qPrintable(QString::number(options.latencySize / mebibyte)), options.latencyMilliseconds);
     print({pair, whole, chunks, minimal, manySeconds, manyRate, manyChunks, slowPair, slowDelay, slowChunks,
-              residentOne, residentMany, cpuPair, cpuCli, cpuSim, cpuManyCli},
+              residentOne, residentMany, residentLarge, largeSeconds, cpuPair, cpuCli, cpuSim, cpuManyCli},
         options.repetitions);
     return 0;
 }

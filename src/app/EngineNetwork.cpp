@@ -11,8 +11,11 @@ struct EngineNetwork::Operations {
     int running = 0;
 };
 
-EngineNetwork::EngineNetwork(std::chrono::milliseconds drainTimeout)
-    : drainTimeout_(drainTimeout), operations_(std::make_shared<Operations>())
+EngineNetwork::EngineNetwork(std::chrono::milliseconds drainTimeout, std::size_t threads)
+    : drainTimeout_(drainTimeout),
+      operations_(std::make_shared<Operations>()),
+      files_(std::make_shared<JobFileWorkers>()),
+      thread_(threads)
 { }
 
 EngineNetwork::~EngineNetwork()

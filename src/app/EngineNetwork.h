@@ -2,21 +2,29 @@
 
 #include "app/EngineLifetime.h"
 #include "link/NetworkThread.h"
+#include "transfer/JobFileWorkers.h"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 namespace quorvel {
 
-// The network thread of the desktop program's services. Going away, it first lets the engine
-// operations still under way wind down (a cancelled upload tells the machine and closes its
-// connection), for at most drainTimeout, and then stops the thread. Destroy it on the UI thread.
+// The network threads and the job-file workers of the desktop program's services. Going away, it
+// first lets the engine operations still under way wind down (a cancelled upload tells the
+// machine and closes its connection), for at most drainTimeout, and then stops the threads.
+// Destroy it on the UI thread.
 class EngineNetwork final : public EngineLifetime {
 public:
-    explicit EngineNetwork(std::chrono::milliseconds drainTimeout = std::chrono::seconds(2));
+    explicit EngineNetwork(std::chrono::milliseconds drainTimeout = std::chrono::seconds(2),
+        std::size_t threads = NetworkThread::threadsFor(4));
     ~EngineNetwork() override;
 
     [[nodiscard]] asio::io_context& context() { return thread_.context(); }
+    // For each upload: the threads in turn.
+    [[nodiscard]] asio::io_context& nextContext() { return thread_.nextContext(); }
+    // Shared by every upload, so that a file prepared once serves them all.
+    [[nodiscard]] const std::shared_ptr<JobFileWorkers>& files() const { return files_; }
     [[nodiscard]] std::shared_ptr<void> operationToken() override;
 
 private:
@@ -24,6 +32,8 @@ private:
 
     std::chrono::milliseconds drainTimeout_;
     std::shared_ptr<Operations> operations_;
+    // Outlives the threads, so that no upload reads from workers that are gone.
+    std::shared_ptr<JobFileWorkers> files_;
     NetworkThread thread_;
 };
 

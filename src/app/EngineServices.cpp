@@ -20,9 +20,10 @@ EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 disc
         std::make_unique<NetworkMachineConnector>(context), network);
     services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
         return std::make_shared<UIThreadService<FileUploading>>(
-            std::make_shared<CncFileUploader>(network->context(), logger), network);
+            std::make_shared<CncFileUploader>(network->nextContext(), network->files(), logger), network);
     };
     services.folderWatching = std::make_unique<FolderWatchService>();
+    services.preparer = std::make_unique<UIThreadService<JobFilePreparing>>(network->files(), network);
     return services;
 }
 

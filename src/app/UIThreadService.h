@@ -4,6 +4,7 @@
 #include "app/UIThreadDelivery.h"
 #include "app/UIThreadTaskHandle.h"
 #include "core/FileUploading.h"
+#include "core/JobFilePreparing.h"
 #include "core/MachineConnecting.h"
 #include "core/MachineDiscovering.h"
 
@@ -93,6 +94,18 @@ public:
 
     // Straight to the engine: its cancel is safe from any thread.
     void cancel() override { inner().cancel(); }
+};
+
+template <>
+class UIThreadService<JobFilePreparing> final : public JobFilePreparing, private UIThreadServiceCore<JobFilePreparing> {
+public:
+    using UIThreadServiceCore::UIThreadServiceCore;
+
+    [[nodiscard]] TaskHandlePtr prepare(const JobFile& file, std::function<void(std::exception_ptr)> onEnd) override
+    {
+        return deliver([&file](JobFilePreparing& inner, auto onDone) { return inner.prepare(file, std::move(onDone)); },
+            std::move(onEnd));
+    }
 };
 
 } // namespace quorvel

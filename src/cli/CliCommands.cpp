@@ -10,8 +10,10 @@
 #include "core/WatchedFolderScan.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
+#include "link/NetworkThread.h"
 #include "link/UploadError.h"
 #include "transfer/CncFilename.h"
+#include "transfer/JobFileWorkers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -204,6 +206,9 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     // Everything below runs on this thread: the engine's callbacks and the signals come through
     // the one io_context.
     asio::io_context context;
+    // The uploads run on network threads of their own and read the files on file workers.
+    NetworkThread network(NetworkThread::threadsFor(static_cast<std::size_t>(arguments.machines.size())));
+    const auto jobFiles = std::make_shared<JobFileWorkers>();
     std::unique_ptr<UploadRound> round;
     Interruptions interruptions(context, [&round] {
         if (round) {
@@ -221,8 +226,8 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
         }
         const qsizetype index = next++;
         const JobFile& file = files.at(index);
-        round = std::make_unique<UploadRound>(context, file, going, timings.upload, logger, !arguments.quiet,
-            [&, index, file](const std::vector<MachineUploadResult>& results) {
+        round = std::make_unique<UploadRound>(context, network, jobFiles, file, going, timings.upload, logger,
+            !arguments.quiet, [&, index, file](const std::vector<MachineUploadResult>& results) {
                 for (const MachineUploadResult& result : results) {
                     writer.write(reportOf(file, result));
                     if (result.error) {
@@ -276,6 +281,8 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
 
     asio::io_context context;
     asio::steady_timer listing(context);
+    NetworkThread network;
+    const auto jobFiles = std::make_shared<JobFileWorkers>();
     std::unique_ptr<UploadRound> round;
     bool cutShort = false;
     bool stopping = false;
@@ -308,8 +315,8 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
             return;
         }
         const JobFile file = *release.upload;
-        round = std::make_unique<UploadRound>(context, file, QList<Machine>{arguments.machine}, timings.upload, logger,
-            !arguments.quiet, [&, file](const std::vector<MachineUploadResult>& results) {
+        round = std::make_unique<UploadRound>(context, network, jobFiles, file, QList<Machine>{arguments.machine},
+            timings.upload, logger, !arguments.quiet, [&, file](const std::vector<MachineUploadResult>& results) {
                 const MachineUploadResult& result = results.front();
                 writer.write(reportOf(file, result));
                 if (!result.error) {

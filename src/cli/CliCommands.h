@@ -10,8 +10,9 @@ namespace quorvel {
 
 enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exitInterrupted = 130 };
 
-// Each runs the engine on an io_context of the calling thread and returns the program's exit
-// status. They print to stdout and stderr.
+// Each returns the program's exit status and prints to stdout and stderr. Discover and check run
+// the engine on an io_context of the calling thread; upload and watch run it on network threads
+// and take every callback on the calling thread.
 // Upload: the files one after another, each to every machine at once; a machine whose upload
 // failed gets none of the files after it. The first SIGINT or SIGTERM cancels every upload and
 // waits for their ends (exit 130); a second one exits at once.

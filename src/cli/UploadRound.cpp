@@ -1,5 +1,7 @@
 #include "cli/UploadRound.h"
 
+#include <asio/post.hpp>
+
 #include <unistd.h>
 
 namespace quorvel {
@@ -17,8 +19,9 @@ QStringList labelsOf(const QList<Machine>& machines)
 
 } // namespace
 
-UploadRound::UploadRound(asio::io_context& context, const JobFile& file, const QList<Machine>& machines,
-    const UploadTimings& timings, std::shared_ptr<Logger> logger, bool showProgress, Ended onEnd)
+UploadRound::UploadRound(asio::io_context& context, NetworkThread& network, std::shared_ptr<JobFileWorkers> files,
+    const JobFile& file, const QList<Machine>& machines, const UploadTimings& timings, std::shared_ptr<Logger> logger,
+    bool showProgress, Ended onEnd)
     : file_(file),
       board_(labelsOf(machines), showProgress && isatty(STDERR_FILENO) != 0),
       onEnd_(std::move(onEnd)),
@@ -29,15 +32,19 @@ UploadRound::UploadRound(asio::io_context& context, const JobFile& file, const Q
         results_.push_back(MachineUploadResult{machine, nullptr, 0, {}});
     }
     for (std::size_t index = 0; index < results_.size(); ++index) {
-        auto uploader = std::make_shared<CncFileUploader>(context, logger, timings);
+        auto uploader = std::make_shared<CncFileUploader>(network.nextContext(), files, logger, timings);
         uploaders_.push_back(uploader);
         tasks_.push_back(uploader->upload(
             file_, results_[index].machine,
-            [this, index](const TransferProgress& progress) {
-                results_[index].bytesSent = progress.bytesSent;
-                board_.update(static_cast<qsizetype>(index), progress);
+            [this, &context, index](const TransferProgress& progress) {
+                asio::post(context, [this, index, progress] {
+                    results_[index].bytesSent = progress.bytesSent;
+                    board_.update(static_cast<qsizetype>(index), progress);
+                });
             },
-            [this, index](std::exception_ptr error) { uploadEnded(index, std::move(error)); }));
+            [this, &context, index](std::exception_ptr error) {
+                asio::post(context, [this, index, error = std::move(error)] { uploadEnded(index, error); });
+            }));
     }
 }
 

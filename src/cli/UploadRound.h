@@ -4,7 +4,9 @@
 #include "cli/ProgressBoard.h"
 #include "core/JobFile.h"
 #include "discovery/Machine.h"
+#include "link/NetworkThread.h"
 #include "transfer/CncFileUploader.h"
+#include "transfer/JobFileWorkers.h"
 #include "transfer/UploadTimings.h"
 
 #include <QList>
@@ -28,14 +30,17 @@ struct MachineUploadResult {
     std::chrono::duration<double> elapsed{0};
 };
 
-// One job file to one or more machines at once, on the caller's io_context; onEnd gets every
-// machine's result, in the order of the machines, once the last upload has ended.
+// One job file to one or more machines at once: the uploads run on the network threads, their
+// callbacks on the caller's io_context; onEnd gets every machine's result, in the order of the
+// machines, once the last upload has ended. The files' workers read and digest the file once for
+// all of them.
 class UploadRound {
 public:
     using Ended = std::function<void(const std::vector<MachineUploadResult>&)>;
 
-    UploadRound(asio::io_context& context, const JobFile& file, const QList<Machine>& machines,
-        const UploadTimings& timings, std::shared_ptr<Logger> logger, bool showProgress, Ended onEnd);
+    UploadRound(asio::io_context& context, NetworkThread& network, std::shared_ptr<JobFileWorkers> files,
+        const JobFile& file, const QList<Machine>& machines, const UploadTimings& timings,
+        std::shared_ptr<Logger> logger, bool showProgress, Ended onEnd);
     UploadRound(const UploadRound&) = delete;
     UploadRound& operator=(const UploadRound&) = delete;
 

@@ -59,6 +59,7 @@ AppModel::~AppModel()
     // Dropping the handles stops the tasks: no callback reaches this object afterwards.
     discoveryTask_.reset();
     uploadTask_.reset();
+    preparationTask_.reset();
     connectionChecks_.clear();
     folderWatchTask_.reset();
 }
@@ -301,9 +302,20 @@ void AppModel::updateStatus(ConnectionStatus status, const QString& machineID)
 
 // Files and uploads
 
+void AppModel::setPreparer(std::unique_ptr<JobFilePreparing> preparer)
+{
+    preparationTask_.reset();
+    preparer_ = std::move(preparer);
+}
+
 void AppModel::chooseFile(const JobFile& file)
 {
     selectedFiles_ = {file};
+    if (preparer_) {
+        // Replacing the handle stops the preparation of the file chosen before, unless an upload
+        // waits for it. Its outcome is the upload's to report.
+        preparationTask_ = preparer_->prepare(file, [](const std::exception_ptr&) {});
+    }
     setSelectedFile(file);
     addRecentFile(file);
 }

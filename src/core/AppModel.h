@@ -4,6 +4,7 @@
 #include "core/FileUploading.h"
 #include "core/FolderWatching.h"
 #include "core/JobFile.h"
+#include "core/JobFilePreparing.h"
 #include "core/MachineConnecting.h"
 #include "core/MachineDiscovering.h"
 #include "core/TaskHandle.h"
@@ -89,6 +90,10 @@ public:
     // A line about the watched folder's files for the transfer card (a file skipped), if any.
     [[nodiscard]] const std::optional<QString>& transferNote() const { return transferNote_; }
 
+    // From now on every chosen file is prepared for its upload in the background (replacing the
+    // preparation of the file chosen before), so that confirming starts the transfer at once.
+    void setPreparer(std::unique_ptr<JobFilePreparing> preparer);
+
     // The windows write these two directly (their own failures; the sheet closing).
     void setErrorMessage(const std::optional<QString>& message);
     void setShowConfirmation(bool show);
@@ -103,7 +108,7 @@ public:
     void selectMachine(const std::optional<Machine>& machine);
 
     // Files and uploads.
-    // Selects the file and makes it the newest recent file (stored).
+    // Selects the file and makes it the newest recent file (stored), and has it prepared.
     void chooseFile(const JobFile& file);
     // One file is chooseFile. Several are selected together and sent one after another; each
     // becomes a recent file when it has arrived.
@@ -255,6 +260,8 @@ private:
     WatchedFileQueue watchQueue_;
     bool releaseScheduled_ = false;
 
+    std::unique_ptr<JobFilePreparing> preparer_;
+    TaskHandlePtr preparationTask_;
     TaskHandlePtr discoveryTask_;
     TaskHandlePtr uploadTask_;
     std::shared_ptr<FileUploading> uploader_;

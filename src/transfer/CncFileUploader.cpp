@@ -7,10 +7,10 @@
 #include "link/StrandTask.h"
 #include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
+#include "transfer/ChunkReadAhead.h"
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 #include "transfer/CncUploadSession.h"
-#include "transfer/JobFileReader.h"
 
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 namespace quorvel {
 
@@ -68,72 +67,22 @@ CncPacket packet(CncPacketType type, QByteArray payload = {})
     return CncPacket{type, std::move(payload)};
 }
 
-// Encodes the answers to the machine's requests. While the machine checks and stores one chunk,
-// the frame of the chunk after it is encoded already, so a machine that asks in order gets its
-// next chunk without waiting for the checksum. A frame made ahead goes out only as the encoding
-// of exactly the answer the session gave.
-class AnswerEncoder {
-public:
-    // The frame of `answer`, the one made ahead when it is that very packet.
-    QByteArray frameOf(const CncPacket& answer)
-    {
-        std::optional<Encoded> ahead = std::exchange(ahead_, std::nullopt);
-        if (ahead && ahead->packet == answer) {
-            return std::move(ahead->frame);
-        }
-        return answer.encoded();
-    }
-
-    // After `request` has been answered: encodes the answer to a request for the next chunk,
-    // while the machine keeps asking in order (chunk n + 1 right after chunk n).
-    void prepareNext(const CncUploadSession& session, const CncPacket& request)
-    {
-        if (request.type != CncPacketType::fileData || request.payload.size() < 4) {
-            return;
-        }
-        const quint32 chunk = readUInt32(request.payload, 0);
-        const bool inOrder = chunk == lastChunk_ + 1;
-        lastChunk_ = chunk;
-        if (!inOrder || chunk >= session.chunkCount()) {
-            return;
-        }
-        try {
-            // The session itself must not see a request that never came.
-            CncPacket next = session.chunk(chunk + 1);
-            QByteArray frame = next.encoded();
-            ahead_ = Encoded{std::move(next), std::move(frame)};
-        } catch (...) {
-            // Only a guess: the real request, should it come, meets the real answer or error.
-        }
-    }
-
-private:
-    struct Encoded {
-        CncPacket packet;
-        QByteArray frame;
-    };
-
-    std::optional<Encoded> ahead_;
-    quint32 lastChunk_ = 0;
-};
-
-// One read of a job file on the uploader's worker thread, and the way back to the upload's
-// strand. The worker wakes the upload only while it still waits: once the wait ended (the
-// upload was cancelled, or its frame went away with the io_context) nothing of the network
-// side is touched from the worker any more.
-class FileRead {
+// The preparation of the job file, as the upload's strand waits for it. The worker wakes the
+// upload only while it still waits: once the wait ended (the upload was cancelled, or its frame
+// went away with the io_context) nothing of the network side is touched from the worker any more.
+class PreparedFileWait {
 public:
     using Strand = asio::strand<asio::io_context::executor_type>;
 
-    FileRead(Strand strand, std::weak_ptr<asio::steady_timer> waker)
+    PreparedFileWait(Strand strand, std::weak_ptr<asio::steady_timer> waker)
         : target_(Target{std::move(strand), std::move(waker)})
     { }
 
     // Worker thread.
-    void finish(std::optional<JobFileContents> contents, std::exception_ptr error)
+    void finish(PreparedJobFilePtr file, std::exception_ptr error)
     {
         const std::scoped_lock guard(mutex_);
-        contents_ = std::move(contents);
+        file_ = std::move(file);
         error_ = std::move(error);
         done_ = true;
         if (target_) {
@@ -152,17 +101,17 @@ public:
         target_.reset();
     }
 
-    // Strand, after the wake-up: the contents, the read's error, or nothing while it runs.
-    [[nodiscard]] std::optional<JobFileContents> take()
+    // Strand, after the wake-up: the prepared file, the preparation's error, or nothing while it runs.
+    [[nodiscard]] PreparedJobFilePtr take()
     {
         const std::scoped_lock guard(mutex_);
         if (!done_) {
-            return std::nullopt;
+            return nullptr;
         }
         if (error_) {
             std::rethrow_exception(error_);
         }
-        return std::move(contents_);
+        return file_;
     }
 
 private:
@@ -175,15 +124,16 @@ private:
     // Guarded by mutex_.
     std::optional<Target> target_;
     bool done_ = false;
-    std::optional<JobFileContents> contents_;
+    PreparedJobFilePtr file_;
     std::exception_ptr error_;
 };
 
 } // namespace
 
 struct CncFileUploader::State {
-    State(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings, JobFileReading reader)
-        : context(context), logger(std::move(logger)), timings(timings), reader(std::move(reader))
+    State(asio::io_context& context, std::shared_ptr<JobFileWorkers> files, std::shared_ptr<Logger> logger,
+        UploadTimings timings)
+        : context(context), logger(std::move(logger)), timings(timings), files(std::move(files))
     { }
 
     void log(LogLevel level, const QString& message) const
@@ -205,12 +155,12 @@ struct CncFileUploader::State {
 
     static asio::awaitable<void> run(
         std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
-    static asio::awaitable<JobFileContents> readFile(
+    static asio::awaitable<PreparedJobFilePtr> prepareFile(
         std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
-        JobFileContents contents, QString name, std::shared_ptr<UploadTask> task);
+        PreparedJobFilePtr file, QString name, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> answerRequests(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
-        CncUploadSession session, std::shared_ptr<UploadTask> task);
+        CncUploadSession session, ChunkReadAhead& chunks, std::shared_ptr<UploadTask> task);
     static asio::awaitable<std::optional<QString>> capability(
         std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
     static asio::awaitable<void> throwIfCancelled(std::shared_ptr<State> state);
@@ -219,10 +169,8 @@ struct CncFileUploader::State {
     asio::io_context& context;
     const std::shared_ptr<Logger> logger;
     const UploadTimings timings;
-    const JobFileReading reader;
-    // Reads the job file; touched only by the running upload's coroutine. Going away it asks the
-    // read to stop and waits for the piece under way.
-    std::jthread worker;
+    // Prepares the job file and reads its chunks.
+    const std::shared_ptr<JobFileWorkers> files;
 
     std::mutex lock;
     // Guarded by lock.
@@ -232,9 +180,9 @@ struct CncFileUploader::State {
     std::shared_ptr<StrandTask> running;
 };
 
-CncFileUploader::CncFileUploader(
-    asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings, JobFileReading reader)
-    : state_(std::make_shared<State>(context, std::move(logger), timings, std::move(reader)))
+CncFileUploader::CncFileUploader(asio::io_context& context, std::shared_ptr<JobFileWorkers> files,
+    std::shared_ptr<Logger> logger, UploadTimings timings)
+    : state_(std::make_shared<State>(context, std::move(files), std::move(logger), timings))
 { }
 
 CncFileUploader::~CncFileUploader() = default;
@@ -277,12 +225,12 @@ asio::awaitable<void> CncFileUploader::State::run(
     // Cancellation is checked where the upload can answer it with fileCancel, not by asio.
     co_await asio::this_coro::throw_if_cancelled(false);
     const QString name = file.fileName();
-    JobFileContents contents = co_await readFile(state, file, task);
-    if (contents.data.isEmpty()) {
+    PreparedJobFilePtr prepared = co_await prepareFile(state, file, task);
+    if (prepared->size() == 0) {
         throw UploadError::rejected(name + QStringLiteral(" is empty."));
     }
     co_await throwIfCancelled(state);
-    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, contents.data.size(), 0});
+    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, prepared->size(), 0});
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
     const std::shared_ptr<CncConnection> connection = CncConnection::make(task->task->strand(), machine);
@@ -291,7 +239,7 @@ asio::awaitable<void> CncFileUploader::State::run(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
     std::exception_ptr failure;
     try {
-        co_await transfer(state, connection, std::move(contents), name, task);
+        co_await transfer(state, connection, std::move(prepared), name, task);
     } catch (...) {
         failure
             = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled()) : std::current_exception();
@@ -303,37 +251,33 @@ asio::awaitable<void> CncFileUploader::State::run(
     }
 }
 
-asio::awaitable<JobFileContents> CncFileUploader::State::readFile(
+asio::awaitable<PreparedJobFilePtr> CncFileUploader::State::prepareFile(
     std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task)
 {
-    // Never fires by itself: the worker cancels it when the read is done, the task's
+    // Never fires by itself: the worker cancels it when the file is ready, the task's
     // cancellation when the upload stops.
     const auto waker
         = std::make_shared<asio::steady_timer>(task->task->strand(), asio::steady_timer::time_point::max());
-    const auto read = std::make_shared<FileRead>(task->task->strand(), waker);
-    // The worker gets a location of its own, made from the path, for the same reason as upload().
-    state->worker = std::jthread(
-        [read, reader = state->reader, path = file.url.toLocalFile(), size = file.size](const std::stop_token& stop) {
-            try {
-                read->finish(reader(JobFile{QUrl::fromLocalFile(path), size, std::nullopt}, stop), nullptr);
-            } catch (...) {
-                read->finish(std::nullopt, std::current_exception());
-            }
-        });
-    // However the wait ends, even with the frame destroyed along with its io_context.
-    const std::shared_ptr<void> abandonOnExit(nullptr, [read](void*) { read->abandon(); });
+    const auto wait = std::make_shared<PreparedFileWait>(task->task->strand(), waker);
+    std::shared_ptr<void> ticket = state->files->acquire(file,
+        [wait](PreparedJobFilePtr prepared, std::exception_ptr error) { wait->finish(std::move(prepared), error); });
+    // However the wait ends, even with the frame destroyed along with its io_context; releasing
+    // the ticket stops a preparation that no other upload waits for.
+    const std::shared_ptr<void> abandonOnExit(nullptr, [wait, &ticket](void*) {
+        wait->abandon();
+        ticket.reset();
+    });
     std::error_code woken;
     co_await waker->async_wait(asio::redirect_error(asio::use_awaitable, woken));
-    std::optional<JobFileContents> contents = read->take();
-    if (contents) {
-        co_return std::move(*contents);
+    PreparedJobFilePtr prepared = wait->take();
+    if (prepared) {
+        co_return prepared;
     }
-    state->worker.request_stop();
     throw UploadError::cancelled();
 }
 
 asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> state,
-    std::shared_ptr<CncConnection> connection, JobFileContents contents, QString name, std::shared_ptr<UploadTask> task)
+    std::shared_ptr<CncConnection> connection, PreparedJobFilePtr file, QString name, std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
     co_await connection->connect(timings.connectTimeout);
@@ -345,14 +289,17 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     // The machine knows nothing of the file yet: nothing to cancel on its side.
     co_await throwIfCancelled(state);
 
-    CncUploadSession session(std::move(contents.data), name, chunkSize, contents.md5);
+    CncUploadSession session(file->size(), name, chunkSize, file->md5());
     const QByteArray command = CncFilename::uploadCommand(name);
-    const CncPacket digest = packet(CncPacketType::fileMD5, contents.md5.toUtf8());
+    const CncPacket digest = packet(CncPacketType::fileMD5, file->md5().toUtf8());
     session.setLastPacket(digest);
     state->log(LogLevel::info,
         QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
-            .arg(QString::number(session.fileData().size()), CncFilename::remotePath(name),
-                QString::number(session.chunkCount()), contents.md5));
+            .arg(QString::number(session.fileSize()), CncFilename::remotePath(name),
+                QString::number(session.chunkCount()), file->md5()));
+    ChunkReadAhead chunks(state->files, file, chunkSize, task->task->strand());
+    // Read while the command, the pause and the digest go out: the first request finds its chunk.
+    chunks.readAheadFrom(1);
 
     QByteArray start = packet(CncPacketType::fileStart, command).encoded();
     co_await connection->sendFrame(std::move(start), timings.packetWait);
@@ -363,7 +310,7 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
         asio::steady_timer pause(executor, timings.commandPause);
         co_await pause.async_wait(asio::use_awaitable);
         co_await connection->sendFrame(digest.encoded(), timings.packetWait);
-        co_await answerRequests(state, connection, std::move(session), task);
+        co_await answerRequests(state, connection, std::move(session), chunks, task);
     } catch (...) {
         // Once interrupted, a send cut short fails with whatever the transport says: the user cancelled.
         failure = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled())
@@ -372,22 +319,23 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     if (!failure) {
         co_return;
     }
-    if (caught<UploadError>(failure) == UploadError::cancelled()) {
+    // A file that changed or could not be read leaves the machine with bytes to throw away.
+    if (caught<UploadError>(failure) == UploadError::cancelled() || caught<FileSystemError>(failure)) {
         co_await sendCancel(connection, timings.cancelSendWait);
     }
     std::rethrow_exception(failure);
 }
 
 asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<State> state,
-    std::shared_ptr<CncConnection> connection, CncUploadSession session, std::shared_ptr<UploadTask> task)
+    std::shared_ptr<CncConnection> connection, CncUploadSession session, ChunkReadAhead& chunks,
+    std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
-    const qint64 total = session.fileData().size();
+    const qint64 total = session.fileSize();
     constexpr qint64 mebibyte = qint64(1) << 20;
     // The machine checks the whole file before it reports the end.
     const UploadTimings::Duration verifyWait
         = timings.packetWait + timings.verifyWaitPerMiB * ((total + mebibyte - 1) / mebibyte);
-    AnswerEncoder encoder;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
     qint64 sent = 0;
@@ -425,6 +373,8 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             continue;
         }
         if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
+            // Never a success for bytes that no longer match the digest the machine checked.
+            co_await chunks.checkUnchanged();
             state->log(LogLevel::info,
                 QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
             task->progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
@@ -434,8 +384,14 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             state->log(LogLevel::error, QStringLiteral("Machine cancelled after %1 bytes").arg(QString::number(sent)));
             throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
         }
-        const CncPacket reply = std::get<CncUploadSession::Reply>(*event).packet;
-        QByteArray frame = encoder.frameOf(reply);
+        QByteArray frame;
+        if (const auto* wanted = std::get_if<CncUploadSession::SendChunk>(&*event)) {
+            ChunkReadAhead::Chunk chunk = co_await chunks.take(wanted->number);
+            session.setLastPacket(std::move(chunk.packet));
+            frame = std::move(chunk.frame);
+        } else {
+            frame = std::get<CncUploadSession::Reply>(*event).packet.encoded();
+        }
         co_await connection->sendFrame(std::move(frame), timings.packetWait);
 
         sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
@@ -455,8 +411,6 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             }
         }
         verifying = verifyingNow;
-        // Work for the time the machine spends on this chunk; the progress value is not held up by it.
-        encoder.prepareNext(session, *request);
     }
 }
 

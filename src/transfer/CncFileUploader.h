@@ -2,7 +2,7 @@
 
 #include "base/Logger.h"
 #include "core/FileUploading.h"
-#include "transfer/JobFileReader.h"
+#include "transfer/JobFileWorkers.h"
 #include "transfer/UploadTimings.h"
 
 #include <asio/io_context.hpp>
@@ -12,29 +12,33 @@
 namespace quorvel {
 
 // Copies one job file into "/sd/gcodes/" of one machine over the machine's framed TCP protocol:
-// reads and digests the whole file on a worker thread (never on the network thread), connects,
+// has the file prepared (opened, checked and digested) by the file workers, or takes what they
+// prepared already for this unchanged file (never on the network thread), connects,
 // asks for the file-type capability, sends the upload command and the MD5 digest, then answers
 // the machine's requests until it reports the end of the file. The end counts only once the
 // machine has asked for every chunk; while it checks the file after the last one, progress says
-// verifying and the wait grows by verifyWaitPerMiB for each MiB. Make a fresh uploader for every
-// upload.
+// verifying and the wait grows by verifyWaitPerMiB for each MiB. The file is read with pread as
+// the machine asks for its chunks (ChunkReadAhead), never held whole; a file whose size or time
+// changes meanwhile ends the upload with FileSystemError "PATH changed while it was being
+// uploaded.", never with a success. Make a fresh uploader for every upload.
 //
 //   NetworkThread network;                 // link/NetworkThread.h
-//   auto uploader = std::make_shared<CncFileUploader>(network.context(), logger);
+//   auto files = std::make_shared<JobFileWorkers>();
+//   auto uploader = std::make_shared<CncFileUploader>(network.context(), files, logger);
 //   TaskHandlePtr task = uploader->upload(file, machine, onProgress, onEnd);
 //
-// Callbacks run on the thread of `context` (the network thread): onProgress gets
+// Callbacks run on a thread of `context` (a network thread), one at a time: onProgress gets
 // (preparing, 0, size, 0) first, then uploading values at least progressSpacing apart (the one
 // that reaches the full size is never held back), (verifying, size, size, rate) once every chunk
 // was sent, then (completed, size, size, 0); onEnd(nullptr) follows completed. On failure onEnd
 // gets the error: UploadError (rejected, invalidResponse, cancelled, timedOut), JobFileError when
-// the name is no longer acceptable, FileSystemError (naming the file) when it cannot be read or is
-// no longer a regular file, CncPacketError (a truncated chunk request) or std::system_error from
-// the transport; describeError() gives its text. Log lines go to `logger` (not null) with the
-// category "upload".
+// the name is no longer acceptable, FileSystemError (naming the file) when it cannot be read, is
+// no longer a regular file or changed during the upload (the machine is sent fileCancel), CncPacketError (a truncated
+// chunk request) or std::system_error from the transport; describeError() gives its text. Log lines go to `logger` (not
+// null) with the category "upload".
 //
 // Two ways to stop:
-// - cancel() is the user's cancel: whatever the upload waits for ends at once (reading the file,
+// - cancel() is the user's cancel: whatever the upload waits for ends at once (preparing the file,
 //   connecting, the capability answer, a send, a pause, a request of the machine), the machine is sent
 //   fileCancel once it knows of the file (the upload command went out), and onEnd gets
 //   UploadError::cancelled(). Any thread, any time; cancel() before upload() has no effect.
@@ -46,9 +50,9 @@ class CncFileUploader final : public FileUploading {
 public:
     static constexpr qsizetype chunkSize = 8192;
 
-    // reader reads and digests the job file on a worker thread of the uploader's own.
-    CncFileUploader(asio::io_context& context, std::shared_ptr<Logger> logger, UploadTimings timings = {},
-        JobFileReading reader = &JobFileReader::read);
+    // files: the workers that prepare and read the job file, shared with the other uploads.
+    CncFileUploader(asio::io_context& context, std::shared_ptr<JobFileWorkers> files, std::shared_ptr<Logger> logger,
+        UploadTimings timings = {});
     CncFileUploader(const CncFileUploader&) = delete;
     CncFileUploader& operator=(const CncFileUploader&) = delete;
     ~CncFileUploader() override;

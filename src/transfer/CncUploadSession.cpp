@@ -3,7 +3,6 @@
 #include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
 
-#include <QCryptographicHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -20,9 +19,8 @@ template <typename Number> void appendBigEndian(QByteArray& bytes, Number value)
 
 } // namespace
 
-CncUploadSession::CncUploadSession(
-    QByteArray fileData, QString filename, qsizetype chunkSize, std::optional<QString> md5)
-    : fileData_(std::move(fileData)),
+CncUploadSession::CncUploadSession(qint64 fileSize, QString filename, qsizetype chunkSize, QString md5)
+    : fileSize_(fileSize),
       filename_(std::move(filename)),
       chunkSize_(chunkSize),
       md5_(std::move(md5)),
@@ -31,25 +29,17 @@ CncUploadSession::CncUploadSession(
 
 qint64 CncUploadSession::chunkCount() const
 {
-    if (fileData_.isEmpty()) {
+    if (fileSize_ <= 0) {
         return 0;
     }
-    return (qint64(fileData_.size()) + chunkSize_ - 1) / chunkSize_;
-}
-
-QString CncUploadSession::md5() const
-{
-    if (md5_) {
-        return *md5_;
-    }
-    return QString::fromLatin1(QCryptographicHash::hash(fileData_, QCryptographicHash::Md5).toHex());
+    return (fileSize_ + chunkSize_ - 1) / chunkSize_;
 }
 
 std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket& packet)
 {
     switch (packet.type) {
     case CncPacketType::fileMD5:
-        return Reply{answered(CncPacket{CncPacketType::fileMD5, md5().toUtf8()})};
+        return Reply{answered(CncPacket{CncPacketType::fileMD5, md5_.toUtf8()})};
     case CncPacketType::fileView: {
         QByteArray layout;
         appendBigEndian(layout, quint32(chunkCount()));
@@ -60,13 +50,18 @@ std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket
     }
     case CncPacketType::fileData: {
         const quint32 number = readUInt32(packet.payload, 0);
-        CncPacket reply = chunk(number);
+        const qint64 count = chunkCount();
+        if (number == 0 || number > count) {
+            throw UploadError::invalidResponse(
+                QStringLiteral("Requested chunk %1 is outside 1...%2.").arg(number).arg(count));
+        }
         highestSequence_ = std::max<qint64>(highestSequence_, number);
         if (!requested_[number - 1]) {
             requested_[number - 1] = true;
             ++requestedChunks_;
         }
-        return Reply{answered(std::move(reply))};
+        // The owner stores the chunk as the last packet once it has read it.
+        return SendChunk{number};
     }
     case CncPacketType::fileEnd:
         if (!allChunksRequested()) {
@@ -95,19 +90,12 @@ CncPacket CncUploadSession::answered(CncPacket packet)
     return packet;
 }
 
-CncPacket CncUploadSession::chunk(quint32 number) const
+CncPacket CncUploadSession::chunkPacket(quint32 number, QByteArrayView bytes)
 {
-    const qint64 count = chunkCount();
-    if (number == 0 || number > count) {
-        throw UploadError::invalidResponse(
-            QStringLiteral("Requested chunk %1 is outside 1...%2.").arg(number).arg(count));
-    }
-    const qint64 start = (qint64(number) - 1) * chunkSize_;
-    const qint64 end = std::min<qint64>(start + chunkSize_, fileData_.size());
     QByteArray payload;
-    payload.reserve(4 + (end - start));
+    payload.reserve(4 + bytes.size());
     appendBigEndian(payload, number);
-    payload.append(fileData_.constData() + start, end - start);
+    payload.append(bytes);
     return CncPacket{CncPacketType::fileData, payload};
 }
 

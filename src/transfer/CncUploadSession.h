@@ -3,6 +3,7 @@
 #include "protocol/CncPacket.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,13 +14,19 @@
 namespace quorvel {
 
 // Answers the machine's requests for one job file: its digest, the chunk layout, chunks by
-// number and repeats. Pure: it performs no I/O; its owner sends the replies.
+// number and repeats. Pure: it performs no I/O and holds none of the file's bytes; its owner
+// reads the chunks it names and sends the replies.
 class CncUploadSession {
 public:
     // Send this packet to the machine.
     struct Reply {
         CncPacket packet;
         bool operator==(const Reply&) const = default;
+    };
+    // Send chunk `number` (chunkPacket of its bytes), then hand the packet to setLastPacket.
+    struct SendChunk {
+        quint32 number;
+        bool operator==(const SendChunk&) const = default;
     };
     // The machine has the whole file.
     struct Finished {
@@ -29,31 +36,32 @@ public:
     struct CancelledByMachine {
         bool operator==(const CancelledByMachine&) const = default;
     };
-    using Event = std::variant<Reply, Finished, CancelledByMachine>;
+    using Event = std::variant<Reply, SendChunk, Finished, CancelledByMachine>;
 
-    // chunkSize: 1 to 65535 (it travels as 16 bits). md5: the digest of fileData when the owner
-    // computed it already (off the network thread); without it md5() computes it on each call.
-    CncUploadSession(QByteArray fileData, QString filename, qsizetype chunkSize, std::optional<QString> md5 = {});
+    // chunkSize: 1 to 65535 (it travels as 16 bits). md5: the file's digest, which the owner
+    // computed off the network thread.
+    CncUploadSession(qint64 fileSize, QString filename, qsizetype chunkSize, QString md5);
 
-    [[nodiscard]] const QByteArray& fileData() const { return fileData_; }
+    [[nodiscard]] qint64 fileSize() const { return fileSize_; }
     [[nodiscard]] const QString& filename() const { return filename_; }
     [[nodiscard]] qsizetype chunkSize() const { return chunkSize_; }
     [[nodiscard]] const std::optional<CncPacket>& lastPacket() const { return lastPacket_; }
-    // The owner stores the digest it sends unasked, so that an early retry repeats it.
+    // The owner stores the digest it sends unasked and each chunk it sends, so that a retry
+    // repeats them.
     void setLastPacket(CncPacket packet) { lastPacket_ = std::move(packet); }
-    // Highest chunk number answered since the last layout request.
+    // Highest chunk number asked for since the last layout request.
     [[nodiscard]] qint64 highestSequence() const { return highestSequence_; }
 
     // 0 for an empty file.
     [[nodiscard]] qint64 chunkCount() const;
     // 32 lower-case hexadecimal digits of the MD5 digest of the whole file.
-    [[nodiscard]] QString md5() const;
+    [[nodiscard]] const QString& md5() const { return md5_; }
     // How many chunks of the layout the machine has asked for at least once.
     [[nodiscard]] qint64 requestedChunks() const { return requestedChunks_; }
     [[nodiscard]] bool allChunksRequested() const { return requestedChunks_ == chunkCount(); }
 
-    // The answer to a request for chunk `number`, without changing the session. Throws as receive.
-    [[nodiscard]] CncPacket chunk(quint32 number) const;
+    // The answer to a request for a chunk: its number (big-endian) and its bytes.
+    [[nodiscard]] static CncPacket chunkPacket(quint32 number, QByteArrayView bytes);
 
     // The answer to one packet of the machine; nothing when it needs none. Throws
     // UploadError::invalidResponse for a chunk number outside 1...chunkCount, a retry before any
@@ -67,12 +75,12 @@ public:
 private:
     [[nodiscard]] CncPacket answered(CncPacket packet);
 
-    QByteArray fileData_;
+    qint64 fileSize_;
     QString filename_;
     qsizetype chunkSize_;
+    QString md5_;
     std::optional<CncPacket> lastPacket_;
     qint64 highestSequence_ = 0;
-    std::optional<QString> md5_;
     std::vector<bool> requested_;
     qint64 requestedChunks_ = 0;
 };

@@ -28,6 +28,9 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
     if (services.folderWatching) {
         model_->setFolderWatching(std::move(services.folderWatching));
     }
+    if (services.preparer) {
+        model_->setPreparer(std::move(services.preparer));
+    }
     updateChecker_
         = std::make_unique<UpdateChecker>(network_, QString::fromUtf8(config::version), *store_, options.feedLocation);
 

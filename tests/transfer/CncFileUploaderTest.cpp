@@ -143,8 +143,8 @@ class Scenario {
 public:
     // backlog 0 (and machine.fillBacklog()) for a machine that never accepts.
     Scenario(asio::io_context& context, UploadTimings timings = fastTimings(),
-        JobFileReading reader = &JobFileReader::read, int backlog = 8)
-        : machine(backlog), uploader(std::make_unique<CncFileUploader>(context, logger, timings, std::move(reader)))
+        std::shared_ptr<JobFileWorkers> files = std::make_shared<JobFileWorkers>(), int backlog = 8)
+        : machine(backlog), uploader(std::make_unique<CncFileUploader>(context, std::move(files), logger, timings))
     { }
 
     void start(const JobFile& file)
@@ -205,18 +205,19 @@ public:
     std::optional<CncPacket> digest;
 };
 
-// A reader that takes until the upload stops it, as a file on a stalled disk would; `entered`
-// turns true once the read began.
-JobFileReading stalledReader(std::shared_ptr<std::atomic<bool>> entered)
+// Workers whose preparation takes until the upload stops it, as a file on a stalled disk would;
+// `entered` turns true once the preparation began.
+std::shared_ptr<JobFileWorkers> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
 {
-    return [entered](const JobFile&, std::stop_token stop) -> JobFileContents {
-        entered->store(true);
-        std::mutex mutex;
-        std::condition_variable_any stopped;
-        std::unique_lock guard(mutex);
-        stopped.wait(guard, stop, [] { return false; });
-        throw CancellationError();
-    };
+    return std::make_shared<JobFileWorkers>(
+        JobFileWorkers::defaultSettings(), [entered](const JobFile&, std::stop_token stop) -> PreparedJobFilePtr {
+            entered->store(true);
+            std::mutex mutex;
+            std::condition_variable_any stopped;
+            std::unique_lock guard(mutex);
+            stopped.wait(guard, stop, [] { return false; });
+            throw CancellationError();
+        });
 }
 
 bool becomesTrue(const std::atomic<bool>& flag, std::chrono::milliseconds timeout = 2000ms)
@@ -246,7 +247,8 @@ protected:
     }
 
     QTemporaryDir directory;
-    NetworkThread network;
+    // Several threads, as in the programs: each upload keeps to its own strand.
+    NetworkThread network{4};
 };
 
 TEST_F(CncFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
@@ -254,12 +256,12 @@ TEST_F(CncFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
     const QByteArray contents = numbered(20000);
     const JobFile file = jobFile("my part!.nc", contents);
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex());
-    Scenario s(network.context());
+    Scenario s(network.nextContext());
     // A cancel before upload() belongs to no upload.
     s.uploader->cancel();
     s.start(file);
     s.handshake();
-    // The job file may go away once the upload began: its bytes were read first.
+    // The job file may go away once the upload began: it is read through the descriptor opened first.
     QFile::remove(file.url.toLocalFile());
 
     EXPECT_EQ(*s.command, packet(CncPacketType::fileStart, "upload /sd/gcodes/my\x01part\x04.nc\n"));
@@ -314,7 +316,7 @@ TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadG
         UploadTimings timings = fastTimings();
         timings.capabilityPacketWait = 100ms;
         timings.capabilityDeadline = 150ms;
-        Scenario s(network.context(), timings);
+        Scenario s(network.nextContext(), timings);
         s.start(jobFile("a.nc", "G0 X1\n"));
         ASSERT_TRUE(s.machine.accept());
         ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
@@ -337,7 +339,7 @@ TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadG
 
 TEST_F(CncFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothingMoreIsSent)
 {
-    Scenario s(network.context());
+    Scenario s(network.nextContext());
     s.start(jobFile("a\\b.nc", "G0 X1\n"));
     ASSERT_TRUE(s.machine.accept());
     ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
@@ -351,14 +353,14 @@ TEST_F(CncFileUploaderTest, UnusableNameIsRefusedAfterTheCapabilityQueryAndNothi
 TEST_F(CncFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
 {
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("empty.nc", ""));
         EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::rejected("empty.nc is empty."));
         EXPECT_FALSE(s.machine.accept(50ms));
         EXPECT_TRUE(s.recorder.progress().empty());
     }
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(JobFile{QUrl::fromLocalFile(directory.filePath("gone.nc")), 10, std::nullopt});
         const std::exception_ptr error = s.recorder.waitForEnd();
         EXPECT_FALSE(describeError(error).isEmpty());
@@ -382,7 +384,7 @@ TEST_F(CncFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCancel
              Case{"impossible length", QByteArray::fromHex("8668ffffb5")},
              Case{"frame that never ends", QByteArray::fromHex("86682000b3000000")}}) {
         SCOPED_TRACE(c.behaviour);
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
         s.machine.sendRaw(c.bytes);
@@ -399,7 +401,7 @@ TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
 {
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
-    Scenario s(network.context(), timings);
+    Scenario s(network.nextContext(), timings);
     s.start(jobFile("a.nc", numbered(100)));
     s.handshake();
     std::this_thread::sleep_for(30ms);
@@ -432,7 +434,7 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
     };
     const auto entered = std::make_shared<std::atomic<bool>>(false);
     const Case cases[] = {
-        {"reading the file", 100, [&](Scenario&) { ASSERT_TRUE(becomesTrue(*entered)); }, std::nullopt},
+        {"preparing the file", 100, [&](Scenario&) { ASSERT_TRUE(becomesTrue(*entered)); }, std::nullopt},
         {"connecting", 100, [](Scenario&) { std::this_thread::sleep_for(50ms); }, std::nullopt},
         {"waiting for the capability answer", 100,
             [](Scenario& s) {
@@ -463,14 +465,14 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase);
-        const bool reading = std::string_view(c.phase) == "reading the file";
+        const bool preparing = std::string_view(c.phase) == "preparing the file";
         const bool connecting = std::string_view(c.phase) == "connecting";
         UploadTimings timings = patient;
         if (std::string_view(c.phase) == "pausing after the command") {
             timings.commandPause = 10s;
         }
-        Scenario s(network.context(), timings, reading ? stalledReader(entered) : JobFileReading(&JobFileReader::read),
-            connecting ? 0 : 8);
+        Scenario s(network.nextContext(), timings,
+            preparing ? stalledWorkers(entered) : std::make_shared<JobFileWorkers>(), connecting ? 0 : 8);
         if (connecting) {
             s.machine.fillBacklog();
         }
@@ -494,7 +496,7 @@ TEST_F(CncFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndT
 {
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
-    Scenario s(network.context(), timings);
+    Scenario s(network.nextContext(), timings);
     s.start(jobFile("a.nc", numbered(30000)));
     s.handshake();
     (void)s.answer(chunkRequest(1));
@@ -515,7 +517,7 @@ TEST_F(CncFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
     UploadTimings timings = fastTimings();
     timings.progressSpacing = 25ms;
     constexpr int chunks = 48;
-    Scenario s(network.context(), timings);
+    Scenario s(network.nextContext(), timings);
     s.start(jobFile("big.nc", numbered(chunks * 8192 - 100)));
     s.handshake();
     for (quint32 number = 1; number <= chunks; ++number) {
@@ -561,7 +563,7 @@ TEST_F(CncFileUploaderTest, MachineThatReportsTheEndBeforeAskingForEveryChunkHas
     for (const Case& c : {Case{"at once", {}, "The machine reported the end of the file after 0 of 3 chunks."},
              Case{"after some", {1, 3, 1}, "The machine reported the end of the file after 2 of 3 chunks."}}) {
         SCOPED_TRACE(c.label);
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         for (const quint32 chunk : c.chunks) {
@@ -591,7 +593,7 @@ TEST_F(CncFileUploaderTest, MachineThatChecksTheFileIsGivenTimeForEachMiB)
     };
     for (const Case& c : {Case{"slower than a request", 250ms, true}, Case{"too slow", 900ms, false}}) {
         SCOPED_TRACE(c.label);
-        Scenario s(network.context(), timings);
+        Scenario s(network.nextContext(), timings);
         s.start(jobFile("big.nc", numbered(size)));
         s.handshake();
         for (quint32 number = 1; number <= chunks; ++number) {
@@ -629,24 +631,84 @@ TEST_F(CncFileUploaderTest, JobFileThatIsNoLongerARegularJobFileIsRefusedBeforeA
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device.url.toLocalFile()));
     for (const JobFile& file : {fifo, device}) {
         SCOPED_TRACE(file.fileName().toStdString());
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(file);
         const std::exception_ptr error = s.recorder.waitForEnd();
         EXPECT_EQ(describeError(error), file.url.toLocalFile() + " is not a regular file.");
         EXPECT_FALSE(s.machine.accept(50ms));
     }
 
-    Scenario s(network.context());
+    Scenario s(network.nextContext());
     s.start(jobFile("part\nplay x.nc", "G0\n"));
     EXPECT_EQ(caught<JobFileError>(s.recorder.waitForEnd()), JobFileError::unsafeName("part\nplay x.nc"));
     EXPECT_FALSE(s.machine.accept(50ms));
 }
 
-// The network thread runs discovery, checks and other uploads while a file is being read.
-TEST_F(CncFileUploaderTest, ReadingAJobFileDelaysNeitherDiscoveryNorACheckNorAnotherUpload)
+// The machine checked the digest of the bytes that were prepared: a file that no longer has them
+// never ends in a success, and the machine is told to drop what it got.
+TEST_F(CncFileUploaderTest, JobFileThatChangesDuringTheUploadEndsItWithAnErrorNamingTheFile)
+{
+    constexpr quint32 chunks = 64; // more than are read ahead
+    const qint64 size = qint64(chunks) * 8192;
+    struct Case {
+        const char* change;
+        std::function<void(const QString& path)> apply;
+        // Asked for and answered after the change.
+        std::vector<quint32> answered;
+        // Then the request that meets the change.
+        CncPacket last;
+    };
+    const auto resize
+        = [](qint64 newSize) { return [newSize](const QString& path) { ASSERT_TRUE(QFile::resize(path, newSize)); }; };
+    std::vector<quint32> everyChunk;
+    for (quint32 number = 1; number <= chunks; ++number) {
+        everyChunk.push_back(number);
+    }
+    const Case cases[] = {
+        // Chunk 40 is not read ahead: its read finds the file shorter.
+        {"shorter", resize(100), {}, chunkRequest(40)},
+        {"longer", resize(size + 1), everyChunk, packet(CncPacketType::fileEnd)},
+        {"rewritten with the same size",
+            [](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write("X");
+                file.close();
+                // Another time even on a file system with coarse time stamps.
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(
+                    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFile::FileModificationTime));
+            },
+            everyChunk, packet(CncPacketType::fileEnd)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Scenario s(network.nextContext());
+        const JobFile file = jobFile("part.nc", numbered(size));
+        s.start(file);
+        s.handshake();
+        c.apply(file.url.toLocalFile());
+        for (const quint32 number : c.answered) {
+            (void)s.answer(chunkRequest(number));
+        }
+        s.machine.send(c.last);
+
+        const std::exception_ptr error = s.recorder.waitForEnd();
+        EXPECT_TRUE(caught<FileSystemError>(error));
+        EXPECT_EQ(describeError(error), file.url.toLocalFile() + " changed while it was being uploaded.");
+        EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+        for (const TransferProgress& value : s.recorder.progress()) {
+            EXPECT_NE(value.phase, Phase::completed);
+        }
+        QFile::remove(file.url.toLocalFile());
+    }
+}
+
+// The network threads run discovery, checks and other uploads while a file is being prepared.
+TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorAnotherUpload)
 {
     const auto entered = std::make_shared<std::atomic<bool>>(false);
-    Scenario stalled(network.context(), fastTimings(), stalledReader(entered));
+    Scenario stalled(network.nextContext(), fastTimings(), stalledWorkers(entered));
     stalled.start(jobFile("stalled.nc", "G0\n"));
     ASSERT_TRUE(becomesTrue(*entered));
 
@@ -680,7 +742,7 @@ TEST_F(CncFileUploaderTest, ReadingAJobFileDelaysNeitherDiscoveryNorACheckNorAno
     EXPECT_EQ(checkEnd.get(), nullptr);
     EXPECT_LT(Clock::now() - checkStarted, 500ms);
 
-    Scenario other(network.context());
+    Scenario other(network.nextContext());
     other.start(jobFile("other.nc", numbered(100)));
     other.handshake();
     (void)other.answer(chunkRequest(1));
@@ -695,7 +757,7 @@ TEST_F(CncFileUploaderTest, ReadingAJobFileDelaysNeitherDiscoveryNorACheckNorAno
 TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
 {
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         (void)s.answer(chunkRequest(1));
@@ -706,7 +768,7 @@ TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
         EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{"Machine cancelled after 8192 bytes"});
     }
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(20000)));
         s.handshake();
         s.machine.closeConnection();
@@ -719,7 +781,7 @@ TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
 TEST_F(CncFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCancel)
 {
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
         s.machine.send(chunkRequest(9));
@@ -728,7 +790,7 @@ TEST_F(CncFileUploaderTest, RequestTheSessionRefusesEndsTheUploadWithoutFileCanc
         EXPECT_EQ(s.packetsUntilClosed(), nothing);
     }
     {
-        Scenario s(network.context());
+        Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(100)));
         s.handshake();
         s.machine.send(packet(CncPacketType::fileData, "\x01"));

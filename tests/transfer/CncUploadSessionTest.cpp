@@ -5,14 +5,14 @@
 #include "transfer/CncCapability.h"
 #include "transfer/CncFilename.h"
 
-#include <QCryptographicHash>
-
 #include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
 
 using Session = CncUploadSession;
+
+const QString digest = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 QByteArray numbered(qsizetype size)
 {
@@ -35,6 +35,24 @@ CncPacket replyTo(Session& session, const CncPacket& packet)
     return std::get<Session::Reply>(*event).packet;
 }
 
+// The chunk the session asks its owner to send.
+quint32 chunkWanted(Session& session, const CncPacket& packet)
+{
+    const auto event = session.receive(packet);
+    EXPECT_TRUE(event && std::holds_alternative<Session::SendChunk>(*event));
+    return std::get<Session::SendChunk>(*event).number;
+}
+
+// Answers a request as the uploader does, whatever it asks for.
+void answer(Session& session, const CncPacket& packet)
+{
+    if (packet.type == CncPacketType::fileData) {
+        (void)chunkWanted(session, packet);
+    } else {
+        (void)replyTo(session, packet);
+    }
+}
+
 template <typename Error> Error failureOf(Session& session, const CncPacket& packet)
 {
     const Session before = session;
@@ -51,60 +69,58 @@ template <typename Error> Error failureOf(Session& session, const CncPacket& pac
 TEST(CncUploadSession, ChunkCountRoundsUp)
 {
     struct Case {
-        qsizetype size;
+        qint64 size;
         qint64 chunks;
     };
     for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{8192, 1}, Case{8193, 2}, Case{20000, 3}}) {
-        EXPECT_EQ(Session(numbered(c.size), "f.nc", 8192).chunkCount(), c.chunks) << c.size;
+        EXPECT_EQ(Session(c.size, "f.nc", 8192, digest).chunkCount(), c.chunks) << c.size;
     }
 }
 
-TEST(CncUploadSession, AnswersLayoutChunksAndDigest)
+TEST(CncUploadSession, AnswersLayoutAndDigestAndNamesTheChunksToSend)
 {
-    const QByteArray file = numbered(20000);
-    Session session(file, "f.nc", 8192);
+    Session session(20000, "f.nc", 8192, digest);
 
     EXPECT_EQ(replyTo(session, request(CncPacketType::fileView)), request(CncPacketType::fileView, "000000032000"));
-    const CncPacket last = replyTo(session, request(CncPacketType::fileData, "00000003"));
-    EXPECT_EQ(last.type, CncPacketType::fileData);
-    EXPECT_EQ(last.payload, QByteArray::fromHex("00000003") + file.mid(16384));
+    EXPECT_EQ(chunkWanted(session, request(CncPacketType::fileData, "00000003")), 3U);
     // Bytes after the chunk number are ignored.
-    EXPECT_EQ(replyTo(session, request(CncPacketType::fileData, "00000001ffffffff")).payload,
-        QByteArray::fromHex("00000001") + file.left(8192));
+    EXPECT_EQ(chunkWanted(session, request(CncPacketType::fileData, "00000001ffffffff")), 1U);
+    EXPECT_EQ(
+        replyTo(session, request(CncPacketType::fileMD5)), (CncPacket{CncPacketType::fileMD5, digest.toLatin1()}));
 
-    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex());
-    EXPECT_EQ(session.md5(), md5);
-    EXPECT_EQ(replyTo(session, request(CncPacketType::fileMD5)), (CncPacket{CncPacketType::fileMD5, md5.toLatin1()}));
-
+    const QByteArray file = numbered(20000);
+    EXPECT_EQ(Session::chunkPacket(3, QByteArrayView(file).sliced(16384)),
+        (CncPacket{CncPacketType::fileData, QByteArray::fromHex("00000003") + file.mid(16384)}));
     // The last chunk of an 8193-byte file carries one byte.
-    Session odd(numbered(8193), "g.nc", 8192);
-    EXPECT_EQ(replyTo(odd, request(CncPacketType::fileData, "00000002")).payload.size(), 5);
+    EXPECT_EQ(Session::chunkPacket(2, QByteArrayView(file).sliced(8192, 1)).payload.size(), 5);
 }
 
 TEST(CncUploadSession, HighestSequenceFollowsChunksAndFallsBackAtEveryLayoutRequest)
 {
-    Session session(numbered(20000), "f.nc", 8192);
-    (void)replyTo(session, request(CncPacketType::fileData, "00000001"));
-    (void)replyTo(session, request(CncPacketType::fileData, "00000002"));
-    (void)replyTo(session, request(CncPacketType::fileData, "00000001"));
+    Session session(20000, "f.nc", 8192, digest);
+    answer(session, request(CncPacketType::fileData, "00000001"));
+    answer(session, request(CncPacketType::fileData, "00000002"));
+    answer(session, request(CncPacketType::fileData, "00000001"));
     EXPECT_EQ(session.highestSequence(), 2);
-    (void)replyTo(session, request(CncPacketType::fileMD5));
+    answer(session, request(CncPacketType::fileMD5));
     EXPECT_EQ(session.highestSequence(), 2);
-    (void)replyTo(session, request(CncPacketType::fileView));
+    answer(session, request(CncPacketType::fileView));
     EXPECT_EQ(session.highestSequence(), 0);
 }
 
-TEST(CncUploadSession, RetryRepeatsTheLastAnswerOrTheOwnersDigest)
+TEST(CncUploadSession, RetryRepeatsTheLastAnswerOrTheOwnersDigestOrChunk)
 {
-    Session session(numbered(20000), "f.nc", 8192);
+    Session session(20000, "f.nc", 8192, digest);
     EXPECT_EQ(failureOf<UploadError>(session, request(CncPacketType::fileRetry)),
         UploadError::invalidResponse("Retry arrived before any transfer packet."));
 
-    const CncPacket digest{CncPacketType::fileMD5, session.md5().toUtf8()};
-    session.setLastPacket(digest);
-    EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), digest);
+    const CncPacket digestPacket{CncPacketType::fileMD5, session.md5().toUtf8()};
+    session.setLastPacket(digestPacket);
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), digestPacket);
 
-    const CncPacket chunk = replyTo(session, request(CncPacketType::fileData, "00000002"));
+    const quint32 number = chunkWanted(session, request(CncPacketType::fileData, "00000002"));
+    const CncPacket chunk = Session::chunkPacket(number, numbered(8192));
+    session.setLastPacket(chunk);
     EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), chunk);
     const CncPacket layout = replyTo(session, request(CncPacketType::fileView));
     EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), layout);
@@ -113,7 +129,7 @@ TEST(CncUploadSession, RetryRepeatsTheLastAnswerOrTheOwnersDigest)
 TEST(CncUploadSession, RefusesChunksOutsideTheFileAndShortRequests)
 {
     struct Case {
-        qsizetype size;
+        qint64 size;
         const char* number;
         const char* message;
     };
@@ -121,18 +137,18 @@ TEST(CncUploadSession, RefusesChunksOutsideTheFileAndShortRequests)
              Case{20000, "00000004", "Requested chunk 4 is outside 1...3."},
              Case{20000, "ffffffff", "Requested chunk 4294967295 is outside 1...3."},
              Case{0, "00000001", "Requested chunk 1 is outside 1...0."}}) {
-        Session session(numbered(c.size), "f.nc", 8192);
+        Session session(c.size, "f.nc", 8192, digest);
         EXPECT_EQ(failureOf<UploadError>(session, request(CncPacketType::fileData, c.number)),
             UploadError::invalidResponse(c.message));
     }
-    Session session(numbered(20000), "f.nc", 8192);
+    Session session(20000, "f.nc", 8192, digest);
     EXPECT_EQ(failureOf<CncPacketError>(session, request(CncPacketType::fileData, "000001")).kind(),
         CncPacketError::Kind::truncated);
 }
 
 TEST(CncUploadSession, EndCancelAndInformationalPackets)
 {
-    Session session(numbered(0), "f.nc", 8192);
+    Session session(0, "f.nc", 8192, digest);
     EXPECT_EQ(session.receive(request(CncPacketType::fileEnd, "0102")), Session::Event(Session::Finished{}));
     EXPECT_EQ(session.receive(request(CncPacketType::fileCancel, "03")), Session::Event(Session::CancelledByMachine{}));
     for (const auto type : {CncPacketType::statusResponse, CncPacketType::normalInfo, CncPacketType::fileStart,
@@ -156,9 +172,9 @@ TEST(CncUploadSession, EndCountsOnlyOnceEveryChunkWasAskedFor)
              Case{"every chunk, any order", {"00000003", "00000001", "00000002"}, nullptr},
              Case{"every chunk, a layout between", {"00000001", "00000002", "", "00000003"}, nullptr}}) {
         SCOPED_TRACE(c.label);
-        Session session(numbered(20000), "f.nc", 8192);
+        Session session(20000, "f.nc", 8192, digest);
         for (const char* chunk : c.chunks) {
-            (void)replyTo(session, *chunk ? request(CncPacketType::fileData, chunk) : request(CncPacketType::fileView));
+            answer(session, *chunk ? request(CncPacketType::fileData, chunk) : request(CncPacketType::fileView));
         }
         if (c.refusal) {
             EXPECT_EQ(failureOf<UploadError>(session, request(CncPacketType::fileEnd)),
@@ -168,12 +184,6 @@ TEST(CncUploadSession, EndCountsOnlyOnceEveryChunkWasAskedFor)
             EXPECT_EQ(session.receive(request(CncPacketType::fileEnd)), Session::Event(Session::Finished{}));
         }
     }
-}
-
-TEST(CncUploadSession, DigestGivenByTheOwnerIsTheOneAnswered)
-{
-    Session session(numbered(100), "f.nc", 8192, QStringLiteral("0123456789abcdef0123456789abcdef"));
-    EXPECT_EQ(replyTo(session, request(CncPacketType::fileMD5)).payload, "0123456789abcdef0123456789abcdef");
 }
 
 TEST(CncFilename, UploadCommandEscapesWhatTheMachineWouldExpand)

@@ -35,11 +35,15 @@ constexpr int announcements = 100'000;
 constexpr int burst = 250;
 constexpr auto pause = std::chrono::microseconds(4000);
 constexpr std::chrono::milliseconds heartbeat{10};
-constexpr qint64 longestGapMs = 100;
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer keeps freed memory in quarantine (256 MiB by default) before reusing it.
-constexpr qint64 growthBound = 320LL << 20;
+// Under AddressSanitizer every event costs several times as much, and far more announcements get
+// through the larger receive buffer, so only a frozen window counts as a stall there; the 100 ms
+// answer is held by the optimised build. Freed memory stays in quarantine (256 MiB by default)
+// before it is reused.
+constexpr qint64 longestGapMs = 1000;
+constexpr qint64 growthBound = 512LL << 20;
 #else
+constexpr qint64 longestGapMs = 100;
 constexpr qint64 growthBound = 64LL << 20;
 #endif
 

@@ -1,0 +1,147 @@
+#include "transfer/PreparedJobFile.h"
+
+#include "base/FileSystemError.h"
+#include "base/QuorvelError.h"
+#include "core/JobFileError.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+// Small enough that a stop request is seen within milliseconds, and all the digest ever holds.
+constexpr qsizetype pieceSize = qsizetype(1) << 20;
+
+FileSystemError systemError(const QString& path, int error)
+{
+    return FileSystemError(
+        QStringLiteral("%1: %2").arg(path, QString::fromStdString(std::generic_category().message(error))));
+}
+
+FileIdentity identityFrom(const struct stat& status)
+{
+    return FileIdentity{status.st_dev, status.st_ino, qint64(status.st_size),
+        qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec)};
+}
+
+// Up to `length` bytes at `offset`, fewer only at the end of the file.
+qsizetype readAt(int descriptor, const QString& path, char* data, qsizetype length, qint64 offset)
+{
+    qsizetype done = 0;
+    while (done < length) {
+        const ssize_t count = ::pread(descriptor, data + done, std::size_t(length - done), off_t(offset + done));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError(path, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        done += count;
+    }
+    return done;
+}
+
+} // namespace
+
+PreparedJobFile::PreparedJobFile(int descriptor, QString path, FileIdentity identity)
+    : descriptor_(descriptor), path_(std::move(path)), identity_(identity)
+{ }
+
+PreparedJobFile::~PreparedJobFile()
+{
+    ::close(descriptor_);
+}
+
+std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(const JobFile& file, std::stop_token stop)
+{
+    JobFile::validateName(file.fileName());
+    QString path = file.url.toLocalFile();
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw systemError(path, errno);
+    }
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw systemError(path, error);
+    }
+    // From here on the descriptor is closed with the object, whatever is thrown.
+    std::unique_ptr<PreparedJobFile> prepared(new PreparedJobFile(descriptor, std::move(path), identityFrom(status)));
+    if (!S_ISREG(status.st_mode)) {
+        throw FileSystemError(QStringLiteral("%1 is not a regular file.").arg(prepared->path_));
+    }
+
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < prepared->size(); offset += pieceSize) {
+        if (stop.stop_requested()) {
+            throw CancellationError();
+        }
+        const qsizetype wanted = qsizetype(std::min<qint64>(pieceSize, prepared->size() - offset));
+        if (readAt(descriptor, prepared->path_, piece.data(), wanted, offset) != wanted) {
+            prepared->throwChanged();
+        }
+        digest.addData(QByteArrayView(piece).first(wanted));
+    }
+    prepared->checkUnchanged();
+    prepared->md5_ = QString::fromLatin1(digest.result().toHex());
+    return prepared;
+}
+
+QByteArray PreparedJobFile::read(qint64 offset, qsizetype length) const
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    if (readAt(descriptor_, path_, bytes.data(), length, offset) != length) {
+        throwChanged();
+    }
+    return bytes;
+}
+
+void PreparedJobFile::checkUnchanged() const
+{
+    if (identityOf(descriptor_, path_) != identity_) {
+        throwChanged();
+    }
+}
+
+QString PreparedJobFile::changedText(const QString& path)
+{
+    return QStringLiteral("%1 changed while it was being uploaded.").arg(path);
+}
+
+void PreparedJobFile::throwChanged() const
+{
+    throw FileSystemError(changedText(path_));
+}
+
+FileIdentity PreparedJobFile::identityOf(int descriptor, const QString& path)
+{
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0) {
+        throw systemError(path, errno);
+    }
+    return identityFrom(status);
+}
+
+FileIdentity PreparedJobFile::identityOf(const QString& path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        throw systemError(path, errno);
+    }
+    return identityFrom(status);
+}
+
+} // namespace quorvel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/JobFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <stop_token>
+
+#include <sys/types.h>
+
+namespace quorvel {
+
+// What the file system says a file's contents are: the same device, inode, size and modification
+// time mean the same bytes (as far as it can tell).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A job file opened once for its uploads: the open descriptor, its size and MD5 digest, and the
+// identity it was digested with. Immutable, so any number of uploads share one (by shared_ptr)
+// and read chunks from it on any thread. Every call that touches the file blocks: file workers
+// only, never a network thread.
+class PreparedJobFile {
+public:
+    // Validates the name again, opens the file without blocking (a FIFO without a writer would
+    // wait for ever), checks on the opened descriptor that it is a regular file (the path may
+    // have become a FIFO or a device since it was chosen), then digests it in one streaming pass
+    // of 1 MiB pieces. Throws JobFileError, FileSystemError naming the file, FileSystemError
+    // changed() when its size or time moved while it was digested, or CancellationError once
+    // `stop` is requested (checked between pieces).
+    [[nodiscard]] static std::shared_ptr<const PreparedJobFile> open(const JobFile& file, std::stop_token stop);
+
+    PreparedJobFile(const PreparedJobFile&) = delete;
+    PreparedJobFile& operator=(const PreparedJobFile&) = delete;
+    ~PreparedJobFile();
+
+    [[nodiscard]] const QString& path() const { return path_; }
+    [[nodiscard]] qint64 size() const { return identity_.size; }
+    // 32 lower-case hexadecimal digits.
+    [[nodiscard]] const QString& md5() const { return md5_; }
+    [[nodiscard]] const FileIdentity& identity() const { return identity_; }
+
+    // The `length` bytes at `offset` (inside size()). Throws changed() when the file has become
+    // shorter, or FileSystemError naming the file when it cannot be read.
+    [[nodiscard]] QByteArray read(qint64 offset, qsizetype length) const;
+    // Throws changed() when the file's size or modification time is no longer the one it was
+    // digested with: the machine may then have got bytes that do not match the digest.
+    void checkUnchanged() const;
+
+    // "PATH changed while it was being uploaded."
+    [[nodiscard]] static QString changedText(const QString& path);
+
+    // The identity of an opened file or of a path; FileSystemError naming it when it has none.
+    [[nodiscard]] static FileIdentity identityOf(int descriptor, const QString& path);
+    [[nodiscard]] static FileIdentity identityOf(const QString& path);
+
+private:
+    PreparedJobFile(int descriptor, QString path, FileIdentity identity);
+
+    [[noreturn]] void throwChanged() const;
+
+    int descriptor_;
+    QString path_;
+    FileIdentity identity_;
+    QString md5_;
+};
+
+using PreparedJobFilePtr = std::shared_ptr<const PreparedJobFile>;
+
+} // namespace quorvel
