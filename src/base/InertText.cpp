@@ -1,5 +1,7 @@
 #include "base/InertText.h"
 
+#include "base/FormattingCharacters.h"
+
 namespace quorvel {
 
 namespace {
@@ -9,11 +11,6 @@ constexpr char16_t popDirectionalIsolate = 0x2069;
 constexpr char16_t controlPictures = 0x2400;
 constexpr char16_t deletePicture = 0x2421;
 constexpr char16_t newlinePicture = 0x2424;
-
-bool isDirectionalFormatting(char16_t unit)
-{
-    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
-}
 
 } // namespace
 

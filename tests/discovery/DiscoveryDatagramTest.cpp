@@ -1,7 +1,6 @@
 #include "base/IPv4Address.h"
 #include "discovery/CncDiscoveryDatagram.h"
 #include "discovery/DiscoveryPacketError.h"
-#include "base/IPv4Address.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

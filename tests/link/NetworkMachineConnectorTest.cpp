@@ -2,11 +2,11 @@
 #include "base/Caught.h"
 
 #include "link/BadURLError.h"
+#include "link/UploadError.h"
 #include "support/CallbackLog.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
 #include "support/UnresponsiveListener.h"
-#include "link/UploadError.h"
 
 #include <asio/ip/tcp.hpp>
 

@@ -8,6 +8,7 @@
 #include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
 #include "support/FakeMachine.h"
+#include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
 
 #include <asio/ip/udp.hpp>
@@ -237,16 +238,9 @@ const std::vector<CncPacket> nothing;
 
 class CncFileUploaderTest : public ::testing::Test {
 protected:
-    JobFile jobFile(const QString& name, const QByteArray& contents)
-    {
-        const QString path = directory.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-        return JobFile{QUrl::fromLocalFile(path), contents.size(), std::nullopt};
-    }
+    JobFile jobFile(const QString& name, const QByteArray& contents) { return directory.write(name, contents); }
 
-    QTemporaryDir directory;
+    testing::JobFileFolder directory;
     // Several threads, as in the programs: each upload keeps to its own strand.
     NetworkThread network{4};
 };

@@ -2,6 +2,7 @@
 #include "base/Caught.h"
 #include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
+#include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
 
 #include <QCryptographicHash>
@@ -82,14 +83,7 @@ struct Outcome {
 
 class JobFileWorkersTest : public ::testing::Test {
 protected:
-    JobFile jobFile(const QString& name, const QByteArray& contents)
-    {
-        const QString path = directory.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-        return JobFile{QUrl::fromLocalFile(path), contents.size(), std::nullopt};
-    }
+    JobFile jobFile(const QString& name, const QByteArray& contents) { return directory.write(name, contents); }
 
     // Acquires the file and waits for the outcome.
     Outcome acquired(const JobFile& file)
@@ -104,7 +98,7 @@ protected:
         return future.get();
     }
 
-    QTemporaryDir directory;
+    testing::JobFileFolder directory;
     CountingPreparation counting;
     JobFileWorkers workers{JobFileWorkers::Settings{2, 16}, counting.preparing()};
 };

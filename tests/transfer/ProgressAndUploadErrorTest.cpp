@@ -1,5 +1,5 @@
-#include "support/QtPrinters.h"
 #include "link/UploadError.h"
+#include "support/QtPrinters.h"
 #include "transfer/TransferProgress.h"
 
 #include <gtest/gtest.h>
