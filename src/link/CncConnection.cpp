@@ -25,9 +25,6 @@ using asio::experimental::deferred;
 
 constexpr std::size_t receiveSize = 65536;
 
-// Reads left to the reactor after a receive at once found nothing.
-constexpr int reactorReadsAfterAMiss = 1;
-
 std::exception_ptr transportError(const std::error_code& error)
 {
     return std::make_exception_ptr(std::system_error(error));
@@ -140,20 +137,9 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
 
 asio::awaitable<void> CncConnection::receive()
 {
-    // A machine that answered before we looked costs one call this way, where the reactor takes
-    // two (its receive, then the wait for the next turn of the event loop). After a miss the
-    // reactor reads for a while, so that a slow machine costs no extra call per packet.
-    if (readsBeforeReadingAtOnce_ == 0) {
-        std::error_code error;
-        const std::size_t size = socket_.receive(asio::buffer(readBuffer_), 0, error);
-        if (error != asio::error::would_block && error != asio::error::try_again && error != asio::error::interrupted) {
-            took(size, error);
-            co_return;
-        }
-        readsBeforeReadingAtOnce_ = reactorReadsAfterAMiss;
-    } else {
-        --readsBeforeReadingAtOnce_;
-    }
+    // The reactor's read: after a receive that emptied the socket it waits for readability and
+    // then receives once, so a packet costs two calls whether or not the machine answered before
+    // we looked. A receive of our own first would save one on a hit but cost two on a miss.
     // The task's cancellation and this connection's own wake-ups (fail, the deadline) end the
     // read alike; which one it was is told by what they leave behind.
     const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;

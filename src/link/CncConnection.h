@@ -137,7 +137,6 @@ private:
     // when its task is cancelled.
     asio::cancellation_signal wake_;
     bool reading_ = false;
-    int readsBeforeReadingAtOnce_ = 0;
     // The deadline of the waiting nextPacket, or max while none waits.
     TimePoint waitDeadline_ = TimePoint::max();
     bool waitTimedOut_ = false;
