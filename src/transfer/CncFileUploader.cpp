@@ -74,24 +74,44 @@ class PreparedFileWait {
 public:
     using Strand = asio::strand<asio::io_context::executor_type>;
 
+    // How far the preparation got, as the strand sees it.
+    struct Progress {
+        // Known once the file is open.
+        std::optional<qint64> size;
+        // The rest of the digest should take no longer than the lead asked for.
+        bool soon = false;
+        PreparedJobFilePtr file;
+    };
+
     PreparedFileWait(Strand strand, std::weak_ptr<asio::steady_timer> waker)
         : target_(Target{std::move(strand), std::move(waker)})
     { }
 
-    // Worker thread.
+    // Worker thread, from here to abandon().
+    void opened(qint64 size)
+    {
+        const std::scoped_lock guard(mutex_);
+        progress_.size = size;
+        wake();
+    }
+
+    void soon()
+    {
+        const std::scoped_lock guard(mutex_);
+        progress_.soon = true;
+        wake();
+    }
+
     void finish(PreparedJobFilePtr file, std::exception_ptr error)
     {
         const std::scoped_lock guard(mutex_);
-        file_ = std::move(file);
-        error_ = std::move(error);
-        done_ = true;
-        if (target_) {
-            asio::post(target_->strand, [waker = target_->waker] {
-                if (const auto timer = waker.lock()) {
-                    timer->cancel();
-                }
-            });
+        if (file) {
+            progress_.size = file->size();
+            progress_.soon = true;
         }
+        progress_.file = std::move(file);
+        error_ = std::move(error);
+        wake();
     }
 
     // Strand: the upload stops waiting.
@@ -101,17 +121,14 @@ public:
         target_.reset();
     }
 
-    // Strand, after the wake-up: the prepared file, the preparation's error, or nothing while it runs.
-    [[nodiscard]] PreparedJobFilePtr take()
+    // Strand, after a wake-up: how far it got; throws the preparation's error once it failed.
+    [[nodiscard]] Progress progress()
     {
         const std::scoped_lock guard(mutex_);
-        if (!done_) {
-            return nullptr;
-        }
         if (error_) {
             std::rethrow_exception(error_);
         }
-        return file_;
+        return progress_;
     }
 
 private:
@@ -120,12 +137,99 @@ private:
         std::weak_ptr<asio::steady_timer> waker;
     };
 
+    // mutex_ held.
+    void wake()
+    {
+        if (target_) {
+            asio::post(target_->strand, [waker = target_->waker] {
+                if (const auto timer = waker.lock()) {
+                    timer->cancel();
+                }
+            });
+        }
+    }
+
     std::mutex mutex_;
     // Guarded by mutex_.
     std::optional<Target> target_;
-    bool done_ = false;
-    PreparedJobFilePtr file_;
+    Progress progress_;
     std::exception_ptr error_;
+};
+
+// The job file's preparation for one upload, from the request to the workers until the upload
+// ends: the upload goes ahead as far as each stage allows (connecting once the file is open, the
+// command once the digest is nearly done), and waits for the digest itself only before it sends
+// it. However the upload ends, even with the frame destroyed along with its io_context, the
+// request is released, which stops a preparation that no other upload waits for.
+class FilePreparation {
+public:
+    FilePreparation(JobFileWorkers& files, const JobFile& file, const PreparedFileWait::Strand& strand,
+        std::chrono::steady_clock::duration lead)
+        // Never fires by itself: the worker cancels it at each stage, the task's cancellation when
+        // the upload stops.
+        : waker_(std::make_shared<asio::steady_timer>(strand, asio::steady_timer::time_point::max())),
+          wait_(std::make_shared<PreparedFileWait>(strand, waker_))
+    {
+        JobFileWorkers::Ahead ahead{[wait = wait_](qint64 size) { wait->opened(size); },
+            [wait = wait_] { wait->soon(); }, lead};
+        ticket_ = files.acquire(
+            file, [wait = wait_](PreparedJobFilePtr prepared, std::exception_ptr error) {
+                wait->finish(std::move(prepared), std::move(error));
+            },
+            std::move(ahead));
+    }
+
+    FilePreparation(const FilePreparation&) = delete;
+    FilePreparation& operator=(const FilePreparation&) = delete;
+
+    ~FilePreparation()
+    {
+        wait_->abandon();
+        ticket_.reset();
+    }
+
+    // The file's size once it is open; throws why it cannot be had, or UploadError::cancelled().
+    asio::awaitable<qint64> opened()
+    {
+        const PreparedFileWait::Progress reached
+            = co_await until([](const PreparedFileWait::Progress& progress) { return progress.size.has_value(); });
+        co_return *reached.size;
+    }
+
+    // Once the rest of the digest should take no longer than the lead.
+    asio::awaitable<void> nearlyDigested()
+    {
+        (void)co_await until([](const PreparedFileWait::Progress& progress) { return progress.soon; });
+    }
+
+    asio::awaitable<PreparedJobFilePtr> prepared()
+    {
+        const PreparedFileWait::Progress reached
+            = co_await until([](const PreparedFileWait::Progress& progress) { return progress.file != nullptr; });
+        co_return reached.file;
+    }
+
+private:
+    asio::awaitable<PreparedFileWait::Progress> until(bool (*reached)(const PreparedFileWait::Progress&))
+    {
+        for (;;) {
+            PreparedFileWait::Progress progress = wait_->progress();
+            if (reached(progress)) {
+                co_return progress;
+            }
+            std::error_code woken;
+            waker_->expires_at(asio::steady_timer::time_point::max());
+            co_await waker_->async_wait(asio::redirect_error(asio::use_awaitable, woken));
+            const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+            if (cancellation.cancelled() != asio::cancellation_type::none) {
+                throw UploadError::cancelled();
+            }
+        }
+    }
+
+    std::shared_ptr<asio::steady_timer> waker_;
+    std::shared_ptr<PreparedFileWait> wait_;
+    std::shared_ptr<void> ticket_;
 };
 
 } // namespace
@@ -155,10 +259,8 @@ struct CncFileUploader::State {
 
     static asio::awaitable<void> run(
         std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
-    static asio::awaitable<PreparedJobFilePtr> prepareFile(
-        std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
-        PreparedJobFilePtr file, QString name, std::shared_ptr<UploadTask> task);
+        FilePreparation& preparation, QString name, std::shared_ptr<UploadTask> task);
     static asio::awaitable<void> answerRequests(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
         CncUploadSession session, ChunkReadAhead& chunks, std::shared_ptr<UploadTask> task);
     static asio::awaitable<std::optional<QString>> capability(
@@ -225,12 +327,16 @@ asio::awaitable<void> CncFileUploader::State::run(
     // Cancellation is checked where the upload can answer it with fileCancel, not by asio.
     co_await asio::this_coro::throw_if_cancelled(false);
     const QString name = file.fileName();
-    PreparedJobFilePtr prepared = co_await prepareFile(state, file, task);
-    if (prepared->size() == 0) {
+    // The command may go out while the last stretch of the digest is made, since the digest
+    // follows it only after the pause.
+    FilePreparation preparation(*state->files, file, task->task->strand(), state->timings.commandPause);
+    // A file that cannot be had fails before any connection; its digest goes on meanwhile.
+    const qint64 size = co_await preparation.opened();
+    if (size == 0) {
         throw UploadError::rejected(name + QStringLiteral(" is empty."));
     }
     co_await throwIfCancelled(state);
-    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, prepared->size(), 0});
+    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, size, 0});
 
     // On the upload's own strand: the coroutine and the socket take turns without hops between them.
     const std::shared_ptr<CncConnection> connection = CncConnection::make(task->task->strand(), machine);
@@ -239,7 +345,7 @@ asio::awaitable<void> CncFileUploader::State::run(
         LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
     std::exception_ptr failure;
     try {
-        co_await transfer(state, connection, std::move(prepared), name, task);
+        co_await transfer(state, connection, preparation, name, task);
     } catch (...) {
         failure
             = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled()) : std::current_exception();
@@ -251,33 +357,9 @@ asio::awaitable<void> CncFileUploader::State::run(
     }
 }
 
-asio::awaitable<PreparedJobFilePtr> CncFileUploader::State::prepareFile(
-    std::shared_ptr<State> state, JobFile file, std::shared_ptr<UploadTask> task)
-{
-    // Never fires by itself: the worker cancels it when the file is ready, the task's
-    // cancellation when the upload stops.
-    const auto waker
-        = std::make_shared<asio::steady_timer>(task->task->strand(), asio::steady_timer::time_point::max());
-    const auto wait = std::make_shared<PreparedFileWait>(task->task->strand(), waker);
-    std::shared_ptr<void> ticket = state->files->acquire(file,
-        [wait](PreparedJobFilePtr prepared, std::exception_ptr error) { wait->finish(std::move(prepared), error); });
-    // However the wait ends, even with the frame destroyed along with its io_context; releasing
-    // the ticket stops a preparation that no other upload waits for.
-    const std::shared_ptr<void> abandonOnExit(nullptr, [wait, &ticket](void*) {
-        wait->abandon();
-        ticket.reset();
-    });
-    std::error_code woken;
-    co_await waker->async_wait(asio::redirect_error(asio::use_awaitable, woken));
-    PreparedJobFilePtr prepared = wait->take();
-    if (prepared) {
-        co_return prepared;
-    }
-    throw UploadError::cancelled();
-}
-
 asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> state,
-    std::shared_ptr<CncConnection> connection, PreparedJobFilePtr file, QString name, std::shared_ptr<UploadTask> task)
+    std::shared_ptr<CncConnection> connection, FilePreparation& preparation, QString name,
+    std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
     co_await connection->connect(timings.connectTimeout);
@@ -289,18 +371,10 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     // The machine knows nothing of the file yet: nothing to cancel on its side.
     co_await throwIfCancelled(state);
 
-    CncUploadSession session(file->size(), name, chunkSize, file->md5());
     const QByteArray command = CncFilename::uploadCommand(name);
-    const CncPacket digest = packet(CncPacketType::fileMD5, file->md5().toUtf8());
-    session.setLastPacket(digest);
-    state->log(LogLevel::info,
-        QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
-            .arg(QString::number(session.fileSize()), CncFilename::remotePath(name),
-                QString::number(session.chunkCount()), file->md5()));
-    ChunkReadAhead chunks(state->files, file, chunkSize, task->task->strand());
-    // Read while the command, the pause and the digest go out: the first request finds its chunk.
-    chunks.readAheadFrom(1);
-
+    // The digest goes out a pause after the command: the command need not wait for all of it.
+    co_await preparation.nearlyDigested();
+    co_await throwIfCancelled(state);
     QByteArray start = packet(CncPacketType::fileStart, command).encoded();
     co_await connection->sendFrame(std::move(start), timings.packetWait);
     // From here on the machine knows of the file: a cancelled upload tells it so.
@@ -308,6 +382,17 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     try {
         const asio::any_io_executor executor = co_await asio::this_coro::executor;
         asio::steady_timer pause(executor, timings.commandPause);
+        const PreparedJobFilePtr file = co_await preparation.prepared();
+        CncUploadSession session(file->size(), name, chunkSize, file->md5());
+        const CncPacket digest = packet(CncPacketType::fileMD5, file->md5().toUtf8());
+        session.setLastPacket(digest);
+        state->log(LogLevel::info,
+            QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
+                .arg(QString::number(session.fileSize()), CncFilename::remotePath(name),
+                    QString::number(session.chunkCount()), file->md5()));
+        ChunkReadAhead chunks(state->files, file, chunkSize, task->task->strand());
+        // Read during the rest of the pause: the first request finds its chunk.
+        chunks.readAheadFrom(1);
         co_await pause.async_wait(asio::use_awaitable);
         co_await connection->sendFrame(digest.encoded(), timings.packetWait);
         co_await answerRequests(state, connection, std::move(session), chunks, task);

@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,14 +14,49 @@
 
 namespace quorvel {
 
-// One preparation: the file it digests and who waits for it.
+using Clock = std::chrono::steady_clock;
+
+// One request waiting for a preparation.
+struct JobFileWorkers::Waiter {
+    Prepared prepared;
+    Ahead ahead;
+    bool toldSoon = false;
+};
+
+// One preparation: the file it digests, who waits for it and how far it got.
 struct JobFileWorkers::Run {
+    // Shared::mutex held: the `soon` callbacks now due, each marked as told.
+    std::vector<std::function<void()>> soonDue()
+    {
+        std::vector<std::function<void()>> due;
+        if (!size) {
+            return due;
+        }
+        const Clock::duration elapsed = Clock::now() - openedAt;
+        for (auto& [ticket, waiter] : waiters) {
+            if (waiter.toldSoon || !waiter.ahead.soon) {
+                continue;
+            }
+            // The pace so far, for the bytes still to digest.
+            const bool isDue = digested >= *size
+                || (digested > 0 && elapsed * double(*size - digested) / double(digested) <= waiter.ahead.lead);
+            if (isDue) {
+                waiter.toldSoon = true;
+                due.push_back(waiter.ahead.soon);
+            }
+        }
+        return due;
+    }
+
     QString path;
     std::optional<FileIdentity> identity;
     std::stop_source stop;
     bool finished = false;
     // Guarded by Shared::mutex.
-    std::map<Ticket*, Prepared> waiters;
+    std::map<Ticket*, Waiter> waiters;
+    std::optional<qint64> size;
+    qint64 digested = 0;
+    Clock::time_point openedAt;
 };
 
 struct JobFileWorkers::Shared {
@@ -45,7 +81,8 @@ struct JobFileWorkers::Shared {
 
 // One request: released, it leaves the preparation it waits for.
 struct JobFileWorkers::Ticket {
-    Ticket(std::weak_ptr<Shared> shared, Prepared prepared) : shared(std::move(shared)), prepared(std::move(prepared))
+    Ticket(std::weak_ptr<Shared> shared, Prepared prepared, Ahead ahead)
+        : shared(std::move(shared)), waiter{std::move(prepared), std::move(ahead)}
     { }
     Ticket(const Ticket&) = delete;
     Ticket& operator=(const Ticket&) = delete;
@@ -64,8 +101,56 @@ struct JobFileWorkers::Ticket {
 
     const std::weak_ptr<Shared> shared;
     // Guarded by Shared::mutex; handed to the run that serves the ticket.
-    Prepared prepared;
+    Waiter waiter;
     std::shared_ptr<Run> run;
+};
+
+// Passes what a preparation reports on to the requests that wait for it, outside the lock.
+class JobFileWorkers::RunListener final : public PreparationListener {
+public:
+    RunListener(std::shared_ptr<Shared> shared, std::shared_ptr<Run> run)
+        : shared_(std::move(shared)), run_(std::move(run))
+    { }
+
+    void opened(qint64 size) override
+    {
+        std::vector<std::function<void(qint64)>> toTell;
+        std::vector<std::function<void()>> soon;
+        {
+            const std::scoped_lock guard(shared_->mutex);
+            run_->size = size;
+            run_->openedAt = Clock::now();
+            for (const auto& [ticket, waiter] : run_->waiters) {
+                if (waiter.ahead.opened) {
+                    toTell.push_back(waiter.ahead.opened);
+                }
+            }
+            soon = run_->soonDue();
+        }
+        for (const auto& tell : toTell) {
+            tell(size);
+        }
+        for (const auto& tell : soon) {
+            tell();
+        }
+    }
+
+    void digested(qint64 bytes) override
+    {
+        std::vector<std::function<void()>> soon;
+        {
+            const std::scoped_lock guard(shared_->mutex);
+            run_->digested = bytes;
+            soon = run_->soonDue();
+        }
+        for (const auto& tell : soon) {
+            tell();
+        }
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Run> run_;
 };
 
 namespace {
@@ -115,9 +200,16 @@ JobFileWorkers::Settings JobFileWorkers::defaultSettings()
     return Settings{std::clamp<std::size_t>(cores / 4, 2, 4), Settings{}.readAheadChunks};
 }
 
-std::shared_ptr<void> JobFileWorkers::acquire(const JobFile& file, Prepared prepared)
+JobFileWorkers::Preparing JobFileWorkers::openForReal()
 {
-    auto ticket = std::make_shared<Ticket>(shared_, std::move(prepared));
+    return [](const JobFile& file, std::stop_token stop, PreparationListener& listener) {
+        return PreparedJobFile::open(file, std::move(stop), listener);
+    };
+}
+
+std::shared_ptr<void> JobFileWorkers::acquire(const JobFile& file, Prepared prepared, Ahead ahead)
+{
+    auto ticket = std::make_shared<Ticket>(shared_, std::move(prepared), std::move(ahead));
     // The worker gets a path of its own: a QUrl shares its data through a count inside Qt.
     asio::post(pool_,
         [shared = shared_, weakTicket = std::weak_ptr<Ticket>(ticket), path = file.url.toLocalFile(),
@@ -145,14 +237,14 @@ std::shared_ptr<JobFileWorkers::Run> JobFileWorkers::join(
     }
     std::unique_lock guard(shared->mutex);
     if (shared->closing) {
-        Prepared prepared = std::move(ticket->prepared);
+        Prepared prepared = std::move(ticket->waiter.prepared);
         guard.unlock();
         prepared(nullptr, std::make_exception_ptr(CancellationError()));
         return nullptr;
     }
     if (identity && shared->latest && shared->latest->path() == path && shared->latest->identity() == *identity) {
         const PreparedJobFilePtr latest = shared->latest;
-        Prepared prepared = std::move(ticket->prepared);
+        Prepared prepared = std::move(ticket->waiter.prepared);
         guard.unlock();
         prepared(latest, nullptr);
         return nullptr;
@@ -160,14 +252,25 @@ std::shared_ptr<JobFileWorkers::Run> JobFileWorkers::join(
     const std::shared_ptr<Run>& current = shared->running;
     if (identity && current && !current->finished && !current->stop.stop_requested() && current->path == path
         && current->identity == identity) {
-        current->waiters.emplace(ticket.get(), std::move(ticket->prepared));
+        // It hears what the preparation reported before it came, then the rest as it comes.
+        const std::optional<qint64> size = current->size;
+        const std::function<void(qint64)> opened = ticket->waiter.ahead.opened;
+        current->waiters.emplace(ticket.get(), std::move(ticket->waiter));
         ticket->run = current;
+        const std::vector<std::function<void()>> soon = current->soonDue();
+        guard.unlock();
+        if (size && opened) {
+            opened(*size);
+        }
+        for (const auto& tell : soon) {
+            tell();
+        }
         return nullptr;
     }
     auto run = std::make_shared<Run>();
     run->path = path;
     run->identity = identity;
-    run->waiters.emplace(ticket.get(), std::move(ticket->prepared));
+    run->waiters.emplace(ticket.get(), std::move(ticket->waiter));
     ticket->run = run;
     shared->running = run;
     return run;
@@ -180,11 +283,13 @@ void JobFileWorkers::digest(
     PreparedJobFilePtr result;
     std::exception_ptr error;
     try {
-        result = shared->preparing(JobFile{QUrl::fromLocalFile(path), size, std::nullopt}, run->stop.get_token());
+        RunListener listener(shared, run);
+        result = shared->preparing(
+            JobFile{QUrl::fromLocalFile(path), size, std::nullopt}, run->stop.get_token(), listener);
     } catch (...) {
         error = std::current_exception();
     }
-    std::map<Ticket*, Prepared> waiters;
+    std::map<Ticket*, Waiter> waiters;
     {
         const std::scoped_lock guard(shared->mutex);
         run->finished = true;
@@ -196,8 +301,8 @@ void JobFileWorkers::digest(
             shared->running.reset();
         }
     }
-    for (auto& [waiter, prepared] : waiters) {
-        prepared(result, error);
+    for (auto& [ticket, waiter] : waiters) {
+        waiter.prepared(result, error);
     }
 }
 

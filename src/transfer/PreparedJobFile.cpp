@@ -65,6 +65,16 @@ PreparedJobFile::~PreparedJobFile()
 
 std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(const JobFile& file, std::stop_token stop)
 {
+    class Unheard final : public PreparationListener {
+        void opened(qint64) override { }
+        void digested(qint64) override { }
+    } unheard;
+    return open(file, std::move(stop), unheard);
+}
+
+std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(
+    const JobFile& file, std::stop_token stop, PreparationListener& listener)
+{
     JobFile::validateName(file.fileName());
     QString path = file.url.toLocalFile();
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -82,6 +92,7 @@ std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(const JobFile& file
     if (!S_ISREG(status.st_mode)) {
         throw FileSystemError(QStringLiteral("%1 is not a regular file.").arg(prepared->path_));
     }
+    listener.opened(prepared->size());
 
     QCryptographicHash digest(QCryptographicHash::Md5);
     QByteArray piece(pieceSize, Qt::Uninitialized);
@@ -94,6 +105,7 @@ std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(const JobFile& file
             prepared->throwChanged();
         }
         digest.addData(QByteArrayView(piece).first(wanted));
+        listener.digested(offset + wanted);
     }
     prepared->checkUnchanged();
     prepared->md5_ = QString::fromLatin1(digest.result().toHex());

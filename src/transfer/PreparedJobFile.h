@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JobFile.h"
+#include "transfer/PreparationListener.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,7 +35,10 @@ public:
     // have become a FIFO or a device since it was chosen), then digests it in one streaming pass
     // of 1 MiB pieces. Throws JobFileError, FileSystemError naming the file, FileSystemError
     // changed() when its size or time moved while it was digested, or CancellationError once
-    // `stop` is requested (checked between pieces).
+    // `stop` is requested (checked between pieces). `listener` hears of the opened file and of
+    // every piece digested.
+    [[nodiscard]] static std::shared_ptr<const PreparedJobFile> open(
+        const JobFile& file, std::stop_token stop, PreparationListener& listener);
     [[nodiscard]] static std::shared_ptr<const PreparedJobFile> open(const JobFile& file, std::stop_token stop);
 
     PreparedJobFile(const PreparedJobFile&) = delete;

@@ -211,7 +211,8 @@ public:
 std::shared_ptr<JobFileWorkers> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
 {
     return std::make_shared<JobFileWorkers>(
-        JobFileWorkers::defaultSettings(), [entered](const JobFile&, std::stop_token stop) -> PreparedJobFilePtr {
+        JobFileWorkers::defaultSettings(),
+        [entered](const JobFile&, std::stop_token stop, PreparationListener&) -> PreparedJobFilePtr {
             entered->store(true);
             std::mutex mutex;
             std::condition_variable_any stopped;

@@ -28,7 +28,7 @@ class CountingPreparation {
 public:
     JobFileWorkers::Preparing preparing()
     {
-        return [this](const JobFile& file, std::stop_token stop) {
+        return [this](const JobFile& file, std::stop_token stop, PreparationListener& listener) {
             std::unique_lock guard(mutex_);
             ++started_;
             changed_.notify_all();
@@ -39,7 +39,7 @@ public:
                 throw CancellationError();
             }
             guard.unlock();
-            return PreparedJobFile::open(file, stop);
+            return PreparedJobFile::open(file, stop, listener);
         };
     }
 
