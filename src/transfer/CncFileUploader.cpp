@@ -170,10 +170,11 @@ public:
         : waker_(std::make_shared<asio::steady_timer>(strand, asio::steady_timer::time_point::max())),
           wait_(std::make_shared<PreparedFileWait>(strand, waker_))
     {
-        JobFileWorkers::Ahead ahead{[wait = wait_](qint64 size) { wait->opened(size); },
-            [wait = wait_] { wait->soon(); }, lead};
+        JobFileWorkers::Ahead ahead{
+            [wait = wait_](qint64 size) { wait->opened(size); }, [wait = wait_] { wait->soon(); }, lead};
         ticket_ = files.acquire(
-            file, [wait = wait_](PreparedJobFilePtr prepared, std::exception_ptr error) {
+            file,
+            [wait = wait_](PreparedJobFilePtr prepared, std::exception_ptr error) {
                 wait->finish(std::move(prepared), std::move(error));
             },
             std::move(ahead));

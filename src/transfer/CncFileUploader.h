@@ -13,9 +13,10 @@ namespace quorvel {
 
 // Copies one job file into "/sd/gcodes/" of one machine over the machine's framed TCP protocol:
 // has the file prepared (opened, checked and digested) by the file workers, or takes what they
-// prepared already for this unchanged file (never on the network thread), connects,
-// asks for the file-type capability, sends the upload command and the MD5 digest, then answers
-// the machine's requests until it reports the end of the file. The end counts only once the
+// prepared already for this unchanged file (never on the network thread), connects once the file
+// is open, asks for the file-type capability, sends the upload command once the rest of the
+// digest should fit into the pause after it, and the MD5 digest once both the pause and the digest
+// are done, then answers the machine's requests until it reports the end of the file. The end counts only once the
 // machine has asked for every chunk; while it checks the file after the last one, progress says
 // verifying and the wait grows by verifyWaitPerMiB for each MiB. The file is read with pread as
 // the machine asks for its chunks (ChunkReadAhead), never held whole; a file whose size or time

@@ -10,6 +10,7 @@
 #include "support/FakeMachine.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
+#include "transfer/PreparationListener.h"
 
 #include <asio/ip/udp.hpp>
 
@@ -210,8 +211,7 @@ public:
 // `entered` turns true once the preparation began.
 std::shared_ptr<JobFileWorkers> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
 {
-    return std::make_shared<JobFileWorkers>(
-        JobFileWorkers::defaultSettings(),
+    return std::make_shared<JobFileWorkers>(JobFileWorkers::defaultSettings(),
         [entered](const JobFile&, std::stop_token stop, PreparationListener&) -> PreparedJobFilePtr {
             entered->store(true);
             std::mutex mutex;
@@ -362,6 +362,39 @@ TEST_F(CncFileUploaderTest, JobFileThatCannotBeSentFailsBeforeAnyConnection)
         EXPECT_THROW(std::rethrow_exception(error), FileSystemError);
         EXPECT_FALSE(s.machine.accept(50ms));
     }
+}
+
+TEST_F(CncFileUploaderTest, CommandGoesOutWhileTheDigestIsFinishedAndTheDigestWaitsForIt)
+{
+    // A preparation that has digested every byte but hands the file over only when released, as
+    // one in its last stretch would.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    auto files = std::make_shared<JobFileWorkers>(JobFileWorkers::defaultSettings(),
+        [released](const JobFile& file, std::stop_token stop, PreparationListener& listener) {
+            PreparedJobFilePtr prepared = PreparedJobFile::open(file, std::move(stop), listener);
+            released.wait_for(3s);
+            return prepared;
+        });
+    const QByteArray contents = numbered(20000);
+    Scenario s(network.nextContext(), fastTimings(), files);
+    s.start(jobFile("part.nc", contents));
+    ASSERT_TRUE(s.machine.accept());
+    ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
+    s.machine.send(packet(CncPacketType::statusResponse, "ftype = raw\n"));
+
+    const std::optional<CncPacket> command = s.machine.readPacket();
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->type, CncPacketType::fileStart);
+    // Well past the pause: the digest is not there yet, so nothing follows the command.
+    EXPECT_EQ(s.machine.readPacket(100ms), std::nullopt);
+    release.set_value();
+    EXPECT_EQ(s.machine.readPacket(),
+        packet(CncPacketType::fileMD5, QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex()));
+
+    s.uploader->cancel();
+    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
+    EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
 }
 
 TEST_F(CncFileUploaderTest, MachineThatFallsSilentOrSendsNoFrameIsSentFileCancelAndTimesOut)

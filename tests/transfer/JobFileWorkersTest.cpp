@@ -16,6 +16,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -221,6 +224,73 @@ TEST_F(JobFileWorkersTest, FileThatCannotBePreparedGivesItsError)
     EXPECT_FALSE(missing.file);
     EXPECT_TRUE(caught<FileSystemError>(missing.error));
     EXPECT_TRUE(describeError(missing.error).startsWith(directory.filePath("gone.nc") + ": "));
+}
+
+// What one request heard, in order.
+class Heard {
+public:
+    JobFileWorkers::Prepared prepared()
+    {
+        return [this](const PreparedJobFilePtr&, const std::exception_ptr&) { add("prepared"); };
+    }
+
+    JobFileWorkers::Ahead ahead(std::chrono::milliseconds lead)
+    {
+        return {[this](qint64 size) { add("opened " + std::to_string(size)); }, [this] { add("soon"); }, lead};
+    }
+
+    std::vector<std::string> waitFor(std::size_t count)
+    {
+        std::unique_lock guard(mutex_);
+        EXPECT_TRUE(changed_.wait_for(guard, 2s, [&] { return events_.size() >= count; }));
+        return events_;
+    }
+
+private:
+    void add(std::string event)
+    {
+        const std::scoped_lock guard(mutex_);
+        events_.push_back(std::move(event));
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+};
+
+TEST(JobFileWorkersAheadTest, RequestsHearTheOpenedFileThenSoonOnceTheRestOfTheDigestFitsTheirLead)
+{
+    testing::JobFileFolder directory;
+    const JobFile file = directory.write("part.nc", "G0\n");
+    std::promise<void> slowPart;
+    std::promise<void> finish;
+    const std::shared_future<void> finishing = finish.get_future().share();
+    JobFileWorkers workers(JobFileWorkers::Settings{2, 16},
+        [&slowPart, finishing](const JobFile& job, std::stop_token stop, PreparationListener& listener) {
+            listener.opened(1000);
+            std::this_thread::sleep_for(20ms);
+            // At this pace the rest takes some 180 ms.
+            listener.digested(100);
+            slowPart.set_value();
+            finishing.wait_for(2s);
+            listener.digested(1000);
+            return PreparedJobFile::open(job, std::move(stop));
+        });
+
+    Heard first;
+    const std::shared_ptr<void> firstTicket = workers.acquire(file, first.prepared(), first.ahead(50ms));
+    ASSERT_EQ(slowPart.get_future().wait_for(2s), std::future_status::ready);
+    // A request that joins the preparation hears at once what came before it.
+    Heard joined;
+    const std::shared_ptr<void> joinedTicket = workers.acquire(file, joined.prepared(), joined.ahead(50ms));
+    EXPECT_EQ(joined.waitFor(1), std::vector<std::string>{"opened 1000"});
+    EXPECT_EQ(first.waitFor(1), std::vector<std::string>{"opened 1000"});
+
+    finish.set_value();
+    const std::vector<std::string> heard{"opened 1000", "soon", "prepared"};
+    EXPECT_EQ(first.waitFor(3), heard);
+    EXPECT_EQ(joined.waitFor(3), heard);
 }
 
 } // namespace
