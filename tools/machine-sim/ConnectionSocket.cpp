@@ -26,7 +26,7 @@ ConnectionSocket::~ConnectionSocket()
     close();
 }
 
-std::size_t ConnectionSocket::receiveSome(char* buffer, std::size_t size)
+std::size_t ConnectionSocket::receiveSome(char* buffer, std::size_t size) const
 {
     while (true) {
         const ssize_t count = ::recv(descriptor_, buffer, size, 0);
@@ -39,7 +39,7 @@ std::size_t ConnectionSocket::receiveSome(char* buffer, std::size_t size)
     }
 }
 
-void ConnectionSocket::sendAll(const char* data, std::size_t size)
+void ConnectionSocket::sendAll(const char* data, std::size_t size) const
 {
     while (size > 0) {
         // A peer gone away makes the send fail rather than end the process by SIGPIPE.

@@ -17,9 +17,9 @@ public:
 
     // One receive into the buffer: the bytes received, 0 once the peer closed the connection, the
     // socket was shut down or the receive failed.
-    [[nodiscard]] std::size_t receiveSome(char* buffer, std::size_t size);
+    [[nodiscard]] std::size_t receiveSome(char* buffer, std::size_t size) const;
     // All of the bytes, in as few sends as the socket takes; throws std::system_error when it fails.
-    void sendAll(const char* data, std::size_t size);
+    void sendAll(const char* data, std::size_t size) const;
     void close();
     // Safe from any thread, also after or during close().
     void shutdown();
