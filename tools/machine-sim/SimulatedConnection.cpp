@@ -4,17 +4,13 @@
 #include "protocol/ByteReaders.h"
 #include "protocol/CRC16CCITT.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
-
-#include <asio/redirect_error.hpp>
-#include <asio/use_awaitable.hpp>
-#include <asio/write.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -76,13 +72,14 @@ void prefault(QByteArray& buffer)
 } // namespace
 
 SimulatedConnection::SimulatedConnection(
-    asio::ip::tcp::socket socket, const SimulatorOptions& options, PacketLog& log, int id)
-    : socket_(std::move(socket)),
-      timer_(socket_.get_executor()),
+    int descriptor, const SimulatorOptions& options, PacketLog& log, int id, std::stop_token stop)
+    : socket_(descriptor),
       options_(options),
       log_(log),
       id_(id),
-      random_(options.seed + static_cast<quint32>(id))
+      random_(options.seed + static_cast<quint32>(id)),
+      stop_(stop),
+      shutdownOnStop_(std::move(stop), [this] { socket_.shutdown(); })
 { }
 
 void SimulatedConnection::report(const QString& text) const
@@ -91,88 +88,87 @@ void SimulatedConnection::report(const QString& text) const
     std::fflush(stderr);
 }
 
-asio::awaitable<ConnectionOutcome> SimulatedConnection::serve()
+ConnectionOutcome SimulatedConnection::serve()
 {
-    std::error_code ignored;
-    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-    std::error_code blocking;
-    socket_.non_blocking(true, blocking);
-    nonBlocking_ = !blocking;
     auto outcome = ConnectionOutcome::noUpload;
     try {
         while (true) {
-            const std::optional<CncPacketView> packet = co_await receive();
+            const std::optional<CncPacketView> packet = receive();
             if (!packet) {
                 break;
             }
             if (packet->type == CncPacketType::controlMulti && packet->payload == QByteArrayView("ftype")) {
                 if (options_.fileType) {
-                    co_await send(request(
+                    send(request(
                         CncPacketType::controlMulti, QByteArrayLiteral("ftype = ") + options_.fileType->toUtf8()));
                 }
             } else if (packet->type == CncPacketType::fileStart && outcome == ConnectionOutcome::noUpload) {
-                outcome = co_await transfer(packet->payload.toByteArray());
+                outcome = transfer(packet->payload.toByteArray());
             }
         }
     } catch (const std::system_error& error) {
-        report(QStringLiteral("connection lost: %1").arg(QString::fromStdString(error.code().message())));
+        // A machine told to stop shut its own socket down: nothing was lost that the report would tell.
+        if (!stop_.stop_requested()) {
+            report(QStringLiteral("connection lost: %1").arg(QString::fromStdString(error.code().message())));
+        }
         if (outcome == ConnectionOutcome::noUpload) {
             outcome = ConnectionOutcome::failed;
         }
     }
-    socket_.close(ignored);
-    co_return outcome;
+    socket_.close();
+    return outcome;
 }
 
-asio::awaitable<void> SimulatedConnection::refuse(QString reason)
+void SimulatedConnection::refuse(const QString& reason)
 {
     report(reason);
-    co_await send(request(CncPacketType::fileCancel));
+    send(request(CncPacketType::fileCancel));
 }
 
-asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray command)
+ConnectionOutcome SimulatedConnection::transfer(const QByteArray& command)
 {
     const std::optional<QString> name = fileNameFromUploadCommand(command);
     if (!name) {
-        co_await refuse(QStringLiteral("refused the upload command"));
-        co_return ConnectionOutcome::failed;
+        refuse(QStringLiteral("refused the upload command"));
+        return ConnectionOutcome::failed;
     }
     // The uploader sends its digest unasked right after the command.
-    const std::optional<CncPacketView> digestPacket = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
+    const std::optional<CncPacketView> digestPacket = awaitAnswer(CncPacketType::fileMD5, std::nullopt);
     if (!digestPacket) {
-        co_return ConnectionOutcome::failed;
+        return ConnectionOutcome::failed;
     }
     const QByteArray digest = digestPacket->payload.toByteArray();
     if (options_.askDigest) {
-        co_await send(request(CncPacketType::fileMD5));
-        const std::optional<CncPacketView> again = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
+        send(request(CncPacketType::fileMD5));
+        const std::optional<CncPacketView> again = awaitAnswer(CncPacketType::fileMD5, std::nullopt);
         if (!again) {
-            co_return ConnectionOutcome::failed;
+            return ConnectionOutcome::failed;
         }
         if (again->payload != QByteArrayView(digest)) {
-            co_await refuse(QStringLiteral("the digest changed when asked again"));
-            co_return ConnectionOutcome::failed;
+            refuse(QStringLiteral("the digest changed when asked again"));
+            return ConnectionOutcome::failed;
         }
     }
 
-    co_await send(request(CncPacketType::fileView));
-    const std::optional<CncPacketView> layout = co_await awaitAnswer(CncPacketType::fileView, std::nullopt);
+    send(request(CncPacketType::fileView));
+    const std::optional<CncPacketView> layout = awaitAnswer(CncPacketType::fileView, std::nullopt);
     if (!layout) {
-        co_return ConnectionOutcome::failed;
+        return ConnectionOutcome::failed;
     }
     if (layout->payload.size() != 6) {
-        co_await refuse(QStringLiteral("the chunk layout is not 6 bytes long"));
-        co_return ConnectionOutcome::failed;
+        refuse(QStringLiteral("the chunk layout is not 6 bytes long"));
+        return ConnectionOutcome::failed;
     }
     const quint32 chunkCount = readUInt32(layout->payload, 0);
     const quint16 chunkSize = readUInt16(layout->payload, 4);
     if (chunkSize == 0 || qint64(chunkCount) * chunkSize > maximumFileSize) {
-        co_await refuse(QStringLiteral("unusable chunk layout: %1 chunks of %2 bytes").arg(chunkCount).arg(chunkSize));
-        co_return ConnectionOutcome::failed;
+        refuse(QStringLiteral("unusable chunk layout: %1 chunks of %2 bytes").arg(chunkCount).arg(chunkSize));
+        return ConnectionOutcome::failed;
     }
 
     QByteArray data(qsizetype(chunkCount) * chunkSize, Qt::Uninitialized);
     prefault(data);
+    ArrivingFileDigest arrivingDigest(data.constData(), chunkCount, chunkSize);
     qint64 fileSize = qint64(chunkCount) * chunkSize;
     const std::vector<quint32> plan = requestPlan(chunkCount);
     // From the first request to the last answer: the figure the benchmarks compare.
@@ -181,29 +177,28 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
     for (std::size_t next = 0; next < plan.size();) {
         if (options_.silentAfter && received >= *options_.silentAfter) {
             report(QStringLiteral("falling silent after %1 chunks").arg(received));
-            co_return ConnectionOutcome::failed;
+            return ConnectionOutcome::failed;
         }
         if (options_.cancelAfter && received >= *options_.cancelAfter) {
             report(QStringLiteral("cancelling after %1 chunks").arg(received));
-            co_await send(request(CncPacketType::fileCancel));
-            co_return ConnectionOutcome::failed;
+            send(request(CncPacketType::fileCancel));
+            return ConnectionOutcome::failed;
         }
         if (options_.closeAfter && received >= *options_.closeAfter) {
             report(QStringLiteral("closing the connection after %1 chunks").arg(received));
-            std::error_code ignored;
-            socket_.close(ignored);
+            socket_.close();
             closed_ = true;
-            co_return ConnectionOutcome::failed;
+            return ConnectionOutcome::failed;
         }
         if (options_.endAfter && received >= *options_.endAfter) {
             report(QStringLiteral("reporting the end of the file after %1 chunks").arg(received));
-            co_await send(request(CncPacketType::fileEnd));
-            co_return ConnectionOutcome::failed;
+            send(request(CncPacketType::fileEnd));
+            return ConnectionOutcome::failed;
         }
         if (options_.invalidChunkAfter && received >= *options_.invalidChunkAfter) {
             report(QStringLiteral("asking for chunk %1 of %2").arg(quint64(chunkCount) + 1).arg(chunkCount));
-            co_await send(chunkRequest(chunkCount + 1));
-            co_return ConnectionOutcome::failed;
+            send(chunkRequest(chunkCount + 1));
+            return ConnectionOutcome::failed;
         }
 
         const std::size_t count = batchSize(received, plan.size() - next);
@@ -212,20 +207,21 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         for (std::size_t index = next; index < next + count; ++index) {
             requests.push_back(chunkRequest(plan[index]));
         }
-        co_await sendAll(std::move(requests));
+        sendAll(std::move(requests));
         for (std::size_t index = next; index < next + count; ++index) {
             const quint32 chunk = plan[index];
-            const std::optional<CncPacketView> answer = co_await awaitAnswer(CncPacketType::fileData, chunk);
+            const std::optional<CncPacketView> answer = awaitAnswer(CncPacketType::fileData, chunk);
             if (!answer) {
-                co_return ConnectionOutcome::failed;
+                return ConnectionOutcome::failed;
             }
             const qsizetype length = answer->payload.size() - 4;
             const bool isLast = chunk == chunkCount;
             if (isLast ? (length < 1 || length > chunkSize) : length != chunkSize) {
-                co_await refuse(QStringLiteral("chunk %1 holds %2 bytes").arg(chunk).arg(length));
-                co_return ConnectionOutcome::failed;
+                refuse(QStringLiteral("chunk %1 holds %2 bytes").arg(chunk).arg(length));
+                return ConnectionOutcome::failed;
             }
-            std::memcpy(data.data() + qsizetype(chunk - 1) * chunkSize, answer->payload.data() + 4, length);
+            storeChunk(arrivingDigest, data.data() + qsizetype(chunk - 1) * chunkSize, answer->payload.sliced(4), chunk,
+                isLast);
             if (isLast) {
                 fileSize = qint64(chunk - 1) * chunkSize + length;
             }
@@ -236,43 +232,59 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         if (retryDue) {
             // A retry repeats the last answer, which belongs to the last request of the batch.
             const quint32 chunk = plan[next + count - 1];
-            co_await send(request(CncPacketType::fileRetry));
-            const std::optional<CncPacketView> again = co_await awaitAnswer(CncPacketType::fileData, chunk);
+            send(request(CncPacketType::fileRetry));
+            const std::optional<CncPacketView> again = awaitAnswer(CncPacketType::fileData, chunk);
             if (!again) {
-                co_return ConnectionOutcome::failed;
+                return ConnectionOutcome::failed;
             }
             const qsizetype offset = qsizetype(chunk - 1) * chunkSize;
             if (again->payload.size() - 4 > data.size() - offset
                 || std::memcmp(again->payload.data() + 4, data.constData() + offset, again->payload.size() - 4) != 0) {
-                co_await refuse(QStringLiteral("the retried chunk %1 differs").arg(chunk));
-                co_return ConnectionOutcome::failed;
+                refuse(QStringLiteral("the retried chunk %1 differs").arg(chunk));
+                return ConnectionOutcome::failed;
             }
         }
         next += count;
     }
 
     const std::chrono::duration<double> chunkPhase = std::chrono::steady_clock::now() - chunksBegin;
+    const QByteArray md5 = arrivingDigest.finish(fileSize);
     data.truncate(fileSize);
-    const QByteArray md5 = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
     if (md5 != digest) {
-        co_await refuse(QStringLiteral("MD5 mismatch: announced %1, received %2")
-                            .arg(QString::fromLatin1(digest), QString::fromLatin1(md5)));
-        co_return ConnectionOutcome::failed;
+        refuse(QStringLiteral("MD5 mismatch: announced %1, received %2")
+                   .arg(QString::fromLatin1(digest), QString::fromLatin1(md5)));
+        return ConnectionOutcome::failed;
     }
     QSaveFile file(QDir(options_.folder).filePath(*name));
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        co_await refuse(QStringLiteral("cannot store %1: %2").arg(*name, file.errorString()));
-        co_return ConnectionOutcome::failed;
+        refuse(QStringLiteral("cannot store %1: %2").arg(*name, file.errorString()));
+        return ConnectionOutcome::failed;
     }
     report(QStringLiteral("stored %1 (%2 bytes, chunks in %3 s)")
                .arg(*name)
                .arg(data.size())
                .arg(chunkPhase.count(), 0, 'f', 6));
     if (options_.checkTime.count() > 0) {
-        co_await waitUntil(std::chrono::steady_clock::now() + options_.checkTime);
+        waitUntil(std::chrono::steady_clock::now() + options_.checkTime);
     }
-    co_await send(request(CncPacketType::fileEnd));
-    co_return ConnectionOutcome::stored;
+    send(request(CncPacketType::fileEnd));
+    return ConnectionOutcome::stored;
+}
+
+void SimulatedConnection::storeChunk(
+    ArrivingFileDigest& digest, char* target, QByteArrayView bytes, quint32 chunk, bool isLast)
+{
+    // The digest's thread may be reading an arrived chunk: a repeat that brings the same bytes leaves
+    // it alone, one that differs ends the hashing ahead before it overwrites the chunk. The last
+    // chunk is never read ahead.
+    if (!isLast && digest.hasArrived(chunk)) {
+        if (std::memcmp(target, bytes.data(), bytes.size()) == 0) {
+            return;
+        }
+        digest.startOver();
+    }
+    std::memcpy(target, bytes.data(), bytes.size());
+    digest.arrived(chunk);
 }
 
 std::size_t SimulatedConnection::batchSize(int received, std::size_t remaining) const
@@ -339,17 +351,17 @@ QByteArray SimulatedConnection::junk()
     return bytes;
 }
 
-asio::awaitable<void> SimulatedConnection::send(CncPacket packet)
+void SimulatedConnection::send(CncPacket packet)
 {
     std::vector<CncPacket> packets;
     packets.push_back(std::move(packet));
-    co_await sendAll(std::move(packets));
+    sendAll(std::move(packets));
 }
 
-asio::awaitable<void> SimulatedConnection::sendAll(std::vector<CncPacket> packets)
+void SimulatedConnection::sendAll(std::vector<CncPacket> packets)
 {
     if (closed_) {
-        co_return;
+        return;
     }
     QByteArray bytes;
     for (const CncPacket& packet : packets) {
@@ -365,101 +377,68 @@ asio::awaitable<void> SimulatedConnection::sendAll(std::vector<CncPacket> packet
     if (options_.latency.count() > 0) {
         // Counted from the arrival of what this write answers: the machine's own work is part of
         // the latency, not added to it.
-        co_await waitUntil(lastArrival_.value_or(std::chrono::steady_clock::now()) + options_.latency);
+        waitUntil(lastArrival_.value_or(std::chrono::steady_clock::now()) + options_.latency);
     }
     const qsizetype piece = options_.pieceSize > 0 ? options_.pieceSize : bytes.size();
     for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
         const auto length = static_cast<std::size_t>(std::min(piece, bytes.size() - offset));
-        co_await write(bytes.constData() + offset, length);
+        socket_.sendAll(bytes.constData() + offset, length);
     }
 }
 
-asio::awaitable<void> SimulatedConnection::waitUntil(std::chrono::steady_clock::time_point due)
+void SimulatedConnection::waitUntil(std::chrono::steady_clock::time_point due)
 {
-    // A timer wakes an idle processor tens of microseconds late, and would add that to every
+    // A sleep wakes an idle processor tens of microseconds late, and would add that to every
     // delay: it wakes early instead, and the last stretch is waited out on the clock.
     constexpr auto wakeEarly = std::chrono::microseconds(150);
     if (due - std::chrono::steady_clock::now() > wakeEarly) {
-        timer_.expires_at(due - wakeEarly);
-        readinessUnknown_ = true;
-        co_await timer_.async_wait(asio::use_awaitable);
+        std::unique_lock lock(sleepMutex_);
+        (void)sleep_.wait_until(lock, stop_, due - wakeEarly, [] { return false; });
+        if (stop_.stop_requested()) {
+            return;
+        }
     }
     while (std::chrono::steady_clock::now() < due) { }
 }
 
-asio::awaitable<void> SimulatedConnection::write(const char* data, std::size_t size)
-{
-    // What the socket takes at once needs no trip through the event loop.
-    std::size_t written = 0;
-    if (nonBlocking_) {
-        std::error_code error;
-        written = socket_.write_some(asio::buffer(data, size), error);
-        if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
-            written = 0;
-        } else if (error) {
-            throw std::system_error(error);
-        }
-    }
-    if (written < size) {
-        readinessUnknown_ = true;
-        co_await asio::async_write(socket_, asio::buffer(data + written, size - written), asio::use_awaitable);
-    }
-}
-
-asio::awaitable<std::optional<CncPacketView>> SimulatedConnection::receive()
+std::optional<CncPacketView> SimulatedConnection::receive()
 {
     while (true) {
         const std::optional<CncPacketView> packet = parser_.nextView();
         if (packet) {
             log_.record(id_, *packet);
-            co_return packet;
+            return packet;
         }
         if (closed_) {
-            co_return std::nullopt;
+            return std::nullopt;
         }
-        const bool open = co_await readSome();
+        const bool open = readSome();
         if (!open) {
             closed_ = true;
-            co_return std::nullopt;
+            return std::nullopt;
         }
     }
 }
 
-asio::awaitable<bool> SimulatedConnection::readSome()
+bool SimulatedConnection::readSome()
 {
-    // Right after a request the answer cannot be there yet: a receive first would find nothing and
-    // cost a system call per chunk. So the machine waits for readability, then receives once.
-    bool waitFirst = !readinessUnknown_ || !nonBlocking_;
-    while (true) {
-        std::error_code error;
-        if (waitFirst) {
-            co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(asio::use_awaitable, error));
-            if (error) {
-                co_return false;
-            }
-        }
-        const std::size_t count = socket_.read_some(asio::buffer(readBuffer_), error);
-        if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
-            waitFirst = true;
-            continue;
-        }
-        if (error) {
-            co_return false;
-        }
-        readinessUnknown_ = false;
-        lastArrival_ = std::chrono::steady_clock::now();
-        parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
-        co_return true;
+    // Blocks until the peer's bytes are there: one system call per arrival, and no readiness to
+    // re-arm between a request and its answer.
+    const std::size_t count = socket_.receiveSome(readBuffer_.data(), readBuffer_.size());
+    if (count == 0) {
+        return false;
     }
+    lastArrival_ = std::chrono::steady_clock::now();
+    parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
+    return true;
 }
 
-asio::awaitable<std::optional<CncPacketView>> SimulatedConnection::awaitAnswer(
-    CncPacketType type, std::optional<quint32> chunk)
+std::optional<CncPacketView> SimulatedConnection::awaitAnswer(CncPacketType type, std::optional<quint32> chunk)
 {
     while (true) {
-        std::optional<CncPacketView> packet = co_await receive();
+        std::optional<CncPacketView> packet = receive();
         if (!packet || packet->type == CncPacketType::fileCancel) {
-            co_return std::nullopt;
+            return std::nullopt;
         }
         if (packet->type != type) {
             continue;
@@ -467,7 +446,7 @@ asio::awaitable<std::optional<CncPacketView>> SimulatedConnection::awaitAnswer(
         if (chunk && (packet->payload.size() < 4 || readUInt32(packet->payload, 0) != *chunk)) {
             continue;
         }
-        co_return packet;
+        return packet;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
 namespace quorvel::sim {
@@ -23,17 +24,22 @@ asio::awaitable<void> SimulatedMachine::accept()
 {
     while (true) {
         asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::use_awaitable);
-        auto connection = std::make_shared<SimulatedConnection>(std::move(socket), options_, log_, ++connections_);
-        asio::co_spawn(context_, run(this, std::move(connection)), asio::detached);
+        // Out of the context's reactor, which would otherwise wake for every arrival on it.
+        const int descriptor = socket.release();
+        const int id = ++connections_;
+        connectionThreads_.start([this, descriptor, id](std::stop_token stop) {
+            SimulatedConnection connection(descriptor, options_, log_, id, std::move(stop));
+            const ConnectionOutcome outcome = connection.serve();
+            asio::post(context_, [this, outcome] { ended(outcome); });
+        });
     }
 }
 
-asio::awaitable<void> SimulatedMachine::run(SimulatedMachine* machine, std::shared_ptr<SimulatedConnection> connection)
+void SimulatedMachine::ended(ConnectionOutcome outcome)
 {
-    const ConnectionOutcome outcome = co_await connection->serve();
-    if (machine->options_.once && outcome != ConnectionOutcome::noUpload) {
-        machine->exitStatus_ = outcome == ConnectionOutcome::stored ? 0 : 1;
-        machine->context_.stop();
+    if (options_.once && outcome != ConnectionOutcome::noUpload) {
+        exitStatus_ = outcome == ConnectionOutcome::stored ? 0 : 1;
+        context_.stop();
     }
 }
 

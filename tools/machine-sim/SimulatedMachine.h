@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionThreads.h"
 #include "PacketLog.h"
 #include "SimulatedConnection.h"
 #include "SimulatorOptions.h"
@@ -8,11 +9,10 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
-#include <memory>
-
 namespace quorvel::sim {
 
-// Accepts connections on one TCP port and serves each on its own coroutine.
+// Accepts connections on one TCP port in the context and serves each on a thread of its own, with
+// blocking calls. The connections' threads end when the machine goes away.
 class SimulatedMachine {
 public:
     // Binds at once; throws std::system_error when the address cannot be bound.
@@ -25,7 +25,8 @@ public:
 
 private:
     asio::awaitable<void> accept();
-    static asio::awaitable<void> run(SimulatedMachine* machine, std::shared_ptr<SimulatedConnection> connection);
+    // On the context's thread, after a connection's thread is done with it.
+    void ended(ConnectionOutcome outcome);
 
     asio::io_context& context_;
     const SimulatorOptions& options_;
@@ -33,6 +34,8 @@ private:
     asio::ip::tcp::acceptor acceptor_;
     int connections_ = 0;
     int exitStatus_ = 0;
+    // Last: its threads use the members above, and are stopped and joined before those go.
+    ConnectionThreads connectionThreads_;
 };
 
 } // namespace quorvel::sim
