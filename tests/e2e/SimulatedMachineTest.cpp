@@ -1,20 +1,17 @@
 #include "support/CliProcess.h"
 #include "support/FrameBytes.h"
 #include "support/QtPrinters.h"
+#include "support/SimulatorProcess.h"
 
 #include "protocol/ByteReaders.h"
 #include "protocol/CncFrameParser.h"
 #include "protocol/CncPacket.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,65 +29,6 @@ namespace quorvel::testing {
 namespace {
 
 constexpr int waitMs = 10000;
-
-// quorvel-sim as a child process that the test signals and whose exit it watches.
-class Simulator {
-public:
-    explicit Simulator(const QStringList& options)
-    {
-        process_.start(QStringLiteral(QUORVEL_SIM_PATH),
-            QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"), folder(),
-                QStringLiteral("--log"), logPath()}
-                + options);
-        const QRegularExpression listening(QStringLiteral("^listening on .*:(\\d+)$"));
-        const QDeadlineTimer deadline(waitMs);
-        while (port_ == 0 && !deadline.hasExpired()
-            && (process_.canReadLine() || process_.waitForReadyRead(static_cast<int>(deadline.remainingTime())))) {
-            port_ = listening.match(QString::fromUtf8(process_.readLine()).trimmed()).captured(1).toUShort();
-        }
-    }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-    ~Simulator()
-    {
-        process_.kill();
-        process_.waitForFinished(waitMs);
-    }
-
-    [[nodiscard]] quint16 port() const { return port_; }
-    [[nodiscard]] QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
-    [[nodiscard]] QString folder() const { return directory_.filePath(QStringLiteral("machine")); }
-    // Whether the machine logged that many packets within the time-out.
-    [[nodiscard]] bool waitForPackets(int count) const
-    {
-        const QDeadlineTimer deadline(waitMs);
-        while (!deadline.hasExpired()) {
-            QFile log(logPath());
-            if (log.open(QIODevice::ReadOnly) && log.readAll().count('\n') >= count) {
-                return true;
-            }
-            QThread::msleep(5);
-        }
-        return false;
-    }
-    void signal(int number) const { ::kill(static_cast<pid_t>(process_.processId()), number); }
-    // The exit status, or nothing when the simulator still runs after `timeoutMs`.
-    [[nodiscard]] std::optional<int> exitStatus(int timeoutMs)
-    {
-        if (!process_.waitForFinished(timeoutMs) || process_.exitStatus() != QProcess::NormalExit) {
-            return std::nullopt;
-        }
-        return process_.exitCode();
-    }
-    [[nodiscard]] QString errorOutput() { return QString::fromUtf8(process_.readAllStandardError()); }
-
-private:
-    [[nodiscard]] QString logPath() const { return directory_.filePath(QStringLiteral("packets.log")); }
-
-    QTemporaryDir directory_;
-    QProcess process_;
-    quint16 port_ = 0;
-};
 
 // A peer on a plain blocking socket, for what quorvel-cli never sends.
 class RawPeer {
@@ -190,7 +128,7 @@ TEST_P(DigestTest, MachineStoresExactlyWhatItReceivedWhenTheDigestMatchesAndRefu
     constexpr quint16 chunkSize = 1024;
     const QByteArray file = filler(700 * chunkSize + 321);
     const QByteArray repeated = digestCase.repeatDiffers ? filler(file.size(), 5) : file;
-    Simulator machine(digestCase.machineOptions);
+    SimulatorProcess machine(digestCase.machineOptions);
     ASSERT_NE(machine.port(), 0);
     RawPeer peer(machine.port());
     ASSERT_TRUE(peer.connected());
@@ -211,7 +149,7 @@ TEST_P(DigestTest, MachineStoresExactlyWhatItReceivedWhenTheDigestMatchesAndRefu
         EXPECT_EQ(end, CncPacketType::fileCancel);
         EXPECT_FALSE(stored.exists());
         machine.signal(SIGTERM);
-        ASSERT_TRUE(machine.exitStatus(waitMs).has_value());
+        ASSERT_TRUE(machine.exitStatus(std::chrono::milliseconds(waitMs)).has_value());
         EXPECT_TRUE(machine.errorOutput().contains(
             QStringLiteral("MD5 mismatch: announced %1, received %2")
                 .arg(QString::fromLatin1(digest), QString::fromLatin1(md5Hex(expected)))));
@@ -240,19 +178,19 @@ class StopTest : public ::testing::TestWithParam<StopCase> { };
 TEST_P(StopTest, SignalEndsTheMachineAtOnceWhileItsConnectionsWait)
 {
     const StopCase& stopCase = GetParam();
-    Simulator machine(stopCase.machineOptions);
+    SimulatorProcess machine(stopCase.machineOptions);
     ASSERT_NE(machine.port(), 0);
     RawPeer first(machine.port());
     RawPeer second(machine.port());
     ASSERT_TRUE(first.connected() && second.connected());
     first.send(CncPacketType::controlMulti, QByteArrayLiteral("ftype"));
     second.send(CncPacketType::controlMulti, QByteArrayLiteral("ftype"));
-    ASSERT_TRUE(machine.waitForPackets(2));
+    ASSERT_TRUE(machine.waitForPacket(QStringLiteral("controlMulti"), std::chrono::milliseconds(waitMs), 2));
 
     QElapsedTimer clock;
     clock.start();
     machine.signal(stopCase.signalNumber);
-    const std::optional<int> status = machine.exitStatus(waitMs);
+    const std::optional<int> status = machine.exitStatus(std::chrono::milliseconds(waitMs));
 
     ASSERT_TRUE(status.has_value()) << "the machine did not end";
     EXPECT_EQ(*status, 0);
@@ -279,7 +217,7 @@ class OnceTest : public ::testing::TestWithParam<OnceCase> { };
 TEST_P(OnceTest, FirstUploadEndsTheMachineWithItsOutcome)
 {
     const OnceCase& onceCase = GetParam();
-    Simulator machine(QStringList{QStringLiteral("--once")} + onceCase.machineOptions);
+    SimulatorProcess machine(QStringList{QStringLiteral("--once")} + onceCase.machineOptions);
     ASSERT_NE(machine.port(), 0);
     {
         RawPeer passing(machine.port());
@@ -297,7 +235,7 @@ TEST_P(OnceTest, FirstUploadEndsTheMachineWithItsOutcome)
     const CliResult result = runCli({"upload", job.fileName(), "--to", machine.address()}, "0.01");
 
     EXPECT_EQ(result.exitCode, onceCase.exitStatus == 0 ? 0 : 1) << result.standardError.toStdString();
-    EXPECT_EQ(machine.exitStatus(waitMs), onceCase.exitStatus);
+    EXPECT_EQ(machine.exitStatus(std::chrono::milliseconds(waitMs)), onceCase.exitStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, OnceTest,

@@ -6,7 +6,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <csignal>
 
 namespace quorvel::testing {
 
@@ -92,20 +95,33 @@ QList<LoggedPacket> SimulatorProcess::packets() const
     return packets;
 }
 
-bool SimulatorProcess::waitForPacket(const QString& type, std::chrono::milliseconds timeout) const
+bool SimulatorProcess::waitForPacket(const QString& type, std::chrono::milliseconds timeout, int count) const
 {
     const QDeadlineTimer deadline(timeout);
     while (true) {
-        for (const LoggedPacket& packet : packets()) {
-            if (packet.type == type) {
-                return true;
-            }
+        const QList<LoggedPacket> logged = packets();
+        if (std::count_if(logged.begin(), logged.end(), [&](const LoggedPacket& packet) { return packet.type == type; })
+            >= count) {
+            return true;
         }
         if (deadline.hasExpired()) {
             return false;
         }
         QThread::msleep(5);
     }
+}
+
+void SimulatorProcess::signal(int number) const
+{
+    ::kill(static_cast<pid_t>(process_.processId()), number);
+}
+
+std::optional<int> SimulatorProcess::exitStatus(std::chrono::milliseconds timeout)
+{
+    if (!process_.waitForFinished(static_cast<int>(timeout.count())) || process_.exitStatus() != QProcess::NormalExit) {
+        return std::nullopt;
+    }
+    return process_.exitCode();
 }
 
 } // namespace quorvel::testing

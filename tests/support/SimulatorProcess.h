@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <optional>
 
 namespace quorvel::testing {
 
@@ -43,9 +44,12 @@ public:
     // The content of the file of that name in the simulator's folder; empty when there is none.
     [[nodiscard]] QByteArray received(const QString& name) const;
     [[nodiscard]] QList<LoggedPacket> packets() const;
-    // Waits until the log holds a packet of that type; false after the time-out.
-    [[nodiscard]] bool waitForPacket(const QString& type, std::chrono::milliseconds timeout) const;
+    // Waits until the log holds `count` packets of that type; false after the time-out.
+    [[nodiscard]] bool waitForPacket(const QString& type, std::chrono::milliseconds timeout, int count = 1) const;
     [[nodiscard]] QString errorOutput();
+    void signal(int number) const;
+    // The exit status once the simulator ended by itself within the time-out; nothing otherwise.
+    [[nodiscard]] std::optional<int> exitStatus(std::chrono::milliseconds timeout);
 
 private:
     [[nodiscard]] QString logPath() const { return directory_.filePath(QStringLiteral("packets.log")); }
