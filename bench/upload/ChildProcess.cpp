@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "CpuSides.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -33,7 +35,8 @@ QByteArray contents(const QString& path)
 
 } // namespace
 
-ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QString& outputPrefix)
+ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QString& outputPrefix,
+    const std::optional<cpu_set_t>& cpus)
     : outputPrefix_(outputPrefix)
 {
     std::vector<QByteArray> texts{program.toLocal8Bit()};
@@ -51,8 +54,14 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The child inherits the CPUs of the thread that starts it.
+    std::optional<PinnedThread> pinned;
+    if (cpus) {
+        pinned.emplace(*cpus);
+    }
     start_ = std::chrono::steady_clock::now();
     const int failed = posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), environ);
+    pinned.reset();
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv.front());

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
+
+#include <sched.h>
 #include <sys/types.h>
 
 namespace quorvel::bench {
@@ -21,8 +24,10 @@ struct ProcessUsage {
 // wait4 for its own accounting. Killed when still running at destruction.
 class ChildProcess {
 public:
-    // Output goes to `outputPrefix`.out and .err. Exits the benchmark when the program cannot start.
-    ChildProcess(const QString& program, const QStringList& arguments, const QString& outputPrefix);
+    // Output goes to `outputPrefix`.out and .err; with `cpus`, the program and its threads run on
+    // those CPUs only. Exits the benchmark when the program cannot start.
+    ChildProcess(const QString& program, const QStringList& arguments, const QString& outputPrefix,
+        const std::optional<cpu_set_t>& cpus = std::nullopt);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();

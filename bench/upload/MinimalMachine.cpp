@@ -61,7 +61,7 @@ void sendPacket(int socket, CncPacketType type, const QByteArray& payload = {})
 
 } // namespace
 
-MinimalMachine::MinimalMachine() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
+MinimalMachine::MinimalMachine(const std::optional<cpu_set_t>& cpus) : listener_(::socket(AF_INET, SOCK_STREAM, 0))
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -71,7 +71,12 @@ MinimalMachine::MinimalMachine() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
         && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         port_ = ntohs(address.sin_port);
     }
-    thread_ = std::thread([this] { serve(); });
+    thread_ = std::thread([this, cpus] {
+        if (cpus) {
+            (void)sched_setaffinity(0, sizeof *cpus, &*cpus);
+        }
+        serve();
+    });
 }
 
 MinimalMachine::~MinimalMachine()

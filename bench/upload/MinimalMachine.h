@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
+#include <optional>
 #include <thread>
+
+#include <sched.h>
 
 namespace quorvel::bench {
 
@@ -11,7 +14,8 @@ namespace quorvel::bench {
 // copy of the file kept), chunks asked for in order, then fileEnd. Serves one upload.
 class MinimalMachine {
 public:
-    MinimalMachine();
+    // With `cpus`, its thread runs on those CPUs only.
+    explicit MinimalMachine(const std::optional<cpu_set_t>& cpus = std::nullopt);
     MinimalMachine(const MinimalMachine&) = delete;
     MinimalMachine& operator=(const MinimalMachine&) = delete;
     ~MinimalMachine();

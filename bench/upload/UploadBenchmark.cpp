@@ -3,8 +3,9 @@
 // the pair. bench/README.md explains the figures.
 //
 //   quorvel-upload-bench [--repetitions N] [--size MiB] [--machines N] [--latency-size MiB] [--latency ms]
-//                        [--large-size MiB] [--read-ahead CHUNKS] [--cli PATH] [--sim PATH]
+//                        [--large-size MiB] [--read-ahead CHUNKS] [--pin] [--cli PATH] [--sim PATH]
 #include "ChildProcess.h"
+#include "CpuSides.h"
 #include "MinimalMachine.h"
 #include "RequestResponsePair.h"
 
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -49,6 +51,17 @@ struct BenchOptions {
     qint64 largeSize = 1024 * mebibyte;
     // Read-ahead of the in-process uploader (the minimal machine's row); -1: the product's.
     int readAhead = -1;
+    // Each side of every measurement on its own half of the CPUs.
+    std::optional<CpuSides> sides;
+
+    [[nodiscard]] std::optional<cpu_set_t> machineCpus() const
+    {
+        return sides ? std::optional(sides->machine) : std::nullopt;
+    }
+    [[nodiscard]] std::optional<cpu_set_t> uploaderCpus() const
+    {
+        return sides ? std::optional(sides->uploader) : std::nullopt;
+    }
 };
 
 qint64 chunksOf(qint64 size)
@@ -107,17 +120,18 @@ struct PairRun {
 };
 
 // Both sides are fresh processes of this program, as quorvel-sim and quorvel-cli are.
-PairRun runPair(const QString& self, const QString& scratch, qint64 size, std::chrono::microseconds delay)
+PairRun runPair(const BenchOptions& options, const QString& self, const QString& scratch, qint64 size,
+    std::chrono::microseconds delay)
 {
     ChildProcess machine(self,
         {QStringLiteral("--pair-machine"), QString::number(chunksOf(size)), QString::number(delay.count())},
-        QDir(scratch).filePath(QStringLiteral("pair-machine")));
+        QDir(scratch).filePath(QStringLiteral("pair-machine")), options.machineCpus());
     const quint16 port = listeningPort(machine.firstLine());
     if (port == 0) {
         giveUp(QStringLiteral("the pair's machine side did not start: %1").arg(machine.standardError()));
     }
-    ChildProcess uploader(
-        self, {QStringLiteral("--pair-uploader"), QString::number(port)}, QDir(scratch).filePath("pair-uploader"));
+    ChildProcess uploader(self, {QStringLiteral("--pair-uploader"), QString::number(port)},
+        QDir(scratch).filePath("pair-uploader"), options.uploaderCpus());
     const ProcessUsage machineUsage = machine.wait();
     const ProcessUsage uploaderUsage = uploader.wait();
     const QList<QByteArray> figures = machine.standardOutput().split('\n').value(1).split(' ');
@@ -154,14 +168,15 @@ CliRun runCli(const BenchOptions& options, const QString& scratch, const QString
         const QString folder = QDir(scratch).filePath(QStringLiteral("machine-%1").arg(index));
         QDir().mkpath(folder);
         simulators.push_back(std::make_unique<ChildProcess>(options.sim,
-            QStringList{"--port", "0", "--once", "--folder", folder} + simOptions, folder + QStringLiteral("/sim")));
+            QStringList{"--port", "0", "--once", "--folder", folder} + simOptions, folder + QStringLiteral("/sim"),
+            options.machineCpus()));
         const quint16 port = listeningPort(simulators.back()->firstLine());
         if (port == 0) {
             giveUp(QStringLiteral("quorvel-sim did not start: %1").arg(simulators.back()->standardError()));
         }
         arguments << QStringLiteral("--to") << QStringLiteral("127.0.0.1:%1").arg(port);
     }
-    ChildProcess cli(options.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli")));
+    ChildProcess cli(options.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli")), options.uploaderCpus());
     const ProcessUsage cliUsage = cli.wait();
     if (cliUsage.exitStatus != 0) {
         giveUp(QStringLiteral("quorvel-cli failed: %1").arg(cli.standardError()));
@@ -184,9 +199,15 @@ CliRun runCli(const BenchOptions& options, const QString& scratch, const QString
 }
 
 // The uploader in this process against a machine that checks nothing: its rate over the transfer.
-double uploadToMinimalMachine(const QString& path, int readAhead)
+// `pinned`: the machine's thread on the machine's side, the uploader's threads on the other.
+double uploadToMinimalMachine(const QString& path, int readAhead, bool pinned)
 {
-    const MinimalMachine machine;
+    const std::optional<CpuSides> sides = pinned ? std::optional(CpuSides::ofThisProcess()) : std::nullopt;
+    const MinimalMachine machine(sides ? std::optional(sides->machine) : std::nullopt);
+    std::optional<PinnedThread> uploaderSide;
+    if (sides) {
+        uploaderSide.emplace(sides->uploader);
+    }
     JobFileWorkers::Settings settings = JobFileWorkers::defaultSettings();
     if (readAhead >= 0) {
         settings.readAheadChunks = readAhead;
@@ -296,9 +317,11 @@ qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fall
 
 // In a process of its own: the file it holds would otherwise be counted in the peak resident size
 // of every process started after it.
-double minimalMachineRate(const QString& self, const QString& scratch, const QString& file, int readAhead)
+double minimalMachineRate(const BenchOptions& options, const QString& self, const QString& scratch, const QString& file)
 {
-    ChildProcess child(self, {QStringLiteral("--minimal-machine"), file, QString::number(readAhead)},
+    ChildProcess child(self,
+        {QStringLiteral("--minimal-machine"), file, QString::number(options.readAhead),
+            options.sides ? QStringLiteral("pinned") : QStringLiteral("free")},
         QDir(scratch).filePath("minimal"));
     const ProcessUsage usage = child.wait();
     bool ok = false;
@@ -378,8 +401,10 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--pair-uploader")) {
         return pairUploader(arguments);
     }
-    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--minimal-machine")) {
-        std::printf("%.1f\n", uploadToMinimalMachine(arguments.at(2), arguments.at(3).toInt()));
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--minimal-machine")) {
+        std::printf("%.1f\n",
+            uploadToMinimalMachine(
+                arguments.at(2), arguments.at(3).toInt(), arguments.at(4) == QLatin1String("pinned")));
         return 0;
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--minimal-machines")) {
@@ -401,6 +426,9 @@ int main(int argc, char** argv)
     options.largeSize = noLargeFile ? 0 : sizeOption(arguments, "--large-size", options.largeSize, mebibyte);
     if (const qsizetype index = arguments.indexOf(QStringLiteral("--read-ahead")); index >= 0) {
         options.readAhead = arguments.value(index + 1).toInt();
+    }
+    if (arguments.contains(QStringLiteral("--pin"))) {
+        options.sides = CpuSides::ofThisProcess();
     }
 
     // Files and the simulators' folders in memory where the system offers it, so the disk is no factor.
@@ -439,7 +467,7 @@ int main(int argc, char** argv)
 
     for (int repetition = 1; repetition <= options.repetitions; ++repetition) {
         std::fprintf(stderr, "repetition %d of %d\n", repetition, options.repetitions);
-        const PairRun raw = runPair(self, scratch.path(), options.size, {});
+        const PairRun raw = runPair(options, self, scratch.path(), options.size, {});
         pair.add(raw.bytesPerSecond / 1e6);
         const double pairCpu = perHundredMiB(raw.cpuSeconds, options.size);
         cpuPair.add(pairCpu);
@@ -451,7 +479,7 @@ int main(int argc, char** argv)
         cpuCli.add(perHundredMiB(one.cliCpuSeconds, options.size), pairCpu);
         cpuSim.add(perHundredMiB(one.simulatorCpuSeconds, options.size), pairCpu);
 
-        minimal.add(minimalMachineRate(self, scratch.path(), file, options.readAhead) / 1e6, raw.bytesPerSecond / 1e6);
+        minimal.add(minimalMachineRate(options, self, scratch.path(), file) / 1e6, raw.bytesPerSecond / 1e6);
 
         const CliRun several = runCli(options, scratch.path(), file, options.size, options.machines, {});
         manySeconds.add(several.wallSeconds, one.wallSeconds);
@@ -460,7 +488,7 @@ int main(int argc, char** argv)
         residentMany.add(several.peakResidentMiB, raw.peakResidentMiB);
         cpuManyCli.add(perHundredMiB(several.cliCpuSeconds, options.size * options.machines), pairCpu);
 
-        const PairRun delayed = runPair(self, scratch.path(), options.latencySize, latency);
+        const PairRun delayed = runPair(options, self, scratch.path(), options.latencySize, latency);
         slowPair.add(delayed.bytesPerSecond / 1e6);
         slowDelay.add(delayed.meanDelaySeconds * 1e3);
         const CliRun slow = runCli(options, scratch.path(), latencyFile, options.latencySize, 1,
@@ -473,8 +501,9 @@ int main(int argc, char** argv)
             largeSeconds.add(usage.wallSeconds);
         }
     }
-    std::printf("%s MiB job file, %d-byte chunks over loopback; %s MiB with %d ms latency\n", qPrintable(mib),
-        chunkSize, qPrintable(QString::number(options.latencySize / mebibyte)), options.latencyMilliseconds);
+    std::printf("%s MiB job file, %d-byte chunks over loopback; %s MiB with %d ms latency%s\n", qPrintable(mib),
+        chunkSize, qPrintable(QString::number(options.latencySize / mebibyte)), options.latencyMilliseconds,
+        options.sides ? "; each side on its own half of the CPUs" : "");
     print({pair, whole, chunks, minimal, manySeconds, manyRate, manyChunks, slowPair, slowDelay, slowChunks,
               residentOne, residentMany, residentLarge, largeSeconds, cpuPair, cpuCli, cpuSim, cpuManyCli},
         options.repetitions);
