@@ -203,6 +203,8 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     auto* title = window.findChild<QLabel*>(QStringLiteral("transferTitle"));
     QTRY_COMPARE_WITH_TIMEOUT(title->text(), TransferCard::tr("Waiting for the machine\u2026"), 2000);
     save(window, QStringLiteral("main-waiting"));
+    // Later states show their own titles, whatever the time a slow run takes between them.
+    window.content().detailColumn().transferCard().setStallTimeout(TransferCard::defaultStallTimeout);
     upload->end(std::make_exception_ptr(UploadError::timedOut()));
     save(*window.content().errorAlert(), QStringLiteral("error-alert"));
     app.model().setErrorMessage(std::nullopt);
@@ -241,6 +243,10 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     settle();
     services.log->uploads.back()->progress({TransferProgress::Phase::uploading, 6'000, 13'000, 52'000});
     save(window, QStringLiteral("main-batch-transfer"));
+    window.content().detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(10));
+    QTRY_COMPARE_WITH_TIMEOUT(title->text(), TransferCard::tr("Waiting for the machine\u2026"), 2000);
+    save(window, QStringLiteral("main-batch-waiting"));
+    window.content().detailColumn().transferCard().setStallTimeout(TransferCard::defaultStallTimeout);
     services.log->uploads.back()->end(std::make_exception_ptr(UploadError::timedOut()));
     app.model().setErrorMessage(std::nullopt);
     save(window, QStringLiteral("main-batch-failed"));
