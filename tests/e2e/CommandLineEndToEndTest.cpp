@@ -1,14 +1,13 @@
 #include "support/CliProcess.h"
+#include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
 #include "support/SimulatorProcess.h"
 
 #include "QuorvelConfig.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,18 +46,12 @@ class UsageTest : public ::testing::TestWithParam<UsageCase> { };
 
 TEST_P(UsageTest, NamesTheProblemAndExits2)
 {
-    QTemporaryDir directory;
-    QFile job(directory.filePath("part.nc"));
-    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
-    job.write("G0 X0\n");
-    job.close();
-    QFile text(directory.filePath("notes.txt"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("G0 X0\n");
-    text.close();
+    const JobFileFolder directory;
+    directory.write("part.nc", "G0 X0\n");
+    directory.write("notes.txt", "G0 X0\n");
     QStringList arguments = GetParam().arguments;
-    arguments.replaceInStrings("JOB", job.fileName());
-    arguments.replaceInStrings("TEXT", text.fileName());
+    arguments.replaceInStrings("JOB", directory.filePath("part.nc"));
+    arguments.replaceInStrings("TEXT", directory.filePath("notes.txt"));
     arguments.replaceInStrings("MISSING", directory.filePath("missing.nc"));
     arguments.replaceInStrings("NOFOLDER", directory.filePath("no-such-folder"));
     arguments.replaceInStrings("DIR", directory.path());
@@ -110,13 +103,10 @@ TEST(InformationTest, HelpAndVersionGoToStandardOutput)
 // unanswered costs it 0.4 s and the pause before the digest 0.2 s, whatever QUORVEL_TIME_SCALE says.
 TEST(InstalledProgramTest, KeepsTheProductsWaitsWhateverTheEnvironmentSays)
 {
-    QTemporaryDir directory;
-    QFile job(directory.filePath("part.nc"));
-    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
-    job.write("G0 X0\n");
-    job.close();
+    const JobFileFolder directory;
+    directory.write("part.nc", "G0 X0\n");
     SimulatorProcess machine({"--no-capability"});
-    const QStringList upload{"upload", job.fileName(), "--to", machine.address()};
+    const QStringList upload{"upload", directory.filePath("part.nc"), "--to", machine.address()};
 
     QElapsedTimer installed;
     installed.start();

@@ -1,5 +1,6 @@
 #include "support/CliProcess.h"
 #include "support/FrameBytes.h"
+#include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
 #include "support/SimulatorProcess.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -226,13 +226,10 @@ TEST_P(OnceTest, FirstUploadEndsTheMachineWithItsOutcome)
     }
     RawPeer idle(machine.port());
     ASSERT_TRUE(idle.connected());
-    QTemporaryDir directory;
-    QFile job(directory.filePath(QStringLiteral("part.nc")));
-    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
-    job.write(filler(20000));
-    job.close();
+    const JobFileFolder directory;
+    directory.write(QStringLiteral("part.nc"), filler(20000));
 
-    const CliResult result = runCli({"upload", job.fileName(), "--to", machine.address()}, "0.01");
+    const CliResult result = runCli({"upload", directory.filePath("part.nc"), "--to", machine.address()}, "0.01");
 
     EXPECT_EQ(result.exitCode, onceCase.exitStatus == 0 ? 0 : 1) << result.standardError.toStdString();
     EXPECT_EQ(machine.exitStatus(std::chrono::milliseconds(waitMs)), onceCase.exitStatus);

@@ -17,6 +17,7 @@ namespace quorvel::testing {
 // A temporary folder that job files are written into, for tests that read them back.
 class JobFileFolder {
 public:
+    [[nodiscard]] QString path() const { return directory_.path(); }
     [[nodiscard]] QString filePath(const QString& name) const { return directory_.filePath(name); }
 
     // Writes `contents` under `name` and describes the file without a modification time.
