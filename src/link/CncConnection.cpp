@@ -137,9 +137,9 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
 
 asio::awaitable<void> CncConnection::receive()
 {
-    // The reactor's read: after a receive that emptied the socket it waits for readability and
-    // then receives once, so a packet costs two calls whether or not the machine answered before
-    // we looked. A receive of our own first would save one on a hit but cost two on a miss.
+    // The reactor's read alone: it tries a receive at once and, when that finds nothing, waits
+    // for readability and receives again. A receive of our own before it would find nothing a
+    // second time whenever the machine has not answered yet.
     // The task's cancellation and this connection's own wake-ups (fail, the deadline) end the
     // read alike; which one it was is told by what they leave behind.
     const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;

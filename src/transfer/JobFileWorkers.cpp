@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace quorvel {
 
@@ -20,20 +21,42 @@ using Clock = std::chrono::steady_clock;
 struct JobFileWorkers::Waiter {
     Prepared prepared;
     Ahead ahead;
+    bool toldOpened = false;
     bool toldSoon = false;
 };
 
+namespace {
+
+using Calls = std::vector<std::function<void()>>;
+
+// Outside Shared::mutex: a callback may release its ticket.
+void callAll(const Calls& calls)
+{
+    for (const auto& call : calls) {
+        call();
+    }
+}
+
+} // namespace
+
 // One preparation: the file it digests, who waits for it and how far it got.
 struct JobFileWorkers::Run {
-    // Shared::mutex held: the `soon` callbacks now due, each marked as told.
-    std::vector<std::function<void()>> soonDue()
+    // Shared::mutex held: what the waiters have yet to hear of how far the preparation got, each
+    // marked as told; a waiter that came late hears at once what the others heard before.
+    Calls news()
     {
-        std::vector<std::function<void()>> due;
+        Calls due;
         if (!size) {
             return due;
         }
         const Clock::duration elapsed = Clock::now() - openedAt;
         for (auto& [ticket, waiter] : waiters) {
+            if (!waiter.toldOpened) {
+                waiter.toldOpened = true;
+                if (waiter.ahead.opened) {
+                    due.push_back([opened = waiter.ahead.opened, bytes = *size] { opened(bytes); });
+                }
+            }
             if (waiter.toldSoon || !waiter.ahead.soon) {
                 continue;
             }
@@ -114,38 +137,25 @@ public:
 
     void opened(qint64 size) override
     {
-        std::vector<std::function<void(qint64)>> toTell;
-        std::vector<std::function<void()>> soon;
+        Calls due;
         {
             const std::scoped_lock guard(shared_->mutex);
             run_->size = size;
             run_->openedAt = Clock::now();
-            for (const auto& [ticket, waiter] : run_->waiters) {
-                if (waiter.ahead.opened) {
-                    toTell.push_back(waiter.ahead.opened);
-                }
-            }
-            soon = run_->soonDue();
+            due = run_->news();
         }
-        for (const auto& tell : toTell) {
-            tell(size);
-        }
-        for (const auto& tell : soon) {
-            tell();
-        }
+        callAll(due);
     }
 
     void digested(qint64 bytes) override
     {
-        std::vector<std::function<void()>> soon;
+        Calls due;
         {
             const std::scoped_lock guard(shared_->mutex);
             run_->digested = bytes;
-            soon = run_->soonDue();
+            due = run_->news();
         }
-        for (const auto& tell : soon) {
-            tell();
-        }
+        callAll(due);
     }
 
 private:
@@ -252,19 +262,11 @@ std::shared_ptr<JobFileWorkers::Run> JobFileWorkers::join(
     const std::shared_ptr<Run>& current = shared->running;
     if (identity && current && !current->finished && !current->stop.stop_requested() && current->path == path
         && current->identity == identity) {
-        // It hears what the preparation reported before it came, then the rest as it comes.
-        const std::optional<qint64> size = current->size;
-        const std::function<void(qint64)> opened = ticket->waiter.ahead.opened;
         current->waiters.emplace(ticket.get(), std::move(ticket->waiter));
         ticket->run = current;
-        const std::vector<std::function<void()>> soon = current->soonDue();
+        const Calls due = current->news();
         guard.unlock();
-        if (size && opened) {
-            opened(*size);
-        }
-        for (const auto& tell : soon) {
-            tell();
-        }
+        callAll(due);
         return nullptr;
     }
     auto run = std::make_shared<Run>();

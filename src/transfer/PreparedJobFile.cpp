@@ -63,15 +63,6 @@ PreparedJobFile::~PreparedJobFile()
     ::close(descriptor_);
 }
 
-std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(const JobFile& file, std::stop_token stop)
-{
-    class Unheard final : public PreparationListener {
-        void opened(qint64) override { }
-        void digested(qint64) override { }
-    } unheard;
-    return open(file, std::move(stop), unheard);
-}
-
 std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(
     const JobFile& file, std::stop_token stop, PreparationListener& listener)
 {

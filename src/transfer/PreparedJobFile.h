@@ -39,7 +39,6 @@ public:
     // every piece digested.
     [[nodiscard]] static std::shared_ptr<const PreparedJobFile> open(
         const JobFile& file, std::stop_token stop, PreparationListener& listener);
-    [[nodiscard]] static std::shared_ptr<const PreparedJobFile> open(const JobFile& file, std::stop_token stop);
 
     PreparedJobFile(const PreparedJobFile&) = delete;
     PreparedJobFile& operator=(const PreparedJobFile&) = delete;

@@ -275,7 +275,12 @@ TEST(JobFileWorkersAheadTest, RequestsHearTheOpenedFileThenSoonOnceTheRestOfTheD
             slowPart.set_value();
             finishing.wait_for(2s);
             listener.digested(1000);
-            return PreparedJobFile::open(job, std::move(stop));
+            // The real preparation's own reports would only repeat the scripted ones.
+            struct Unheard final : PreparationListener {
+                void opened(qint64) override { }
+                void digested(qint64) override { }
+            } unheard;
+            return PreparedJobFile::open(job, std::move(stop), unheard);
         });
 
     Heard first;
