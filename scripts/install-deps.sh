@@ -10,6 +10,8 @@ packages=(
   libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
+  libcurl4-openssl-dev
+  fonts-noto-mono fonts-droid-fallback fonts-urw-base35
   xvfb xauth dbus-daemon
   appstream desktop-file-utils lintian bash-completion zsh
 )
