@@ -87,16 +87,13 @@ BENCHMARK(parseFileDataStreamInPlace);
 
 void checksumOfAFrame(benchmark::State& state)
 {
-    const auto method = static_cast<quorvel::CRC16CCITT::Method>(state.range(0));
     const QByteArray frame = chunkPacket(1).encoded();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(quorvel::CRC16CCITT::checksum(frame, method));
+        benchmark::DoNotOptimize(quorvel::CRC16CCITT::checksum(frame));
     }
     state.SetBytesProcessed(state.iterations() * frame.size());
 }
-BENCHMARK(checksumOfAFrame)
-    ->Arg(static_cast<int>(quorvel::CRC16CCITT::Method::table))
-    ->Arg(static_cast<int>(quorvel::CRC16CCITT::Method::carrylessMultiply));
+BENCHMARK(checksumOfAFrame);
 
 } // namespace
 

@@ -171,30 +171,25 @@ quint16 bitwiseChecksum(const QByteArray& data)
     return crc;
 }
 
-// The fast paths take blocks of 16 and 64 bytes and finish the tail byte by byte: every method is
-// checked at every short length from every start alignment, and over a whole frame.
-TEST(Checksum, EveryMethodMatchesTheCatalogueAndTheBitwiseDefinition)
+// The table takes sixteen bytes per step and finishes the tail byte by byte: it is checked at every
+// short length from every start alignment, and over a whole frame.
+TEST(Checksum, MatchesTheCatalogueAndTheBitwiseDefinition)
 {
     std::mt19937 random(11);
     QByteArray data(8200 + 16, Qt::Uninitialized);
     for (char& byte : data) {
         byte = static_cast<char>(random());
     }
-    for (const CRC16CCITT::Method method : {CRC16CCITT::Method::table, CRC16CCITT::Method::carrylessMultiply}) {
-        SCOPED_TRACE(static_cast<int>(method));
-        EXPECT_EQ(CRC16CCITT::checksum("123456789", method), 0x31C3);
-        EXPECT_EQ(CRC16CCITT::checksum({}, method), 0);
-        for (qsizetype start = 0; start < 16; ++start) {
-            for (qsizetype size = 0; size <= 300; ++size) {
-                ASSERT_EQ(CRC16CCITT::checksum(QByteArrayView(data).sliced(start, size), method),
-                    bitwiseChecksum(data.sliced(start, size)))
-                    << "start " << start << ", size " << size;
-            }
+    EXPECT_EQ(CRC16CCITT::checksum("123456789"), 0x31C3);
+    EXPECT_EQ(CRC16CCITT::checksum({}), 0);
+    for (qsizetype start = 0; start < 16; ++start) {
+        for (qsizetype size = 0; size <= 300; ++size) {
+            ASSERT_EQ(CRC16CCITT::checksum(QByteArrayView(data).sliced(start, size)),
+                bitwiseChecksum(data.sliced(start, size)))
+                << "start " << start << ", size " << size;
         }
-        EXPECT_EQ(
-            CRC16CCITT::checksum(QByteArrayView(data).sliced(5, 8200), method), bitwiseChecksum(data.sliced(5, 8200)));
     }
-    EXPECT_EQ(CRC16CCITT::checksum(data), CRC16CCITT::checksum(data, CRC16CCITT::fastestMethod()));
+    EXPECT_EQ(CRC16CCITT::checksum(QByteArrayView(data).sliced(5, 8200)), bitwiseChecksum(data.sliced(5, 8200)));
 }
 
 TEST(ByteReaders, ReadBigEndianAndRefuseOutOfRangeOffsets)
