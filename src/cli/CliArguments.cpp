@@ -1,11 +1,14 @@
 #include "cli/CliArguments.h"
 
 #include "base/AddressAndPort.h"
+#include "base/EscapedText.h"
 #include "base/PortNumber.h"
+#include "base/StrictUtf8.h"
 #include "transfer/CncFilename.h"
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -13,6 +16,15 @@ namespace quorvel {
 namespace {
 
 constexpr quint16 defaultMachinePort = 2222;
+
+// argumentsFromBytes keeps a byte that is not part of valid UTF-8 (always 0x80 or above: ASCII is
+// valid) as U+DC00 + byte, that is U+DC80...U+DCFF.
+constexpr char16_t keptByteBase = 0xDC00;
+
+bool isKeptByte(QChar character)
+{
+    return character.unicode() >= keptByteBase + 0x80 && character.unicode() <= keptByteBase + 0xFF;
+}
 
 std::chrono::milliseconds durationFromSeconds(const QString& text)
 {
@@ -93,6 +105,55 @@ QString cliHelpText()
                           "Exit status: 0 success, 1 failure, 2 a usage error or an invalid file or address,\n"
                           "130 interrupted.\n")
         .arg(QLatin1String(CncFilename::remoteFolder));
+}
+
+QStringList argumentsFromBytes(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) {
+        const QByteArrayView bytes(argv[index]);
+        QString text;
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            // A sequence is at most 4 bytes long, and no shorter start of one decodes.
+            std::optional<QString> decoded;
+            qsizetype length = 1;
+            for (; length <= 4 && at + length <= bytes.size() && !decoded; ++length) {
+                decoded = decodeStrictUtf8(bytes.sliced(at, length));
+            }
+            if (decoded) {
+                text += *decoded;
+                at += length - 1;
+            } else {
+                text += QChar(char16_t(keptByteBase + static_cast<unsigned char>(bytes.at(at))));
+                ++at;
+            }
+        }
+        arguments << text;
+    }
+    return arguments;
+}
+
+bool holdsBytesNotUtf8(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isKeptByte);
+}
+
+QString terminalText(const QString& text)
+{
+    QString result;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !isKeptByte(text.at(at))) {
+            continue;
+        }
+        result += escapedControlCharacters(text.sliced(start, at - start));
+        if (at < text.size()) {
+            result += QStringLiteral("\\x%1").arg(uint(text.at(at).unicode() - keptByteBase), 2, 16, QLatin1Char('0'));
+        }
+        start = at + 1;
+    }
+    return result;
 }
 
 CliArguments CliArguments::parse(const QStringList& arguments)

@@ -84,4 +84,16 @@ struct CliArguments {
 
 [[nodiscard]] QString cliHelpText();
 
+// The program's arguments as text. Each is read as UTF-8; a byte that is not part of valid UTF-8
+// stays in the text as the lone surrogate U+DC00 + byte (U+DC80...U+DCFF), which no valid UTF-8
+// decodes to, so that such an argument is told apart and its bytes are known again.
+[[nodiscard]] QStringList argumentsFromBytes(int argc, const char* const* argv);
+// Whether the text holds bytes that were not valid UTF-8 (as argumentsFromBytes keeps them).
+[[nodiscard]] bool holdsBytesNotUtf8(const QString& text);
+
+// Text from outside (a file or machine name, a path, an error naming one) as the program writes
+// it for people: the control characters and bidirectional formatting written as escapes, as
+// `discover` writes names, and the bytes that were not valid UTF-8 as \xNN.
+[[nodiscard]] QString terminalText(const QString& text);
+
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "base/Caught.h"
+#include "base/ConnectionCheckText.h"
 #include "base/EscapedText.h"
 #include "cli/UploadRound.h"
 #include "core/FolderEntry.h"
@@ -49,6 +50,13 @@ void printLine(std::FILE* stream, const QString& text)
 {
     writeLine(stream, text);
     std::fflush(stream);
+}
+
+// A line for people: every name in it (file names, paths, what a machine or an error says of
+// them) as terminalText writes it. JSON lines go out through printLine: JSON escapes by itself.
+void tell(std::FILE* stream, const QString& text)
+{
+    printLine(stream, terminalText(text));
 }
 
 // SIGINT and SIGTERM: the first calls onFirst and leaves the rest to the caller, a second one
@@ -126,11 +134,10 @@ struct ReportWriter {
         }
         switch (report.outcome) {
         case FileUploadReport::Outcome::arrived:
-            printLine(
-                stdout, QStringLiteral("Uploaded %1 to %2 as %3").arg(report.name, report.address, report.remotePath));
+            tell(stdout, QStringLiteral("Uploaded %1 to %2 as %3").arg(report.name, report.address, report.remotePath));
             return;
         case FileUploadReport::Outcome::skipped:
-            printLine(stdout, report.error);
+            tell(stdout, report.error);
             return;
         case FileUploadReport::Outcome::failed:
         case FileUploadReport::Outcome::cancelled:
@@ -144,7 +151,7 @@ struct ReportWriter {
         if (nameFiles) {
             prefix += report.name + QStringLiteral(": ");
         }
-        printLine(stderr, prefix + report.error);
+        tell(stderr, prefix + report.error);
     }
 
     // The files a machine did not get, in one line for people or one JSON line each.
@@ -165,13 +172,40 @@ struct ReportWriter {
             names << file.fileName();
         }
         const QString list = names.join(QStringLiteral(", "));
-        printLine(stderr,
+        tell(stderr,
             nameMachines ? QStringLiteral("%1: not sent: %2").arg(machine.id(), list)
                          : QStringLiteral("Not sent: %1").arg(list));
     }
 };
 
 } // namespace
+
+void TerminalSafeLogger::log(LogLevel level, const QString& category, const QString& message)
+{
+    logger_->log(level, category, terminalText(message));
+}
+
+std::optional<QString> notUtf8Refusal(const QString& path)
+{
+    if (!holdsBytesNotUtf8(path)) {
+        return std::nullopt;
+    }
+    const QString name = path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (holdsBytesNotUtf8(name)) {
+        return QStringLiteral("The name of the file \"%1\" is not valid UTF-8, which the machine's upload command "
+                              "cannot carry. Rename the file.")
+            .arg(terminalText(name));
+    }
+    return QStringLiteral("The path \"%1\" is not valid UTF-8, so the file cannot be read there. Move the file into "
+                          "another folder.")
+        .arg(terminalText(path));
+}
+
+QString unansweredCheckLine(const Machine& machine)
+{
+    return unansweredCheckText(terminalText(machine.name),
+        static_cast<int>(std::chrono::ceil<std::chrono::seconds>(NetworkMachineConnector::defaultTimeout).count()));
+}
 
 QString jsonLine(const FileUploadReport& report)
 {
@@ -194,10 +228,14 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     // Every file is looked at before anything is sent.
     QList<JobFile> files;
     for (const QString& path : arguments.files) {
+        if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
+            tell(stderr, *refusal);
+            return exitUsage;
+        }
         try {
             files << JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         } catch (...) {
-            printLine(stderr, describeError(std::current_exception()));
+            tell(stderr, describeError(std::current_exception()));
             return exitUsage;
         }
     }
@@ -270,7 +308,7 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
     const QDir folder(QDir(arguments.folder).absolutePath());
     const std::optional<QList<FolderEntry>> baseline = FolderEntry::list(folder.path());
     if (!baseline) {
-        printLine(stderr, QStringLiteral("Cannot read the folder \"%1\".").arg(folder.path()));
+        tell(stderr, QStringLiteral("Cannot read the folder \"%1\".").arg(folder.path()));
         return exitUsage;
     }
     // What the folder holds now stays where it is.
@@ -336,7 +374,7 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
                     queue.add(JobFile::fromLocation(QUrl::fromLocalFile(folder.filePath(entry.name))));
                 } catch (...) {
                     // Gone again before it could be taken.
-                    printLine(stderr, describeError(std::current_exception()));
+                    tell(stderr, describeError(std::current_exception()));
                 }
             }
         }
@@ -354,7 +392,7 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
             }
         });
     };
-    printLine(stderr, QStringLiteral("Watching %1 \u2192 %2 (Ctrl-C ends)").arg(folder.path(), arguments.machine.id()));
+    tell(stderr, QStringLiteral("Watching %1 \u2192 %2 (Ctrl-C ends)").arg(folder.path(), arguments.machine.id()));
     listFolder();
     context.run();
     if (interruptions.abandoned()) {
@@ -397,7 +435,7 @@ int runDiscover(const DiscoverArguments& arguments)
     task.reset();
     std::fflush(stdout);
     if (error) {
-        printLine(stderr, describeError(error));
+        tell(stderr, describeError(error));
         return exitFailure;
     }
     return exitSuccess;
@@ -413,7 +451,11 @@ int runCheck(const CheckArguments& arguments, const CliTimings& timings)
     context.run();
     task.reset();
     if (error) {
-        printLine(stderr, describeError(error));
+        const std::optional<UploadError> uploadError = caught<UploadError>(error);
+        // The connector's time-out is the upload's error; for a check it names the machine.
+        tell(stderr,
+            uploadError && uploadError->kind() == UploadError::Kind::timedOut ? unansweredCheckLine(arguments.machine)
+                                                                              : describeError(error));
         return exitFailure;
     }
     printLine(stdout, QStringLiteral("connected"));

@@ -5,6 +5,7 @@
 #include "cli/CliTimings.h"
 
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -23,6 +24,24 @@ enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exit
 [[nodiscard]] int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger);
 [[nodiscard]] int runDiscover(const DiscoverArguments& arguments);
 [[nodiscard]] int runCheck(const CheckArguments& arguments, const CliTimings& timings);
+
+// The engine's log lines as --verbose echoes them and the system log keeps them: their outside
+// text (file names, what the machine said) written as terminalText writes it.
+class TerminalSafeLogger final : public Logger {
+public:
+    explicit TerminalSafeLogger(std::shared_ptr<Logger> logger) : logger_(std::move(logger)) { }
+    void log(LogLevel level, const QString& category, const QString& message) override;
+
+private:
+    std::shared_ptr<Logger> logger_;
+};
+
+// What `upload` says of a FILE whose name or path holds bytes that are not valid UTF-8 (as
+// argumentsFromBytes keeps them); nothing for any other.
+[[nodiscard]] std::optional<QString> notUtf8Refusal(const QString& path);
+
+// What `check` says of a machine that did not take the connection in time.
+[[nodiscard]] QString unansweredCheckLine(const Machine& machine);
 
 // One line of `discover`: NAME, ADDRESS:PORT and STATUS, tab separated, the name's control
 // characters and bidirectional overrides written as escapes so that it can neither drive the

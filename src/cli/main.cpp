@@ -21,17 +21,13 @@ template <class... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
 int main(int argc, char** argv)
 {
     using namespace quorvel;
-    QStringList argumentList;
-    for (int index = 0; index < argc; ++index) {
-        argumentList << QString::fromLocal8Bit(argv[index]);
-    }
-
     CliArguments arguments;
     try {
-        arguments = CliArguments::parse(argumentList);
+        // Not QString::fromLocal8Bit: it would make a file name that is not UTF-8 another name.
+        arguments = CliArguments::parse(argumentsFromBytes(argc, argv));
     } catch (const UsageError& error) {
-        std::fprintf(
-            stderr, "quorvel-cli: %s\nTry 'quorvel-cli --help'.\n", error.description().toLocal8Bit().constData());
+        std::fprintf(stderr, "quorvel-cli: %s\nTry 'quorvel-cli --help'.\n",
+            terminalText(error.description()).toLocal8Bit().constData());
         return exitUsage;
     }
 
@@ -40,15 +36,16 @@ int main(int argc, char** argv)
 #else
     const CliTimings timings;
 #endif
+    const auto logger = std::make_shared<TerminalSafeLogger>(std::make_shared<SystemLogger>(arguments.verbose));
     return std::visit(Overloaded{
                           [&](UploadArguments upload) {
                               // Progress lines redrawn in place would overwrite echoed log lines.
                               upload.quiet = upload.quiet || arguments.verbose;
-                              return runUpload(upload, timings, std::make_shared<SystemLogger>(arguments.verbose));
+                              return runUpload(upload, timings, logger);
                           },
                           [&](WatchArguments watch) {
                               watch.quiet = watch.quiet || arguments.verbose;
-                              return runWatch(watch, timings, std::make_shared<SystemLogger>(arguments.verbose));
+                              return runWatch(watch, timings, logger);
                           },
                           [](const DiscoverArguments& discover) { return runDiscover(discover); },
                           [&](const CheckArguments& check) { return runCheck(check, timings); },
