@@ -470,6 +470,7 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
                         transferFile_ = batch_->current();
                         emit transferSubjectChanged();
                         setProgress(TransferProgress{TransferProgress::Phase::cancelled, 0, batch_->current().size, 0});
+                        setErrorMessage(UploadError::cancelled().description());
                         endBatch(batch_->outcome(UploadOutcome::End::cancelled));
                         return;
                     }
@@ -484,10 +485,8 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
     if (isCancellation(error)) {
         setProgress(cancelledProgress(file));
     } else if (isUploadCancelled(error)) {
-        // The transfer card says "Cancelled"; only a cancel the user did not ask for is an alert.
-        if (!userCancelled_) {
-            setErrorMessage(describeError(error));
-        }
+        // The card says "Cancelled" and the alert why the file did not arrive, whoever cancelled.
+        setErrorMessage(describeError(error));
         setProgress(cancelledProgress(file));
     } else {
         const QString reason = uploadFailureText(error, file);
@@ -529,10 +528,10 @@ void AppModel::endBatch(const UploadOutcome& outcome)
 QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFile& file) const
 {
     if (const std::optional<UploadError> uploadError = caught<UploadError>(error)) {
-        // The uploader refuses an empty file before it connects: the machine never saw it.
+        // The uploader refuses an empty file before it connects: the machine rejected nothing.
         if (uploadError->kind() == UploadError::Kind::rejected
             && uploadError->message() == file.fileName() + QStringLiteral(" is empty.")) {
-            return tr("%1 is empty; nothing was sent.").arg(inertText(file.fileName()));
+            return tr("%1 is empty.").arg(inertText(file.fileName()));
         }
     }
     if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {

@@ -141,7 +141,7 @@ TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
 
     model->cancelUpload();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 10000));
-    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("The upload was cancelled."));
     EXPECT_EQ(model->progress()->phase, Phase::cancelled);
     EXPECT_EQ(AppPersistence(*store_).uploads(), std::nullopt);
 }

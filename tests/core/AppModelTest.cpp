@@ -599,9 +599,8 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
         {"file unreadable", errorOf(FileSystemError(QStringLiteral("Permission denied"))),
             QStringLiteral("Could not read \u201C\u2068a.nc\u2069\u201D: Permission denied"), last},
         {"empty file", errorOf(UploadError::rejected(QStringLiteral("a.nc is empty."))),
-            QStringLiteral("\u2068a.nc\u2069 is empty; nothing was sent."), last},
-        {"cancelled, not by the user", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."),
-            cancelled},
+            QStringLiteral("\u2068a.nc\u2069 is empty."), last},
+        {"cancelled", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."), cancelled},
         {"task cancelled", errorOf(CancellationError()), std::nullopt, cancelled},
     };
     for (const auto& e : ends) {
@@ -632,10 +631,10 @@ TEST_F(AppModelTest, CancelAsksTheRunningUploader)
     EXPECT_EQ(upload.userCancels, 1);
     EXPECT_TRUE(model->isUploading()); // until the stream ends
 
-    // The user's own cancel is no failure: the transfer shows it, no alert does.
+    // The user's own cancel is no failure of the transfer, yet the alert says the file did not go.
     upload.end(errorOf(UploadError::cancelled()));
     EXPECT_EQ(model->progress(), (TransferProgress{Phase::cancelled, 0, 10, 0}));
-    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("The upload was cancelled."));
     EXPECT_EQ(model->uploadFailure(), std::nullopt);
     EXPECT_FALSE(model->isUploading());
 }
