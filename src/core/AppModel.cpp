@@ -17,6 +17,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace quorvel {
@@ -27,6 +29,29 @@ bool isUploadCancelled(const std::exception_ptr& error)
 {
     const std::optional<UploadError> uploadError = caught<UploadError>(error);
     return uploadError && uploadError->kind() == UploadError::Kind::cancelled;
+}
+
+// The transport's error numbers are the platform's own, in a category of the network library's
+// ("asio.system") that does not map them onto the portable conditions; the platform's category does.
+bool isConnectionRefused(const std::error_code& code)
+{
+    if (code == std::errc::connection_refused) {
+        return true;
+    }
+    return std::string_view(code.category().name()) == "asio.system"
+        && std::system_category().default_error_condition(code.value()) == std::errc::connection_refused;
+}
+
+// The machine turned the upload's connection away. The transport reports a refusal only while
+// connecting (a reset of an open connection is another error); a machine that has already asked
+// for part of the file had accepted the connection, whatever comes later.
+bool refusedTheConnection(const std::exception_ptr& error, const std::optional<TransferProgress>& progress)
+{
+    if (progress && progress->phase != TransferProgress::Phase::preparing) {
+        return false;
+    }
+    const std::optional<std::system_error> systemError = caught<std::system_error>(error);
+    return systemError && isConnectionRefused(systemError->code());
 }
 
 } // namespace
@@ -489,6 +514,10 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
         setErrorMessage(describeError(error));
         setProgress(cancelledProgress(file));
     } else {
+        // The badge and the list show what the upload found, without an alert of its own.
+        if (refusedTheConnection(error, progress_)) {
+            updateStatus(ConnectionStatus::unavailable, machine.id());
+        }
         const QString reason = uploadFailureText(error, file);
         const QString failure = batchFailureText(reason);
         setUploadFailure(failure);
