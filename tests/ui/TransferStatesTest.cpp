@@ -107,7 +107,7 @@ TEST_F(TransferStatesTest, TheUsersCancelShowsOnTheCardAndInTheAlertAlsoWhileCon
 
 TEST_F(TransferStatesTest, NoValueForAWhileReadsWaitingForTheMachineWithoutARate)
 {
-    view->detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(30));
+    view->detailColumn().transferCard().setStallTimeout(TransferCard::defaultStallTimeout / 10);
     FakeUpload& upload = startUpload();
     upload.progress({Phase::uploading, 480, 1000, 3'800'000});
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Uploading"));
