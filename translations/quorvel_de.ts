@@ -43,10 +43,6 @@
         <translation>Verbindungsprüfung fehlgeschlagen: %1</translation>
     </message>
     <message>
-        <source>%1 is empty; nothing was sent.</source>
-        <translation>%1 ist leer; es wurde nichts gesendet.</translation>
-    </message>
-    <message>
         <source>Could not read “%1”: %2</source>
         <translation>„%1“ konnte nicht gelesen werden: %2</translation>
     </message>
@@ -61,6 +57,10 @@
     <message>
         <source>Arrived (%1 of %2): %3.</source>
         <translation>Angekommen (%1 von %2): %3.</translation>
+    </message>
+    <message>
+        <source>%1 is empty.</source>
+        <translation>%1 ist leer.</translation>
     </message>
 </context>
 <context>

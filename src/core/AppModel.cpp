@@ -17,6 +17,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace quorvel {
@@ -27,6 +29,29 @@ bool isUploadCancelled(const std::exception_ptr& error)
 {
     const std::optional<UploadError> uploadError = caught<UploadError>(error);
     return uploadError && uploadError->kind() == UploadError::Kind::cancelled;
+}
+
+// The transport's error numbers are the platform's own, in a category of the network library's
+// ("asio.system") that does not map them onto the portable conditions; the platform's category does.
+bool isConnectionRefused(const std::error_code& code)
+{
+    if (code == std::errc::connection_refused) {
+        return true;
+    }
+    return std::string_view(code.category().name()) == "asio.system"
+        && std::system_category().default_error_condition(code.value()) == std::errc::connection_refused;
+}
+
+// The machine turned the upload's connection away. The transport reports a refusal only while
+// connecting (a reset of an open connection is another error); a machine that has already asked
+// for part of the file had accepted the connection, whatever comes later.
+bool refusedTheConnection(const std::exception_ptr& error, const std::optional<TransferProgress>& progress)
+{
+    if (progress && progress->phase != TransferProgress::Phase::preparing) {
+        return false;
+    }
+    const std::optional<std::system_error> systemError = caught<std::system_error>(error);
+    return systemError && isConnectionRefused(systemError->code());
 }
 
 } // namespace
@@ -470,6 +495,7 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
                         transferFile_ = batch_->current();
                         emit transferSubjectChanged();
                         setProgress(TransferProgress{TransferProgress::Phase::cancelled, 0, batch_->current().size, 0});
+                        setErrorMessage(UploadError::cancelled().description());
                         endBatch(batch_->outcome(UploadOutcome::End::cancelled));
                         return;
                     }
@@ -484,12 +510,14 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
     if (isCancellation(error)) {
         setProgress(cancelledProgress(file));
     } else if (isUploadCancelled(error)) {
-        // The transfer card says "Cancelled"; only a cancel the user did not ask for is an alert.
-        if (!userCancelled_) {
-            setErrorMessage(describeError(error));
-        }
+        // The card says "Cancelled" and the alert why the file did not arrive, whoever cancelled.
+        setErrorMessage(describeError(error));
         setProgress(cancelledProgress(file));
     } else {
+        // The badge and the list show what the upload found, without an alert of its own.
+        if (refusedTheConnection(error, progress_)) {
+            updateStatus(ConnectionStatus::unavailable, machine.id());
+        }
         const QString reason = uploadFailureText(error, file);
         const QString failure = batchFailureText(reason);
         setUploadFailure(failure);
@@ -529,10 +557,10 @@ void AppModel::endBatch(const UploadOutcome& outcome)
 QString AppModel::uploadFailureText(const std::exception_ptr& error, const JobFile& file) const
 {
     if (const std::optional<UploadError> uploadError = caught<UploadError>(error)) {
-        // The uploader refuses an empty file before it connects: the machine never saw it.
+        // The uploader refuses an empty file before it connects: the machine rejected nothing.
         if (uploadError->kind() == UploadError::Kind::rejected
             && uploadError->message() == file.fileName() + QStringLiteral(" is empty.")) {
-            return tr("%1 is empty; nothing was sent.").arg(inertText(file.fileName()));
+            return tr("%1 is empty.").arg(inertText(file.fileName()));
         }
     }
     if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {

@@ -127,8 +127,8 @@ public:
     // Starts the upload of the selected files through a fresh uploader each; a recent duplicate
     // among them needs duplicateConfirmed. Nothing starts while another upload runs.
     void upload(bool duplicateConfirmed);
-    // Asks the running upload to stop; its end then reports the cancellation (on the transfer
-    // card: the user's own cancel raises no alert).
+    // Asks the running upload to stop; its end then reports the cancellation, on the transfer
+    // card and in errorMessage.
     void cancelUpload();
 
     // "Could not read “part.nc”: Permission denied", the name isolated from the words around it.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -72,11 +73,7 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     // Return in either field is "Add" (when "Add" could be pressed); Escape anywhere in the form
     // is "Cancel".
     for (QLineEdit* field : {address_, port_}) {
-        connect(field, &QLineEdit::returnPressed, this, [this] {
-            if (add_->isEnabled()) {
-                addManualMachine();
-            }
-        });
+        field->installEventFilter(this);
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -99,6 +96,23 @@ void ManualEntryForm::setShowingEntry(bool showing)
     } else if (focusInForm) {
         openButton_->setFocus();
     }
+}
+
+bool ManualEntryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != address_ && watched != port_)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // Taken here, not after the field has passed it on: a successful add moves the focus to
+    // "Enter IP address", and the window presses the focused button on a Return that travels on.
+    if (add_->isEnabled()) {
+        addManualMachine();
+    }
+    return true;
 }
 
 void ManualEntryForm::updateAddButton()

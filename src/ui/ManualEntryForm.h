@@ -26,6 +26,7 @@ public:
     void addManualMachine();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

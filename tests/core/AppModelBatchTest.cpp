@@ -160,6 +160,7 @@ TEST_F(AppModelBatchTest, OneFailureEndsTheBatchNamingTheFileAndWhatArrived)
     endUpload(std::make_exception_ptr(UploadError::cancelled()));
     EXPECT_FALSE(again->isUploading());
     EXPECT_EQ(again->progress()->phase, Phase::cancelled);
+    EXPECT_EQ(again->errorMessage(), QStringLiteral("The upload was cancelled."));
     EXPECT_EQ(log_->uploads.size(), 5U);
 
     // A cancel that comes between two files stops the next one from going.
@@ -171,6 +172,7 @@ TEST_F(AppModelBatchTest, OneFailureEndsTheBatchNamingTheFileAndWhatArrived)
     EXPECT_EQ(log_->uploads.size(), 6U);
     EXPECT_EQ(again->transferFile(), files[1]);
     EXPECT_EQ(again->progress()->phase, Phase::cancelled);
+    EXPECT_EQ(again->errorMessage(), QStringLiteral("The upload was cancelled."));
 }
 
 TEST_F(AppModelBatchTest, OneDuplicateInTheBatchNeedsTheOneConfirmation)

@@ -4,6 +4,8 @@
 #include "support/SimulatorProcess.h"
 #include "support/TemporaryStore.h"
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -132,6 +134,27 @@ TEST_F(AppModelSimulatorTest, SeveralFilesArriveOneAfterAnotherAndAFailureStopsT
     EXPECT_EQ(AppPersistence(*store_).uploads().value_or(QList<UploadRecord>{}).size(), 4);
 }
 
+TEST_F(AppModelSimulatorTest, AMachineThatRefusesTheUploadsConnectionShowsAsUnavailable)
+{
+    // Bound and held, never listening: the loopback answers every connect with a refusal.
+    asio::io_context context;
+    asio::ip::tcp::acceptor refusing(context);
+    refusing.open(asio::ip::tcp::v4());
+    refusing.bind({asio::ip::address_v4::loopback(), 0});
+    const Machine checkedEarlier{QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"),
+        refusing.local_endpoint().port(), ConnectionStatus::connected};
+    AppPersistence(*store_).setSelectedMachine(checkedEarlier);
+    auto model = makeModel();
+    model->chooseFile(job(QStringLiteral("part.nc"), gcode(20)));
+
+    model->upload(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 10000));
+    EXPECT_EQ(model->selectedMachine()->status, ConnectionStatus::unavailable);
+    EXPECT_EQ(model->machines().front().status, ConnectionStatus::unavailable);
+    EXPECT_EQ(
+        model->errorMessage(), QString::fromStdString(std::make_error_code(std::errc::connection_refused).message()));
+}
+
 TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
 {
     SimulatorProcess simulator({QStringLiteral("--latency"), QStringLiteral("20")});
@@ -141,7 +164,7 @@ TEST_F(AppModelSimulatorTest, UserCancelStopsTheTransfer)
 
     model->cancelUpload();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 10000));
-    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("The upload was cancelled."));
     EXPECT_EQ(model->progress()->phase, Phase::cancelled);
     EXPECT_EQ(AppPersistence(*store_).uploads(), std::nullopt);
 }

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <system_error>
+
 namespace quorvel {
 namespace {
 
@@ -599,9 +601,8 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
         {"file unreadable", errorOf(FileSystemError(QStringLiteral("Permission denied"))),
             QStringLiteral("Could not read \u201C\u2068a.nc\u2069\u201D: Permission denied"), last},
         {"empty file", errorOf(UploadError::rejected(QStringLiteral("a.nc is empty."))),
-            QStringLiteral("\u2068a.nc\u2069 is empty; nothing was sent."), last},
-        {"cancelled, not by the user", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."),
-            cancelled},
+            QStringLiteral("\u2068a.nc\u2069 is empty."), last},
+        {"cancelled", errorOf(UploadError::cancelled()), QStringLiteral("The upload was cancelled."), cancelled},
         {"task cancelled", errorOf(CancellationError()), std::nullopt, cancelled},
     };
     for (const auto& e : ends) {
@@ -620,6 +621,49 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
     }
 }
 
+TEST_F(AppModelTest, AMachineThatRefusesTheUploadsConnectionIsUnavailable)
+{
+    const JobFile file = job(QStringLiteral("a.nc"), "0123456789");
+    const TransferProgress preparing{Phase::preparing, 0, 10, 0};
+    const TransferProgress uploading{Phase::uploading, 4, 10, 100};
+    const auto systemError = [](std::errc code) { return errorOf(std::system_error(std::make_error_code(code))); };
+    const struct {
+        const char* what = nullptr;
+        std::optional<TransferProgress> last;
+        std::exception_ptr error;
+        ConnectionStatus status;
+    } ends[] = {
+        {"refused while connecting", preparing, systemError(std::errc::connection_refused),
+            ConnectionStatus::unavailable},
+        {"refused before any value", std::nullopt, systemError(std::errc::connection_refused),
+            ConnectionStatus::unavailable},
+        {"refused once the machine asked for part", uploading, systemError(std::errc::connection_refused),
+            ConnectionStatus::connected},
+        {"reset while preparing", preparing, systemError(std::errc::connection_reset), ConnectionStatus::connected},
+        {"time-out in the transfer", uploading, errorOf(UploadError::timedOut()), ConnectionStatus::connected},
+        {"rejected", preparing, errorOf(UploadError::rejected(QStringLiteral("SD card full"))),
+            ConnectionStatus::connected},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.what);
+        // Listed and checked when the program last ran.
+        stored_.setSelectedMachine(machine("Mill", "192.168.1.20", 2222, ConnectionStatus::connected));
+        auto model = makeModel();
+        model->chooseFile(file);
+        model->upload(true);
+        if (e.last) {
+            log_->uploads.back()->progress(*e.last);
+        }
+        log_->uploads.back()->end(e.error);
+        EXPECT_EQ(model->selectedMachine()->status, e.status);
+        EXPECT_EQ(model->machines().front().status, e.status);
+        EXPECT_EQ(stored_.selectedMachine()->status, e.status);
+        // One alert, the error's own words; the status makes none of its own.
+        EXPECT_EQ(model->errorMessage(), describeError(e.error));
+        EXPECT_FALSE(model->isCheckingConnection());
+    }
+}
+
 TEST_F(AppModelTest, CancelAsksTheRunningUploader)
 {
     const JobFile file = job(QStringLiteral("a.nc"), "0123456789");
@@ -632,10 +676,10 @@ TEST_F(AppModelTest, CancelAsksTheRunningUploader)
     EXPECT_EQ(upload.userCancels, 1);
     EXPECT_TRUE(model->isUploading()); // until the stream ends
 
-    // The user's own cancel is no failure: the transfer shows it, no alert does.
+    // The user's own cancel is no failure of the transfer, yet the alert says the file did not go.
     upload.end(errorOf(UploadError::cancelled()));
     EXPECT_EQ(model->progress(), (TransferProgress{Phase::cancelled, 0, 10, 0}));
-    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("The upload was cancelled."));
     EXPECT_EQ(model->uploadFailure(), std::nullopt);
     EXPECT_FALSE(model->isUploading());
 }

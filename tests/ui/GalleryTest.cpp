@@ -199,7 +199,7 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     window.close();
     save(*window.quitQuestion(), QStringLiteral("quit-question"));
     window.quitQuestion()->reject();
-    window.content().detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(10));
+    window.content().detailColumn().transferCard().setStallTimeout(TransferCard::defaultStallTimeout / 10);
     auto* title = window.findChild<QLabel*>(QStringLiteral("transferTitle"));
     QTRY_COMPARE_WITH_TIMEOUT(title->text(), TransferCard::tr("Waiting for the machine\u2026"), 2000);
     save(window, QStringLiteral("main-waiting"));
@@ -243,7 +243,7 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     settle();
     services.log->uploads.back()->progress({TransferProgress::Phase::uploading, 6'000, 13'000, 52'000});
     save(window, QStringLiteral("main-batch-transfer"));
-    window.content().detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(10));
+    window.content().detailColumn().transferCard().setStallTimeout(TransferCard::defaultStallTimeout / 10);
     QTRY_COMPARE_WITH_TIMEOUT(title->text(), TransferCard::tr("Waiting for the machine\u2026"), 2000);
     save(window, QStringLiteral("main-batch-waiting"));
     window.content().detailColumn().transferCard().setStallTimeout(TransferCard::defaultStallTimeout);

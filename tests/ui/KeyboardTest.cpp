@@ -86,22 +86,39 @@ TEST_F(KeyboardTest, EveryControlReachedByTabShowsThatItHasTheFocus)
     }
 }
 
-TEST_F(KeyboardTest, ReturnPressesTheFocusedButtonAndAddsFromTheAddressFields)
+TEST_F(KeyboardTest, ReturnPressesTheFocusedButton)
 {
     auto* review = child<QPushButton>(window(), QStringLiteral("reviewUploadButton"));
     review->setFocus(Qt::TabFocusReason);
     QTest::keyClick(review, Qt::Key_Return);
     EXPECT_TRUE(app->model().showConfirmation());
-    window().content().confirmationSheet()->reject();
-    settle();
+}
 
-    QTest::mouseClick(child<QPushButton>(window(), QStringLiteral("enterAddressButton")), Qt::LeftButton);
+TEST_F(KeyboardTest, ReturnInEitherAddressFieldOrOnAddAddsTheMachineAndClosesTheForm)
+{
+    ManualEntryForm& form = window().content().sidebar().manualEntry();
+    auto* open = child<QPushButton>(window(), QStringLiteral("enterAddressButton"));
     auto* address = child<QLineEdit>(window(), QStringLiteral("manualAddressField"));
-    QTest::keyClicks(address, QStringLiteral("192.168.1.40"));
-    QTest::keyClick(address, Qt::Key_Return);
-    ASSERT_TRUE(app->model().selectedMachine());
-    EXPECT_EQ(app->model().selectedMachine()->id(), QStringLiteral("192.168.1.40:2222"));
-    EXPECT_FALSE(address->isVisible());
+    auto* port = child<QLineEdit>(window(), QStringLiteral("manualPortField"));
+    auto* add = child<QPushButton>(window(), QStringLiteral("manualAddButton"));
+    const std::pair<QWidget*, const char*> cases[] = {
+        {address, "192.168.1.40:2222"},
+        {port, "192.168.1.41:2222"},
+        {add, "192.168.1.42:2222"},
+    };
+    for (const auto& [target, id] : cases) {
+        const QString wanted = QString::fromLatin1(id);
+        QTest::mouseClick(open, Qt::LeftButton);
+        address->setText(wanted.section(QLatin1Char(':'), 0, 0));
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(app->model().selectedMachine());
+        EXPECT_EQ(app->model().selectedMachine()->id(), wanted);
+        EXPECT_FALSE(form.isShowingEntry()) << target->objectName().toStdString();
+        EXPECT_FALSE(address->isVisible());
+        EXPECT_EQ(focused(), open) << target->objectName().toStdString();
+    }
 }
 
 TEST_F(KeyboardTest, EscapeClosesTheManualEntrySettingsAndAbout)

@@ -90,7 +90,7 @@ TEST_F(TransferStatesTest, AFailedUploadSaysSoWithItsReasonUnderABarInTheErrorCo
     EXPECT_EQ(barColor(), Palette::accent());
 }
 
-TEST_F(TransferStatesTest, TheUsersCancelShowsOnTheCardWithoutAnAlertAlsoWhileConnecting)
+TEST_F(TransferStatesTest, TheUsersCancelShowsOnTheCardAndInTheAlertAlsoWhileConnecting)
 {
     FakeUpload& upload = startUpload(); // no value yet: connecting
     QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("cancelUploadButton")), Qt::LeftButton);
@@ -99,13 +99,15 @@ TEST_F(TransferStatesTest, TheUsersCancelShowsOnTheCardWithoutAnAlertAlsoWhileCo
     settle();
 
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Cancelled"));
-    EXPECT_EQ(alert(), nullptr);
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->text(), QStringLiteral("The upload was cancelled."));
+    // Not a failure: the card gives no reason of its own.
     EXPECT_FALSE(widget("transferFailure")->isVisible());
 }
 
 TEST_F(TransferStatesTest, NoValueForAWhileReadsWaitingForTheMachineWithoutARate)
 {
-    view->detailColumn().transferCard().setStallTimeout(std::chrono::milliseconds(30));
+    view->detailColumn().transferCard().setStallTimeout(TransferCard::defaultStallTimeout / 10);
     FakeUpload& upload = startUpload();
     upload.progress({Phase::uploading, 480, 1000, 3'800'000});
     EXPECT_EQ(text("transferTitle"), QStringLiteral("Uploading"));
@@ -193,7 +195,7 @@ TEST_F(TransferStatesTest, MessagesNameTheirMachineOrFile)
     FakeUpload& upload = startUpload();
     upload.end(std::make_exception_ptr(UploadError::rejected(QStringLiteral("part.nc is empty."))));
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->text(), QStringLiteral("\u2068part.nc\u2069 is empty; nothing was sent."));
+    EXPECT_EQ(alert()->text(), QStringLiteral("\u2068part.nc\u2069 is empty."));
     harness.model->setErrorMessage(std::nullopt);
 
     // A file that has gone.
