@@ -150,8 +150,10 @@ private:
         bodyBytesSent += bytes.size();
     }
 
-    QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    // Last, so that it goes first: its sockets still report their disconnection as it closes
+    // them, and that handler uses the members above.
+    QTcpServer server_;
 };
 
 } // namespace quorvel::testing
