@@ -5,7 +5,6 @@
 #include "update/UpdateCheckTimings.h"
 #include "update/UpdateFeed.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
