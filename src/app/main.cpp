@@ -7,6 +7,7 @@
 #include "core/PreferencesStore.h"
 #include "ui/MainWindow.h"
 #include "ui/QuorvelApp.h"
+#include "update/FeedTransfer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,6 +65,8 @@ bool asksForTextOnly(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything starts a thread; torn down after the application is gone.
+    const quorvel::FeedTransfer::Library curl;
     if (asksForTextOnly(argc, argv)) {
         const QCoreApplication terminal(argc, argv);
         const quorvel::UserLanguage language;

@@ -31,8 +31,8 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
     if (services.preparer) {
         model_->setPreparer(std::move(services.preparer));
     }
-    updateChecker_
-        = std::make_unique<UpdateChecker>(network_, QString::fromUtf8(config::version), *store_, options.feedLocation);
+    updateChecker_ = std::make_unique<UpdateChecker>(
+        QString::fromUtf8(config::version), *store_, options.feedLocation, options.updateCheckTimings);
 
     UpdateAlert::UrlOpener openUrl = options.openUrl;
     if (!openUrl) {

@@ -2,9 +2,9 @@
 
 #include "app/EngineServices.h"
 #include "ui/UpdateAlert.h"
+#include "update/UpdateCheckTimings.h"
 #include "update/UpdateFeed.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
 
@@ -29,6 +29,7 @@ class QuorvelApp final : public QObject {
 public:
     struct Options {
         QUrl feedLocation = UpdateFeed::feedURL();
+        UpdateCheckTimings updateCheckTimings;
         // The user's web browser by default.
         UpdateAlert::UrlOpener openUrl;
         // Desktop notifications at an upload's end; the desktop's notification service by default.
@@ -56,7 +57,6 @@ public:
 
 private:
     std::unique_ptr<PreferencesStore> store_;
-    QNetworkAccessManager network_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<MainWindow> mainWindow_;

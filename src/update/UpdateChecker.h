@@ -1,31 +1,29 @@
 #pragma once
 
 #include "update/AppVersion.h"
+#include "update/FeedTransfer.h"
 #include "update/UpdateCheckTimings.h"
 #include "update/UpdateFeed.h"
 
-#include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
 #include <optional>
+#include <thread>
 #include <variant>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace quorvel {
 
 class PreferencesStore;
 
 // Asks the update site whether a newer version exists and publishes the answer as an Outcome for
-// the shell's alert. Confined to the UI thread; the request runs on Qt Network's own threads.
-// Whatever the site sends, a check ends within the deadline and holds at most
-// UpdateFeed::maximumDocumentSize bytes of the reply.
+// the shell's alert. Confined to the UI thread; the request of the one check in flight runs on a
+// thread of its own (FeedTransfer), which hands its result back to the UI thread. Whatever the
+// site sends, a check ends within the deadline and holds at most
+// FeedTransfer::maximumHeaderSize bytes of headers and UpdateFeed::maximumDocumentSize bytes of
+// body.
 class UpdateChecker final : public QObject {
     Q_OBJECT
     Q_PROPERTY(
@@ -62,10 +60,10 @@ public:
     static constexpr const char* installIdentifierKey = "installIdentifier";
 
     // currentVersionText: the application's own version; text that does not parse counts as
-    // unknown. The network manager and the store must outlive the checker.
-    UpdateChecker(QNetworkAccessManager& network, const std::optional<QString>& currentVersionText,
-        PreferencesStore& defaults, QUrl feedLocation = UpdateFeed::feedURL(), UpdateCheckTimings timings = {},
-        QObject* parent = nullptr);
+    // unknown. The store must outlive the checker.
+    UpdateChecker(const std::optional<QString>& currentVersionText, PreferencesStore& defaults,
+        QUrl feedLocation = UpdateFeed::feedURL(), UpdateCheckTimings timings = {}, QObject* parent = nullptr);
+    // Stops a check in flight and waits for its thread, which then delivers nothing.
     ~UpdateChecker() override;
 
     [[nodiscard]] const std::optional<Outcome>& outcome() const { return outcome_; }
@@ -93,18 +91,12 @@ signals:
     void isCheckingChanged();
 
 private:
-    // Takes the bytes that arrived; false when the check failed for their number.
-    bool receive();
-    void followOrRefuse(const QUrl& target);
-    void finish(bool reportEveryOutcome);
-    // Ends the running check before its reply did, with the failure `message`.
-    void abandon(const QString& message);
-    void dropReply();
+    // On the UI thread, with what the transfer thread brought back.
+    void finish(const FeedTransfer::Result& result);
     [[nodiscard]] QString feedText(const char* pattern) const;
     void publish(Outcome::Kind kind);
     void setChecking(bool checking);
 
-    QNetworkAccessManager& network_;
     std::optional<AppVersion> currentVersion_;
     PreferencesStore& defaults_;
     QUrl feedLocation_;
@@ -113,9 +105,9 @@ private:
     std::optional<Outcome> outcome_;
     bool isChecking_ = false;
     bool reportEveryOutcome_ = false;
-    QPointer<QNetworkReply> reply_;
-    QByteArray body_;
-    QTimer deadline_;
+    // The thread of the check in flight, or of the last one; it touches nothing of the checker
+    // but posting the result to it.
+    std::jthread transfer_;
 };
 
 } // namespace quorvel

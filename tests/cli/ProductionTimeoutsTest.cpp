@@ -4,8 +4,6 @@
 #include "transfer/UploadTimings.h"
 #include "update/UpdateChecker.h"
 
-#include <QNetworkAccessManager>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,8 +18,7 @@ std::chrono::milliseconds feedDeadlineByDefault()
 {
     const testing::TemporaryStore file;
     const auto store = file.open();
-    QNetworkAccessManager network;
-    const UpdateChecker checker(network, QStringLiteral("1.0"), *store);
+    const UpdateChecker checker(QStringLiteral("1.0"), *store);
     return checker.timings().deadline;
 }
 

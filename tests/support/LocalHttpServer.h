@@ -15,7 +15,8 @@
 namespace quorvel::testing {
 
 // A tiny HTTP/1.1 server on 127.0.0.1 that gives every request the same response (or the one set
-// for its path), or none. Responses can also come slowly, endlessly, or stop after the headers.
+// for its path), or none. Responses can also come slowly, endlessly, or stop after the headers,
+// and the headers themselves can go on for ever.
 class LocalHttpServer : public QObject {
 public:
     enum class Delivery {
@@ -26,6 +27,10 @@ public:
         headersOnly,
         // No length; the body repeated until the client goes away.
         endless,
+        // The status line and the header lines, then the body repeated as further header bytes
+        // until the client goes away: "X-Padding: ...\r\n" makes endless lines, a unit without
+        // a line break one endless line.
+        endlessHeaders,
     };
 
     struct Response {
@@ -72,7 +77,8 @@ public:
     std::chrono::milliseconds trickleInterval{10};
     QList<Request> requests;
     int closedConnections = 0;
-    qint64 bodyBytesSent = 0;
+    // Everything the server handed to its sockets: status lines, headers and bodies.
+    qint64 bytesSent = 0;
 
 private:
     void read(QTcpSocket* socket)
@@ -104,8 +110,13 @@ private:
         for (const QByteArray& header : chosen.headers) {
             reply += header + "\r\n";
         }
+        if (chosen.delivery == Delivery::endlessHeaders) {
+            send(socket, reply);
+            pour(socket, chosen.body);
+            return;
+        }
         reply += "Connection: close\r\n\r\n";
-        socket->write(reply);
+        send(socket, reply);
         switch (chosen.delivery) {
         case Delivery::whole:
             if (chosen.status != 204 && chosen.status != 304) {
@@ -119,15 +130,23 @@ private:
         case Delivery::headersOnly:
             break;
         case Delivery::endless:
-            // Topped up as the client takes it, so the server holds little however long it runs.
-            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, body = chosen.body] {
-                while (socket->bytesToWrite() < 4 * body.size()) {
-                    send(socket, body);
-                }
-            });
-            send(socket, chosen.body);
+            pour(socket, chosen.body);
+            break;
+        case Delivery::endlessHeaders:
             break;
         }
+    }
+
+    // `unit` again and again, topped up as the client takes it, so that the server holds little
+    // however long it runs.
+    void pour(QTcpSocket* socket, const QByteArray& unit)
+    {
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, unit] {
+            while (socket->bytesToWrite() < 4 * unit.size()) {
+                send(socket, unit);
+            }
+        });
+        send(socket, unit);
     }
 
     void trickle(QTcpSocket* socket, const QByteArray& body)
@@ -147,11 +166,13 @@ private:
     void send(QTcpSocket* socket, const QByteArray& bytes)
     {
         socket->write(bytes);
-        bodyBytesSent += bytes.size();
+        bytesSent += bytes.size();
     }
 
-    QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    // Last, so that it goes first: its sockets still report their disconnection as it closes
+    // them, and that handler uses the members above.
+    QTcpServer server_;
 };
 
 } // namespace quorvel::testing

@@ -72,6 +72,7 @@ protected:
         }
         QuorvelApp::Options options;
         options.feedLocation = feed.feedLocation();
+        options.updateCheckTimings.allowPlainHttp = true;
         options.openUrl = [this](const QUrl& url) { opened.append(url); };
         app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
     }
@@ -360,6 +361,7 @@ TEST_F(ShellTest, TheWindowComesBackWithItsSizeAndPlace)
     FakeServices next;
     QuorvelApp::Options options;
     options.feedLocation = feed.feedLocation();
+    options.updateCheckTimings.allowPlainHttp = true;
     app = std::make_unique<QuorvelApp>(next.make(), workspace.makeStore(), options);
     app->mainWindow().show();
     settle();
@@ -373,6 +375,7 @@ TEST_F(ShellTest, ANetworkFailureOfTheUpdateCheckSaysWhatCouldNotBeReached)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     QuorvelApp::Options options;
     options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(closed.serverPort()));
+    options.updateCheckTimings.allowPlainHttp = true;
     closed.close();
     options.openUrl = [](const QUrl&) {};
     workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);

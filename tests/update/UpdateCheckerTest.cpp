@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -19,13 +22,28 @@ using namespace testing;
 using namespace std::chrono_literals;
 using Outcome = UpdateChecker::Outcome;
 
+// The product's deadline is 60 s; a tenth of it is the least a test may wait for.
+constexpr std::chrono::milliseconds shortDeadline = 6s;
+// Where the deadline is not the subject: long enough for a loaded machine.
+constexpr std::chrono::milliseconds longDeadline = 20s;
+
+// The local server speaks plain http.
+UpdateCheckTimings localTimings(std::chrono::milliseconds deadline = longDeadline)
+{
+    return UpdateCheckTimings{deadline, true};
+}
+
 class UpdateCheckerTest : public ::testing::Test {
 protected:
-    std::unique_ptr<UpdateChecker> makeChecker(
-        std::optional<QString> version = QStringLiteral("1.2"), std::chrono::milliseconds deadline = 20s)
+    static void SetUpTestSuite() { curl_ = std::make_unique<FeedTransfer::Library>(); }
+    static void TearDownTestSuite() { curl_.reset(); }
+
+    std::unique_ptr<UpdateChecker> makeChecker(std::optional<QString> version = QStringLiteral("1.2"),
+        std::chrono::milliseconds deadline = longDeadline,
+        const QString& path = QStringLiteral("/vantoll/version.json"))
     {
         return std::make_unique<UpdateChecker>(
-            network_, std::move(version), *store_, server_.feedURL(), UpdateCheckTimings{deadline}, nullptr);
+            std::move(version), *store_, server_.url(path), localTimings(deadline), nullptr);
     }
 
     // Runs one check to its end.
@@ -37,17 +55,13 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !checker.isChecking(); }, 30'000));
     }
 
-    [[nodiscard]] QString feedText(const char* ending) const
+    [[nodiscard]] QString feedText(
+        const char* ending, const QString& path = QStringLiteral("/vantoll/version.json")) const
     {
-        return QStringLiteral("The update feed at ") + server_.feedURL().toString() + QString::fromLatin1(ending);
+        return QStringLiteral("The update feed at ") + server_.url(path).toString() + QString::fromLatin1(ending);
     }
     [[nodiscard]] QString unreadableText() const { return feedText(" could not be read."); }
     [[nodiscard]] QString tooLargeText() const { return feedText(" is too large."); }
-    [[nodiscard]] QString timeOutText() const
-    {
-        return QStringLiteral("The server of the update feed at ") + server_.feedURL().toString()
-            + QStringLiteral(" did not answer in time.");
-    }
 
     // The message of the failure the menu check published, or why there is none.
     static QString failureOf(const UpdateChecker& checker)
@@ -59,9 +73,9 @@ protected:
         return failed ? failed->message : QStringLiteral("(not a failure)");
     }
 
+    static inline std::unique_ptr<FeedTransfer::Library> curl_;
     TemporaryStore file_;
     std::unique_ptr<PreferencesStore> store_ = file_.open();
-    QNetworkAccessManager network_;
     LocalHttpServer server_;
 };
 
@@ -129,7 +143,7 @@ TEST_F(UpdateCheckerTest, RequestCarriesTheStoredIdentifierAndTheVersionAndSkips
     // A later check, even by a restarted program, sends the same identifier.
     const auto restartedStore = file_.open();
     auto restarted
-        = std::make_unique<UpdateChecker>(network_, QStringLiteral("1.2"), *restartedStore, server_.feedURL());
+        = std::make_unique<UpdateChecker>(QStringLiteral("1.2"), *restartedStore, server_.feedURL(), localTimings());
     checkAndWait(*restarted, true);
 
     ASSERT_EQ(server_.requests.size(), 2);
@@ -214,7 +228,7 @@ TEST_F(UpdateCheckerTest, FailedRequestReportsTheNetworksOwnText)
     closed.close();
 
     for (const bool menu : {true, false}) {
-        UpdateChecker checker(network_, QStringLiteral("1.2"), *store_, refusedURL, UpdateCheckTimings{5s});
+        UpdateChecker checker(QStringLiteral("1.2"), *store_, refusedURL, localTimings());
         checkAndWait(checker, menu);
         if (!menu) {
             EXPECT_EQ(checker.outcome(), std::nullopt);
@@ -229,46 +243,89 @@ TEST_F(UpdateCheckerTest, FailedRequestReportsTheNetworksOwnText)
 }
 
 // What a hostile or broken site might send. Each check ends with a failure that says why, and
-// the checker hangs up.
+// the checker hangs up. The checks run side by side, each on a path of its own, so the cases that
+// wait for the deadline wait for it once.
 TEST_F(UpdateCheckerTest, HostileRepliesEndTheCheckWithAFailureThatSaysWhy)
 {
     using Delivery = LocalHttpServer::Delivery;
     // Each of these would read as a newer version if taken whole.
     const QByteArray padded2MB = R"({"version":"9.0","notes":")" + QByteArray(2'000'000, 'x') + R"("})";
+    // At one byte every 10 ms, far longer than the deadline.
     QByteArray trickled = R"({"version":"9.0"})";
-    trickled += QByteArray(300, ' ');
+    trickled += QByteArray(3000, ' ');
     QByteArray hugeVersion = "9";
     while (hugeVersion.size() < 600'000) {
         hugeVersion += ".1";
     }
-    // Short where the deadline is the subject; where it is not, long enough for a loaded machine.
-    const auto shortDeadline = 300ms;
-    const auto longDeadline = 20s;
+    const char* tooLarge = " is too large.";
+    const char* unreadable = " could not be read.";
+    const char* timedOut = " did not answer in time.";
     const struct {
         const char* what = nullptr;
         LocalHttpServer::Response response;
         std::chrono::milliseconds deadline;
-        QString failure;
+        const char* failure = nullptr;
     } cases[] = {
         {"endless body", {200, "text/plain", QByteArray(qsizetype(64) * 1024, ' '), true, {}, Delivery::endless},
-            longDeadline, tooLargeText()},
-        {"2 MB body", {200, "application/json", padded2MB}, longDeadline, tooLargeText()},
-        {"trickle", {200, "application/json", trickled, true, {}, Delivery::trickle}, shortDeadline, timeOutText()},
+            longDeadline, tooLarge},
+        {"2 MB body", {200, "application/json", padded2MB}, longDeadline, tooLarge},
+        {"trickle", {200, "application/json", trickled, true, {}, Delivery::trickle}, shortDeadline, timedOut},
         {"stall after the headers", {200, "text/plain", "9.0", true, {}, Delivery::headersOnly}, shortDeadline,
-            timeOutText()},
-        {"no answer at all", {200, "text/plain", "9.0", false}, shortDeadline, timeOutText()},
-        {"version of 300 000 components", {200, "text/plain", hugeVersion}, longDeadline, unreadableText()},
-        {"version of 65 characters", {200, "text/plain", "9" + QByteArray(64, '0')}, longDeadline, unreadableText()},
+            timedOut},
+        {"no answer at all", {200, "text/plain", "9.0", false}, shortDeadline, timedOut},
+        {"version of 300 000 components", {200, "text/plain", hugeVersion}, longDeadline, unreadable},
+        {"version of 65 characters", {200, "text/plain", "9" + QByteArray(64, '0')}, longDeadline, unreadable},
+    };
+    std::vector<std::unique_ptr<UpdateChecker>> checkers;
+    for (const auto& c : cases) {
+        const QString path = QStringLiteral("/case%1/version.json").arg(checkers.size());
+        server_.responsesByPath.insert(path, c.response);
+        checkers.push_back(makeChecker(QStringLiteral("1.2"), c.deadline, path));
+        checkers.back()->check(true);
+    }
+    // Only a bound for a broken build: every check here ends by itself well before.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::none_of(checkers.begin(), checkers.end(), [](auto& c) { return c->isChecking(); }); },
+        60'000));
+    for (std::size_t index = 0; index < checkers.size(); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.what);
+        const QString path = QStringLiteral("/case%1/version.json").arg(index);
+        const QString expected = std::strcmp(c.failure, timedOut) == 0
+            ? QStringLiteral("The server of the update feed at ") + server_.url(path).toString()
+                + QString::fromLatin1(timedOut)
+            : feedText(c.failure, path);
+        EXPECT_EQ(failureOf(*checkers[index]).toStdString(), expected.toStdString());
+    }
+    // The checkers hung up rather than leaving the server talking.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.closedConnections == qsizetype(std::size(cases)); }, 5000))
+        << server_.closedConnections;
+}
+
+// Headers without end, as many lines or as one line: the check ends long before the server has
+// sent much, however long it would go on.
+TEST_F(UpdateCheckerTest, EndlessHeadersEndTheCheckEarly)
+{
+    using Delivery = LocalHttpServer::Delivery;
+    const QByteArray line = "X-Padding: " + QByteArray(1000, 'a') + "\r\n";
+    const struct {
+        const char* what = nullptr;
+        QByteArray unit;
+    } cases[] = {
+        {"endless lines", line},
+        {"one endless line", "X-Endless: " + QByteArray(1000, 'a')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        server_.response = c.response;
+        server_.response = {200, "text/plain", c.unit, true, {}, Delivery::endlessHeaders};
+        const qint64 sentBefore = server_.bytesSent;
         const int closedBefore = server_.closedConnections;
-        auto checker = makeChecker(QStringLiteral("1.2"), c.deadline);
+        auto checker = makeChecker();
         checkAndWait(*checker, true);
-        EXPECT_EQ(failureOf(*checker).toStdString(), c.failure.toStdString());
-        // The checker hung up rather than leaving the server talking.
+        EXPECT_EQ(failureOf(*checker).toStdString(), tooLargeText().toStdString());
         EXPECT_TRUE(QTest::qWaitFor([&] { return server_.closedConnections > closedBefore; }, 5000));
+        // 64 KiB were taken; what else the server got out sat in the sockets' buffers.
+        EXPECT_LT(server_.bytesSent - sentBefore, qint64(4) * 1024 * 1024);
     }
 }
 
@@ -298,6 +355,27 @@ TEST_F(UpdateCheckerTest, RedirectsAreFollowedOnlyWithinTheScheme)
         EXPECT_EQ(checker->outcome()->kind, c.outcome);
         EXPECT_EQ(server_.requests.size(), c.requests);
     }
+
+    // A site that sends the checker round in circles gets the first request and five more.
+    server_.requests.clear();
+    server_.response = {302, "text/plain", "", true, {"Location: " + server_.feedURL().toEncoded()}};
+    auto checker = makeChecker();
+    checkAndWait(*checker, true);
+    EXPECT_TRUE(failureOf(*checker).startsWith(QStringLiteral("Could not reach 127.0.0.1 to check for updates: ")))
+        << failureOf(*checker).toStdString();
+    EXPECT_EQ(server_.requests.size(), 6);
+}
+
+// With the product's settings a feed address of another scheme is never asked.
+TEST_F(UpdateCheckerTest, ThePlainHttpOfTheTestsIsNotTheProducts)
+{
+    server_.response = {200, "text/plain", "9.0"};
+    UpdateChecker checker(QStringLiteral("1.2"), *store_, server_.feedURL());
+    EXPECT_FALSE(checker.timings().allowPlainHttp);
+    checkAndWait(checker, true);
+    EXPECT_TRUE(failureOf(checker).startsWith(QStringLiteral("Could not reach 127.0.0.1 to check for updates: ")))
+        << failureOf(checker).toStdString();
+    EXPECT_TRUE(server_.requests.isEmpty());
 }
 
 TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheStoredSetting)
@@ -311,7 +389,7 @@ TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheStoredSetting)
     for (const auto& c : cases) {
         file_.writeFile(QByteArray("[General]\n") + c.line + "\n");
         const auto store = file_.open();
-        const UpdateChecker checker(network_, QStringLiteral("1.2"), *store, server_.feedURL());
+        const UpdateChecker checker(QStringLiteral("1.2"), *store, server_.feedURL(), localTimings());
         EXPECT_EQ(checker.automaticChecksEnabled(), c.enabled) << c.line;
     }
 }
@@ -323,6 +401,8 @@ TEST_F(UpdateCheckerTest, GoingAwayDuringACheckIsQuiet)
     checker->check(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !server_.requests.isEmpty(); }, 5000));
     checker.reset();
+    // The checker hung up as it went, and nothing of it runs on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_.closedConnections == 1; }, 5000));
     QTest::qWait(20);
 }
 
