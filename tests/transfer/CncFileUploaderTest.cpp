@@ -37,15 +37,20 @@ using testing::FakeMachine;
 using Clock = std::chrono::steady_clock;
 using Phase = TransferProgress::Phase;
 
+// A tenth of every wait of the product, the least a test may take.
 UploadTimings fastTimings()
 {
+    const UploadTimings product;
     UploadTimings timings;
-    timings.connectTimeout = 500ms;
-    timings.capabilityDeadline = 120ms;
-    timings.capabilityPacketWait = 40ms;
-    timings.commandPause = 10ms;
-    timings.packetWait = 150ms;
-    timings.progressSpacing = 0ms;
+    for (const auto& [shrunk, real] : {std::pair{&timings.connectTimeout, product.connectTimeout},
+             std::pair{&timings.capabilityDeadline, product.capabilityDeadline},
+             std::pair{&timings.capabilityPacketWait, product.capabilityPacketWait},
+             std::pair{&timings.commandPause, product.commandPause}, std::pair{&timings.packetWait, product.packetWait},
+             std::pair{&timings.verifyWaitPerMiB, product.verifyWaitPerMiB},
+             std::pair{&timings.cancelSendWait, product.cancelSendWait},
+             std::pair{&timings.progressSpacing, product.progressSpacing}}) {
+        *shrunk = real / 10;
+    }
     return timings;
 }
 
@@ -172,6 +177,7 @@ public:
 
     CncPacket answer(const CncPacket& request)
     {
+        std::this_thread::sleep_for(pace);
         machine.send(request);
         const auto reply = machine.readPacket();
         EXPECT_TRUE(reply) << "no answer to request of type " << int(request.type);
@@ -204,6 +210,9 @@ public:
     Recorder recorder;
     std::unique_ptr<CncFileUploader> uploader;
     TaskHandlePtr handle;
+    // Before each request the machine waits this long: beyond the progress spacing, every
+    // answer yields a value.
+    std::chrono::milliseconds pace{0};
     std::optional<CncPacket> command;
     std::optional<CncPacket> digest;
 };
@@ -253,6 +262,7 @@ TEST_F(CncFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
     const JobFile file = jobFile("my part!.nc", contents);
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex());
     Scenario s(network.nextContext());
+    s.pace = 2 * std::chrono::duration_cast<std::chrono::milliseconds>(fastTimings().progressSpacing);
     // A cancel before upload() belongs to no upload.
     s.uploader->cancel();
     s.start(file);
@@ -307,11 +317,11 @@ TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadG
         // reads it here, so the bounds leave room for that delivery on a loaded machine.
         std::chrono::milliseconds leastDelay;
     };
-    for (const Case& c : {Case{"silent", 0, 75ms}, Case{"chatty", 50, 125ms}}) {
+    for (const Case& c : {Case{"silent", 0, 75ms}, Case{"chatty", 60, 175ms}}) {
         SCOPED_TRACE(c.behaviour);
         UploadTimings timings = fastTimings();
         timings.capabilityPacketWait = 100ms;
-        timings.capabilityDeadline = 150ms;
+        timings.capabilityDeadline = 200ms;
         Scenario s(network.nextContext(), timings);
         s.start(jobFile("a.nc", "G0 X1\n"));
         ASSERT_TRUE(s.machine.accept());
@@ -526,6 +536,7 @@ TEST_F(CncFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndT
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
     Scenario s(network.nextContext(), timings);
+    s.pace = 2 * std::chrono::duration_cast<std::chrono::milliseconds>(timings.progressSpacing);
     s.start(jobFile("a.nc", numbered(30000)));
     s.handshake();
     (void)s.answer(chunkRequest(1));
@@ -618,16 +629,15 @@ TEST_F(CncFileUploaderTest, MachineThatEndsBeforeAskingForEveryChunkHasTheFile)
 TEST_F(CncFileUploaderTest, MachineThatChecksTheFileIsGivenTimeForEachMiB)
 {
     UploadTimings timings = fastTimings();
-    timings.packetWait = 100ms;
-    timings.verifyWaitPerMiB = 150ms;
-    constexpr quint32 chunks = 3 * 128; // 3 MiB: 100 ms + 3 x 150 ms for the check
+    timings.verifyWaitPerMiB = 200ms;
+    constexpr quint32 chunks = 3 * 128; // 3 MiB: 900 ms + 3 x 200 ms for the check
     const qint64 size = qint64(chunks) * 8192;
     struct Case {
         const char* label;
         std::chrono::milliseconds checking;
         bool stored;
     };
-    for (const Case& c : {Case{"slower than a request", 250ms, true}, Case{"too slow", 900ms, false}}) {
+    for (const Case& c : {Case{"slower than a request", 1150ms, true}, Case{"too slow", 0ms, false}}) {
         SCOPED_TRACE(c.label);
         Scenario s(network.nextContext(), timings);
         s.start(jobFile("big.nc", numbered(size)));
@@ -642,7 +652,7 @@ TEST_F(CncFileUploaderTest, MachineThatChecksTheFileIsGivenTimeForEachMiB)
             EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
         } else {
             EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::timedOut());
-            EXPECT_GE(Clock::now() - lastChunk, 500ms);
+            EXPECT_GE(Clock::now() - lastChunk, 1350ms);
             EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
         }
         // Meanwhile the last word is verifying, with the whole file sent.
