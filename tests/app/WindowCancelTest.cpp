@@ -9,6 +9,7 @@
 #include "support/FakeServices.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
+#include "support/StalledJobFileWorkers.h"
 #include "support/TemporaryStore.h"
 #include "transfer/CncFileUploader.h"
 #include "transfer/PreparationListener.h"
@@ -19,10 +20,7 @@
 #include <QTest>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <stop_token>
 
 namespace quorvel {
 namespace {
@@ -30,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using Phase = TransferProgress::Phase;
 using testing::FakeMachine;
+using testing::stalledWorkers;
 
 qint64 milliseconds(UploadTimings::Duration duration)
 {
@@ -39,20 +38,6 @@ qint64 milliseconds(UploadTimings::Duration duration)
 CncPacket packet(CncPacketType type, const QByteArray& payload = {})
 {
     return CncPacket{type, payload};
-}
-
-// Workers whose preparation lasts until the upload stops it, as on a stalled disk.
-std::shared_ptr<JobFileWorkers> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
-{
-    return std::make_shared<JobFileWorkers>(JobFileWorkers::defaultSettings(),
-        [entered](const JobFile&, std::stop_token stop, PreparationListener&) -> PreparedJobFilePtr {
-            entered->store(true);
-            std::mutex mutex;
-            std::condition_variable_any stopped;
-            std::unique_lock guard(mutex);
-            stopped.wait(guard, stop, [] { return false; });
-            throw CancellationError();
-        });
 }
 
 TEST(WindowCancel, EndsTheUploadInEveryPhaseLongBeforeItsWait)

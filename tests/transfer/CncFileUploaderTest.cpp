@@ -10,6 +10,7 @@
 #include "support/FakeMachine.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
+#include "support/StalledJobFileWorkers.h"
 #include "transfer/PreparationListener.h"
 
 #include <asio/ip/udp.hpp>
@@ -34,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeMachine;
+using testing::stalledWorkers;
 using Clock = std::chrono::steady_clock;
 using Phase = TransferProgress::Phase;
 
@@ -216,21 +218,6 @@ public:
     std::optional<CncPacket> command;
     std::optional<CncPacket> digest;
 };
-
-// Workers whose preparation takes until the upload stops it, as a file on a stalled disk would;
-// `entered` turns true once the preparation began.
-std::shared_ptr<JobFileWorkers> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
-{
-    return std::make_shared<JobFileWorkers>(JobFileWorkers::defaultSettings(),
-        [entered](const JobFile&, std::stop_token stop, PreparationListener&) -> PreparedJobFilePtr {
-            entered->store(true);
-            std::mutex mutex;
-            std::condition_variable_any stopped;
-            std::unique_lock guard(mutex);
-            stopped.wait(guard, stop, [] { return false; });
-            throw CancellationError();
-        });
-}
 
 bool becomesTrue(const std::atomic<bool>& flag, std::chrono::milliseconds timeout = 2000ms)
 {
