@@ -99,6 +99,10 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
     if (closed_) {
         throw UploadError::cancelled();
     }
+    if (failure_) {
+        // fail() came first, e.g. the user's cancel while the connection was being made.
+        std::rethrow_exception(failure_);
+    }
     if (addressError_) {
         const std::exception_ptr error = transportError(addressError_);
         latch(error);
@@ -106,8 +110,10 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
     }
     // The time-out only ends the wait; a connection that came about by then is kept.
     asio::steady_timer deadline(strand_, deadlineAfter(timeout));
+    connecting_ = true;
     const auto [order, error, timerError]
         = co_await raceWithDeadline(socket_.async_connect(endpoint_, deferred), deadline);
+    connecting_ = false;
     if (!error) {
         std::error_code ignored;
         // One small frame answers another: Nagle's algorithm could only hold them back.
@@ -128,6 +134,10 @@ asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
     }
     if (!timerError) {
         throw UploadError::timedOut();
+    }
+    if (failure_) {
+        // fail() ended the attempt.
+        std::rethrow_exception(failure_);
     }
     // The task was cancelled: an attempt left half made is of no use to anybody.
     latch(cancelled());
@@ -371,6 +381,11 @@ void CncConnection::latch(const std::exception_ptr& error)
     }
     if (reading_) {
         wake_.emit(asio::cancellation_type::total);
+    }
+    if (connecting_) {
+        // Ends the attempt (operation_aborted); the socket is closed by close().
+        std::error_code ignored;
+        socket_.cancel(ignored);
     }
 }
 

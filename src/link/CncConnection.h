@@ -60,8 +60,8 @@ public:
     ~CncConnection();
 
     // Completes once the TCP connection is established. Throws the transport's error (also
-    // latched), UploadError::cancelled() after close(), UploadError::timedOut() after `timeout`
-    // (nothing latched).
+    // latched), UploadError::cancelled() after close(), the failure latched by fail() before or
+    // while it waits (at once), UploadError::timedOut() after `timeout` (nothing latched).
     asio::awaitable<void> connect(Duration timeout);
 
     // Hands the packet's frame to the transport in one write and completes when it is written.
@@ -80,7 +80,8 @@ public:
     // failure once the queue is empty (at once), or CancellationError.
     asio::awaitable<CncPacket> nextPacket(Duration timeout);
 
-    // Latches `error` unless a failure is latched already, and fails the pending wait with it.
+    // Latches `error` unless a failure is latched already, and fails the pending wait for a
+    // packet or the pending connect with the latched failure.
     void fail(std::exception_ptr error);
 
     // Ends the connection: closes the socket and latches UploadError::cancelled(). Repeating it
@@ -133,6 +134,8 @@ private:
     std::deque<CncPacket> received_;
     std::exception_ptr failure_;
     bool connected_ = false;
+    // A connect is waiting for the transport.
+    bool connecting_ = false;
     // Ends the waiting nextPacket's read: emitted when a failure is latched, at its deadline and
     // when its task is cancelled.
     asio::cancellation_signal wake_;

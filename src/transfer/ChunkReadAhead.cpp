@@ -19,9 +19,6 @@ namespace quorvel {
 
 namespace {
 
-// Key of the check for changes; chunk numbers start at 1.
-constexpr quint32 unchangedCheck = 0;
-
 struct Result {
     std::optional<ChunkReadAhead::Chunk> chunk;
     std::exception_ptr error;
@@ -30,7 +27,8 @@ struct Result {
 // What one worker job delivers, by key.
 using Results = std::vector<std::pair<quint32, Result>>;
 
-// The chunks first...last of `file`, read with one pread and framed.
+// The chunks first...last of `file`, read with one pread and framed, once the file is seen to be
+// the one that was digested after the read.
 Results readChunks(const PreparedJobFile& file, qsizetype chunkSize, quint32 first, quint32 last)
 {
     Results results;
@@ -38,6 +36,7 @@ Results readChunks(const PreparedJobFile& file, qsizetype chunkSize, quint32 fir
         const qint64 offset = qint64(first - 1) * chunkSize;
         const auto length = qsizetype(std::min<qint64>(qint64(last - first + 1) * chunkSize, file.size() - offset));
         const QByteArray bytes = file.read(offset, length);
+        file.checkUnchanged();
         for (quint32 number = first; number <= last; ++number) {
             const qsizetype start = qsizetype(number - first) * chunkSize;
             CncPacket packet = CncUploadSession::chunkPacket(
@@ -63,6 +62,13 @@ struct ChunkReadAhead::Inbox {
     void arrive(Results results)
     {
         for (auto& [key, result] : results) {
+            if (result.error && !failure) {
+                // Whichever chunk it was read for, the file is no longer the one digested.
+                failure = result.error;
+                if (awaited) {
+                    waker.cancel();
+                }
+            }
             const auto slot = pending.find(key);
             if (slot == pending.end()) {
                 continue; // no longer wanted
@@ -74,8 +80,10 @@ struct ChunkReadAhead::Inbox {
         }
     }
 
-    // Requested keys; a value once the worker is done.
+    // Requested chunks; a value once the worker is done.
     std::map<quint32, std::optional<Result>> pending;
+    // The first read that failed, ahead or asked for: every later take throws it.
+    std::exception_ptr failure;
     std::optional<quint32> awaited;
     // Never fires by itself: an arrival cancels the wait, and so does the upload's cancellation.
     asio::steady_timer waker;
@@ -155,19 +163,7 @@ void ChunkReadAhead::request(quint32 first, quint32 last)
         return; // asked already
     }
     workers_->post([link = link_, file = file_, first, last, chunkSize = chunkSize_] {
-        if (first != unchangedCheck) {
-            link->deliver(readChunks(*file, chunkSize, first, last));
-            return;
-        }
-        Result result{Chunk{}, nullptr};
-        try {
-            file->checkUnchanged();
-        } catch (...) {
-            result = Result{std::nullopt, std::current_exception()};
-        }
-        Results results;
-        results.emplace_back(unchangedCheck, std::move(result));
-        link->deliver(std::move(results));
+        link->deliver(readChunks(*file, chunkSize, first, last));
     });
 }
 
@@ -176,9 +172,8 @@ asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)
     const bool inOrder = number == lastTaken_ + 1;
     lastTaken_ = number;
     // Whatever lies outside the window is dropped; a late arrival for it is ignored.
-    std::erase_if(inbox_->pending, [&](const auto& slot) {
-        return slot.first != unchangedCheck && (slot.first < number || slot.first > number + quint32(window_));
-    });
+    std::erase_if(inbox_->pending,
+        [&](const auto& slot) { return slot.first < number || slot.first > number + quint32(window_); });
     request(number, number);
     if (!inOrder) {
         // Reading ahead starts again once the machine keeps to an order from here.
@@ -190,15 +185,12 @@ asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)
     co_return chunk;
 }
 
-asio::awaitable<void> ChunkReadAhead::checkUnchanged()
-{
-    request(unchangedCheck, unchangedCheck);
-    (void)co_await await(unchangedCheck);
-}
-
 asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::await(quint32 key)
 {
     for (;;) {
+        if (inbox_->failure) {
+            std::rethrow_exception(inbox_->failure);
+        }
         std::optional<Result>& slot = inbox_->pending.at(key);
         if (slot) {
             Result result = std::move(*slot);

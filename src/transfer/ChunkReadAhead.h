@@ -18,7 +18,9 @@ namespace quorvel {
 // workers, never on the network thread. While the machine asks in order (chunk n + 1 after
 // chunk n) up to readAheadChunks after it are read before it asks, half of them at a time, so it
 // gets each one without waiting for a worker; any other request is read when it comes. Holds at
-// most that many chunks.
+// most that many chunks. After every read the file is checked to be the one that was digested
+// (PreparedJobFile::checkUnchanged); the first read that fails, even one ahead, fails every take
+// from then on, so a change ends the upload at the next request.
 // Lives on the upload's strand: make it, call it and destroy it there.
 class ChunkReadAhead {
 public:
@@ -38,19 +40,16 @@ public:
 
     // Starts reading from chunk `first` before anyone asks.
     void readAheadFrom(quint32 first);
-    // The answer to a request for chunk `number` (1...chunk count). Throws the read's error
-    // (FileSystemError naming the file, PreparedJobFile::changedText when it became shorter) or
-    // CancellationError when the upload is cancelled meanwhile.
+    // The answer to a request for chunk `number` (1...chunk count). Throws the first failed
+    // read's error (FileSystemError naming the file, PreparedJobFile::changedText when it changed)
+    // or CancellationError when the upload is cancelled meanwhile.
     asio::awaitable<Chunk> take(quint32 number);
-    // Checks on a worker that the file still is what was digested; throws as
-    // PreparedJobFile::checkUnchanged, or CancellationError.
-    asio::awaitable<void> checkUnchanged();
 
 private:
     struct Inbox;
     struct Link;
 
-    // Has the worker read chunks first...last (or run the check, key 0) unless all were asked for.
+    // Has the worker read chunks first...last unless all were asked for.
     void request(quint32 first, quint32 last);
     void topUp(quint32 number);
     asio::awaitable<Chunk> await(quint32 key);

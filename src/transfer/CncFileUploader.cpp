@@ -252,10 +252,18 @@ struct CncFileUploader::State {
         return isCancelled;
     }
 
-    void setConnection(std::shared_ptr<CncConnection> current)
+    // A cancel that came before the connection was made reaches it as soon as it is there.
+    void setConnection(const std::shared_ptr<CncConnection>& current)
     {
-        const std::scoped_lock guard(lock);
-        connection = std::move(current);
+        bool cancelled = false;
+        {
+            const std::scoped_lock guard(lock);
+            connection = current;
+            cancelled = isCancelled;
+        }
+        if (current && cancelled) {
+            current->fail(std::make_exception_ptr(UploadError::cancelled()));
+        }
     }
 
     static asio::awaitable<void> run(
@@ -310,14 +318,21 @@ TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machin
 void CncFileUploader::cancel()
 {
     std::shared_ptr<StrandTask> running;
+    std::shared_ptr<CncConnection> connection;
     {
         const std::scoped_lock guard(state_->lock);
         state_->isCancelled = true;
         running = state_->running;
+        connection = state_->connection;
+    }
+    // Two ways in, so that neither depends on where the upload stands when the other arrives:
+    // the latched failure ends a connect or a wait for a packet, whenever it began; the task's
+    // cancellation ends every wait under way (the file's preparation, a send, which closes the
+    // connection, the pause). The upload then tells the machine as its phase asks.
+    if (connection) {
+        connection->fail(std::make_exception_ptr(UploadError::cancelled()));
     }
     if (running) {
-        // Every wait of the upload ends at once (a send under way closes the connection); the
-        // upload then tells the machine where it knows of the file.
         running->interrupt();
     }
 }
@@ -365,22 +380,24 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     const UploadTimings& timings = state->timings;
     co_await connection->connect(timings.connectTimeout);
 
-    const std::optional<QString> fileType = co_await capability(state, connection);
-    state->log(LogLevel::info,
-        fileType ? QStringLiteral("Machine reports ftype = %1; sending uncompressed").arg(*fileType)
-                 : QStringLiteral("Machine did not report ftype; sending uncompressed"));
-    // The machine knows nothing of the file yet: nothing to cancel on its side.
-    co_await throwIfCancelled(state);
-
-    const QByteArray command = CncFilename::uploadCommand(name);
-    // The digest goes out a pause after the command: the command need not wait for all of it.
-    co_await preparation.nearlyDigested();
-    co_await throwIfCancelled(state);
-    QByteArray start = packet(CncPacketType::fileStart, command).encoded();
-    co_await connection->sendFrame(std::move(start), timings.packetWait);
-    // From here on the machine knows of the file: a cancelled upload tells it so.
+    // Where the upload stands decides what a failure tells the machine.
+    enum class Stage { beforeCommand, pause, requests };
+    Stage stage = Stage::beforeCommand;
     std::exception_ptr failure;
     try {
+        const std::optional<QString> fileType = co_await capability(state, connection);
+        state->log(LogLevel::info,
+            fileType ? QStringLiteral("Machine reports ftype = %1; sending uncompressed").arg(*fileType)
+                     : QStringLiteral("Machine did not report ftype; sending uncompressed"));
+        co_await throwIfCancelled(state);
+
+        const QByteArray command = CncFilename::uploadCommand(name);
+        // The digest goes out a pause after the command: the command need not wait for all of it.
+        co_await preparation.nearlyDigested();
+        co_await throwIfCancelled(state);
+        stage = Stage::pause;
+        QByteArray start = packet(CncPacketType::fileStart, command).encoded();
+        co_await connection->sendFrame(std::move(start), timings.packetWait);
         const asio::any_io_executor executor = co_await asio::this_coro::executor;
         asio::steady_timer pause(executor, timings.commandPause);
         const PreparedJobFilePtr file = co_await preparation.prepared();
@@ -395,7 +412,9 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
         // Read during the rest of the pause: the first request finds its chunk.
         chunks.readAheadFrom(1);
         co_await pause.async_wait(asio::use_awaitable);
+        co_await throwIfCancelled(state);
         co_await connection->sendFrame(digest.encoded(), timings.packetWait);
+        stage = Stage::requests;
         co_await answerRequests(state, connection, std::move(session), chunks, task);
     } catch (...) {
         // Once interrupted, a send cut short fails with whatever the transport says: the user cancelled.
@@ -405,8 +424,12 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     if (!failure) {
         co_return;
     }
-    // A file that changed or could not be read leaves the machine with bytes to throw away.
-    if (caught<UploadError>(failure) == UploadError::cancelled() || caught<FileSystemError>(failure)) {
+    // A cancel is told to the machine before the command (it may have begun to listen) and once
+    // the transfer runs, not during the pause between command and digest. A file that changed or
+    // could not be read leaves the machine with bytes to throw away once it knows of the file.
+    const bool cancelled = caught<UploadError>(failure) == UploadError::cancelled();
+    const bool fileFailed = caught<FileSystemError>(failure).has_value();
+    if ((cancelled && stage != Stage::pause) || (fileFailed && stage != Stage::beforeCommand)) {
         co_await sendCancel(connection, timings.cancelSendWait);
     }
     std::rethrow_exception(failure);
@@ -459,8 +482,13 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             continue;
         }
         if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
-            // Never a success for bytes that no longer match the digest the machine checked.
-            co_await chunks.checkUnchanged();
+            // The machine's word is final: it checked what it holds against the digest, and
+            // nothing is sent after it. One that has the file already may end before any chunk.
+            if (!session.allChunksRequested()) {
+                state->log(LogLevel::info,
+                    QStringLiteral("the machine ended after %1 of %2 chunks")
+                        .arg(QString::number(session.requestedChunks()), QString::number(session.chunkCount())));
+            }
             state->log(LogLevel::info,
                 QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
             task->progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});

@@ -16,12 +16,16 @@ namespace quorvel {
 // prepared already for this unchanged file (never on the network thread), connects once the file
 // is open, asks for the file-type capability, sends the upload command once the rest of the
 // digest should fit into the pause after it, and the MD5 digest once both the pause and the digest
-// are done, then answers the machine's requests until it reports the end of the file. The end counts only once the
-// machine has asked for every chunk; while it checks the file after the last one, progress says
-// verifying and the wait grows by verifyWaitPerMiB for each MiB. The file is read with pread as
-// the machine asks for its chunks (ChunkReadAhead), never held whole; a file whose size or time
-// changes meanwhile ends the upload with FileSystemError "PATH changed while it was being
-// uploaded.", never with a success. Make a fresh uploader for every upload.
+// are done, then answers the machine's requests until it reports the end of the file. That end is
+// final, whatever number of chunks the machine asked for (it has the digest before any chunk and
+// may hold the file already; an end before the last chunk is logged), and nothing is sent after
+// it. While the machine checks the file after its last chunk, progress says verifying and the
+// wait grows by verifyWaitPerMiB for each MiB. The file is read with pread as the machine asks
+// for its chunks (ChunkReadAhead), never held whole, and checked after every read: a change seen
+// while chunks are still being read (size, modification time, another file under the path, a
+// short read) ends the upload at once with FileSystemError "PATH changed while it was being
+// uploaded." and fileCancel; a change after the last read changes nothing, as the machine checks
+// the digest of what it got. Make a fresh uploader for every upload.
 //
 //   NetworkThread network;                 // link/NetworkThread.h
 //   auto files = std::make_shared<JobFileWorkers>();
@@ -34,15 +38,19 @@ namespace quorvel {
 // was sent, then (completed, size, size, 0); onEnd(nullptr) follows completed. On failure onEnd
 // gets the error: UploadError (rejected, invalidResponse, cancelled, timedOut), JobFileError when
 // the name is no longer acceptable, FileSystemError (naming the file) when it cannot be read, is
-// no longer a regular file or changed during the upload (the machine is sent fileCancel), CncPacketError (a truncated
-// chunk request) or std::system_error from the transport; describeError() gives its text. Log lines go to `logger` (not
-// null) with the category "upload".
+// no longer a regular file or changed during the upload (the machine is sent fileCancel once it
+// knows of the file), CncPacketError (a truncated chunk request) or std::system_error from the
+// transport; describeError() gives its text. Log lines go to `logger` (not null) with the
+// category "upload".
 //
 // Two ways to stop:
-// - cancel() is the user's cancel: whatever the upload waits for ends at once (preparing the file,
-//   connecting, the capability answer, a send, a pause, a request of the machine), the machine is sent
-//   fileCancel once it knows of the file (the upload command went out), and onEnd gets
-//   UploadError::cancelled(). Any thread, any time; cancel() before upload() has no effect.
+// - cancel() is the user's cancel, the one way in for the window and the terminal alike: whatever
+//   the upload waits for ends at once (preparing the file, connecting, the capability answer, a
+//   send, the pause, a request of the machine) and onEnd gets UploadError::cancelled(). The
+//   machine is sent fileCancel (a failure of that send ignored) when the cancel comes after the
+//   connection was made and before the upload command, or once the digest went out; a cancel
+//   during the pause between command and digest ends the upload without it. Any thread, any
+//   time; cancel() before upload() has no effect.
 // - task->cancel() or destroying the handle means the consumer went away: the upload is
 //   stopped the same way, and no callback starts after task->cancel() has returned (a callback
 //   already running on the network thread finishes first; calling it from inside a callback is fine).

@@ -64,12 +64,7 @@ std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket
         return SendChunk{number};
     }
     case CncPacketType::fileEnd:
-        if (!allChunksRequested()) {
-            throw UploadError::invalidResponse(
-                QStringLiteral("The machine reported the end of the file after %1 of %2 chunks.")
-                    .arg(requestedChunks_)
-                    .arg(chunkCount()));
-        }
+        // The machine decides: it was given the digest first and may hold the file already.
         return Finished{};
     case CncPacketType::fileCancel:
         return CancelledByMachine{};

@@ -28,7 +28,7 @@ public:
         quint32 number;
         bool operator==(const SendChunk&) const = default;
     };
-    // The machine has the whole file.
+    // The machine has the whole file, whether or not it asked for every chunk.
     struct Finished {
         bool operator==(const Finished&) const = default;
     };
@@ -64,10 +64,9 @@ public:
     [[nodiscard]] static CncPacket chunkPacket(quint32 number, QByteArrayView bytes);
 
     // The answer to one packet of the machine; nothing when it needs none. Throws
-    // UploadError::invalidResponse for a chunk number outside 1...chunkCount, a retry before any
-    // answer, or an end of the file before every chunk was asked for (the machine cannot have
-    // the file then); CncPacketError::truncated for a chunk request shorter than 4 bytes. A
-    // failed call changes nothing.
+    // UploadError::invalidResponse for a chunk number outside 1...chunkCount or a retry before
+    // any answer; CncPacketError::truncated for a chunk request shorter than 4 bytes. A failed
+    // call changes nothing.
     [[nodiscard]] std::optional<Event> receive(const CncPacket& packet);
 
     bool operator==(const CncUploadSession&) const = default;

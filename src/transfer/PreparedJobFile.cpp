@@ -117,6 +117,13 @@ void PreparedJobFile::checkUnchanged() const
     if (identityOf(descriptor_, path_) != identity_) {
         throwChanged();
     }
+    // A file saved anew under the same path is another file, while the descriptor still reads
+    // the old one. A path that is gone leaves only the bytes that were digested.
+    struct stat status { };
+    if (::stat(QFile::encodeName(path_).constData(), &status) == 0
+        && (status.st_dev != identity_.device || status.st_ino != identity_.inode)) {
+        throwChanged();
+    }
 }
 
 QString PreparedJobFile::changedText(const QString& path)

@@ -54,7 +54,8 @@ public:
     // shorter, or FileSystemError naming the file when it cannot be read.
     [[nodiscard]] QByteArray read(qint64 offset, qsizetype length) const;
     // Throws changed() when the file's size or modification time is no longer the one it was
-    // digested with: the machine may then have got bytes that do not match the digest.
+    // digested with, or its path names another file (device or inode) now: the machine may then
+    // get bytes that do not match the digest. A path that no longer exists is no change.
     void checkUnchanged() const;
 
     // "PATH changed while it was being uploaded."

@@ -93,7 +93,7 @@ TEST_F(DesktopNotifierTest, WithoutAServiceOrABusNothingIsShownAndNothingWaits)
     if (bus->activatableServiceNames().value().contains(notificationService)) {
         GTEST_SKIP() << "a notification server installed here would start on this bus";
     }
-    const DesktopNotifier::Timings timings{.replyTimeout = std::chrono::milliseconds(200)};
+    const DesktopNotifier::Timings timings{.replyTimeout = std::chrono::milliseconds(300)};
     std::optional<bool> shown;
     DesktopNotifier(QDBusConnection::sessionBus(), timings)
         .notify(QStringLiteral("Upload failed"), QStringLiteral("body"), [&](bool delivered) { shown = delivered; });

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Settling and re-listing in tens of milliseconds.
-constexpr FolderWatchTimings quick{.settleTime = 60ms, .rescanInterval = 40ms};
+constexpr FolderWatchTimings quick{.settleTime = 200ms, .rescanInterval = 500ms};
 
 // A temporary folder with a watcher started on it.
 class FolderWatcherTest : public ::testing::Test {

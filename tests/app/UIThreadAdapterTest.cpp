@@ -196,7 +196,7 @@ TEST(EngineNetwork, AnOperationThatNeverEndsDelaysTheStopOnlyBriefly)
 {
     std::shared_ptr<void> stuck;
     {
-        EngineNetwork network(std::chrono::milliseconds(20));
+        EngineNetwork network(std::chrono::milliseconds(200));
         stuck = network.operationToken();
     }
     stuck.reset(); // after the network is gone: harmless

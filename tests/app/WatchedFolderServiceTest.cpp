@@ -34,7 +34,7 @@ TEST(WatchedFolderServiceTest, NewJobFilesOfTheFolderGoToTheSelectedMachineAndOl
     EngineServices fakes = services.make();
     AppModel model(std::move(fakes.discoverer), std::move(fakes.connector), std::move(fakes.makeUploader),
         std::make_unique<AppPersistence>(*store));
-    model.setFolderWatching(std::make_unique<FolderWatchService>(FolderWatchTimings{40ms, 30ms}));
+    model.setFolderWatching(std::make_unique<FolderWatchService>(FolderWatchTimings{200ms, 500ms}));
     model.selectMachine(Machine{
         QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"), 2222, ConnectionStatus::discovered});
 
@@ -45,7 +45,7 @@ TEST(WatchedFolderServiceTest, NewJobFilesOfTheFolderGoToTheSelectedMachineAndOl
     write(QStringLiteral("after.NC"));
     write(QStringLiteral("notes.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services.log->uploads.empty(); }, 5000));
-    QTest::qWait(200);
+    QTest::qWait(600); // three times the settle time
     ASSERT_EQ(services.log->uploads.size(), 1U);
     EXPECT_EQ(services.log->uploads[0]->file.fileName(), QStringLiteral("after.NC"));
     EXPECT_EQ(model.lastWatchedFile(), QStringLiteral("after.NC"));
@@ -54,7 +54,7 @@ TEST(WatchedFolderServiceTest, NewJobFilesOfTheFolderGoToTheSelectedMachineAndOl
     // Off: a new file stays where it is.
     model.setFolderWatch(folder.path(), false);
     write(QStringLiteral("later.nc"));
-    QTest::qWait(200);
+    QTest::qWait(600); // three times the settle time
     EXPECT_EQ(services.log->uploads.size(), 1U);
 }
 

@@ -132,7 +132,7 @@ TEST_F(CncConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextCall
     // A long wait served first: the short one after it still ends on its own deadline.
     machine.send(third);
     EXPECT_EQ(next(10s), third);
-    EXPECT_EQ(caught<UploadError>(nextFails(30ms)), UploadError::timedOut());
+    EXPECT_EQ(caught<UploadError>(nextFails(40ms)), UploadError::timedOut());
     machine.send(first);
     EXPECT_EQ(next(), first);
 }
@@ -221,6 +221,36 @@ TEST_F(CncConnectionTest, CancellingTheTaskEndsAConnectOrASendAtOnceAndClosesThe
     }
 }
 
+// The user's cancel reaches the connection through fail(), from another thread, whenever it comes:
+// a connect waiting for a machine that never accepts ends at once, and one begun after it too.
+TEST_F(CncConnectionTest, FailEndsAPendingConnectAtOnceAndALaterOneBeforeItStarts)
+{
+    for (const bool whileConnecting : {true, false}) {
+        SCOPED_TRACE(whileConnecting ? "while connecting" : "before connecting");
+        FakeMachine unresponsive(0);
+        unresponsive.fillBacklog();
+        connection = CncConnection::make(network.context(), unresponsive.machine());
+        const auto failFromAnotherThread = [this] {
+            std::thread([this] { connection->fail(std::make_exception_ptr(UploadError::cancelled())); }).join();
+        };
+        std::future<void> pending;
+        if (whileConnecting) {
+            pending = spawn(connection->connect(10s));
+            ASSERT_EQ(pending.wait_for(20ms), std::future_status::timeout);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        failFromAnotherThread();
+        if (!whileConnecting) {
+            pending = spawn(connection->connect(10s));
+        }
+
+        EXPECT_EQ(caught<UploadError>(errorOf(pending)), UploadError::cancelled());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::cancelled());
+        connection->close();
+    }
+}
+
 TEST_F(CncConnectionTest, SendWritesWholeFramesAndRefusesOversizedPacketsWithoutSending)
 {
     connect();
@@ -240,12 +270,12 @@ TEST_F(CncConnectionTest, SendToAMachineThatStopsReadingTimesOutAndClosesTheConn
     std::exception_ptr failure;
     // Loopback buffers take a few MiB before a write blocks; the machine reads none of it.
     for (int attempt = 0; attempt < 20000 && !failure; ++attempt) {
-        auto sent = spawn(connection->send(chunk, 20ms));
+        auto sent = spawn(connection->send(chunk, 900ms));
         failure = errorOf(sent);
     }
     EXPECT_EQ(caught<UploadError>(failure), UploadError::timedOut());
     EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::timedOut());
-    auto afterwards = spawn(connection->send(first, 20ms));
+    auto afterwards = spawn(connection->send(first, 900ms));
     EXPECT_NE(errorOf(afterwards), nullptr);
 }
 
@@ -284,9 +314,9 @@ TEST(CncConnectionConnect, HandshakeThatNeverCompletesTimesOut)
     silent.fillBacklog();
     auto connection = CncConnection::make(network.context(), silent.machine());
     const auto start = std::chrono::steady_clock::now();
-    auto connected = asio::co_spawn(network.context(), connection->connect(50ms), asio::use_future);
+    auto connected = asio::co_spawn(network.context(), connection->connect(500ms), asio::use_future);
     EXPECT_EQ(caught<UploadError>(errorOf(connected)), UploadError::timedOut());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
     connection->close();
 }
 

@@ -121,7 +121,7 @@ TEST_F(ConnectionOnTheCallersStrandTest, EveryWaitEndsAtItsOwnTimeOutWhateverThe
     machine.send(first);
     EXPECT_EQ(valueOf(longWait), first);
     const auto start = std::chrono::steady_clock::now();
-    auto shortWait = spawn(connection->nextPacket(30ms));
+    auto shortWait = spawn(connection->nextPacket(40ms));
     EXPECT_EQ(caught<UploadError>(errorOf(shortWait)), UploadError::timedOut());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 

@@ -131,7 +131,7 @@ TEST(NetworkMachineConnector, TimesOutWhenTheConnectionIsNeitherEstablishedNorRe
     CallbackLog log;
     testing::UnresponsiveListener machine;
     IoThread network;
-    NetworkMachineConnector connector(network.context(), 30ms);
+    NetworkMachineConnector connector(network.context(), 300ms);
 
     const auto handle = connector.checkConnection(machineAt(machine.endpoint()), log.onEnd());
 

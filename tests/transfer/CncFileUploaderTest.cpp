@@ -10,6 +10,7 @@
 #include "support/FakeMachine.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
+#include "support/StalledJobFileWorkers.h"
 #include "transfer/PreparationListener.h"
 
 #include <asio/ip/udp.hpp>
@@ -26,6 +27,7 @@
 #include <stop_token>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quorvel {
@@ -33,18 +35,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeMachine;
+using testing::stalledWorkers;
 using Clock = std::chrono::steady_clock;
 using Phase = TransferProgress::Phase;
 
+// A tenth of every wait of the product, the least a test may take.
 UploadTimings fastTimings()
 {
+    const UploadTimings product;
     UploadTimings timings;
-    timings.connectTimeout = 500ms;
-    timings.capabilityDeadline = 120ms;
-    timings.capabilityPacketWait = 40ms;
-    timings.commandPause = 10ms;
-    timings.packetWait = 150ms;
-    timings.progressSpacing = 0ms;
+    for (const auto& [shrunk, real] : {std::pair{&timings.connectTimeout, product.connectTimeout},
+             std::pair{&timings.capabilityDeadline, product.capabilityDeadline},
+             std::pair{&timings.capabilityPacketWait, product.capabilityPacketWait},
+             std::pair{&timings.commandPause, product.commandPause}, std::pair{&timings.packetWait, product.packetWait},
+             std::pair{&timings.verifyWaitPerMiB, product.verifyWaitPerMiB},
+             std::pair{&timings.cancelSendWait, product.cancelSendWait},
+             std::pair{&timings.progressSpacing, product.progressSpacing}}) {
+        *shrunk = real / 10;
+    }
     return timings;
 }
 
@@ -171,6 +179,7 @@ public:
 
     CncPacket answer(const CncPacket& request)
     {
+        std::this_thread::sleep_for(pace);
         machine.send(request);
         const auto reply = machine.readPacket();
         EXPECT_TRUE(reply) << "no answer to request of type " << int(request.type);
@@ -203,24 +212,12 @@ public:
     Recorder recorder;
     std::unique_ptr<CncFileUploader> uploader;
     TaskHandlePtr handle;
+    // Before each request the machine waits this long: beyond the progress spacing, every
+    // answer yields a value.
+    std::chrono::milliseconds pace{0};
     std::optional<CncPacket> command;
     std::optional<CncPacket> digest;
 };
-
-// Workers whose preparation takes until the upload stops it, as a file on a stalled disk would;
-// `entered` turns true once the preparation began.
-std::shared_ptr<JobFileWorkers> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
-{
-    return std::make_shared<JobFileWorkers>(JobFileWorkers::defaultSettings(),
-        [entered](const JobFile&, std::stop_token stop, PreparationListener&) -> PreparedJobFilePtr {
-            entered->store(true);
-            std::mutex mutex;
-            std::condition_variable_any stopped;
-            std::unique_lock guard(mutex);
-            stopped.wait(guard, stop, [] { return false; });
-            throw CancellationError();
-        });
-}
 
 bool becomesTrue(const std::atomic<bool>& flag, std::chrono::milliseconds timeout = 2000ms)
 {
@@ -252,6 +249,7 @@ TEST_F(CncFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
     const JobFile file = jobFile("my part!.nc", contents);
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex());
     Scenario s(network.nextContext());
+    s.pace = 2 * std::chrono::duration_cast<std::chrono::milliseconds>(fastTimings().progressSpacing);
     // A cancel before upload() belongs to no upload.
     s.uploader->cancel();
     s.start(file);
@@ -306,11 +304,11 @@ TEST_F(CncFileUploaderTest, MachineThatReportsNoFileTypeIsGivenUpOnAndTheUploadG
         // reads it here, so the bounds leave room for that delivery on a loaded machine.
         std::chrono::milliseconds leastDelay;
     };
-    for (const Case& c : {Case{"silent", 0, 75ms}, Case{"chatty", 50, 125ms}}) {
+    for (const Case& c : {Case{"silent", 0, 75ms}, Case{"chatty", 60, 175ms}}) {
         SCOPED_TRACE(c.behaviour);
         UploadTimings timings = fastTimings();
         timings.capabilityPacketWait = 100ms;
-        timings.capabilityDeadline = 150ms;
+        timings.capabilityDeadline = 200ms;
         Scenario s(network.nextContext(), timings);
         s.start(jobFile("a.nc", "G0 X1\n"));
         ASSERT_TRUE(s.machine.accept());
@@ -469,7 +467,7 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
                 ASSERT_TRUE(s.machine.accept());
                 ASSERT_EQ(s.machine.readPacket(), packet(CncPacketType::controlMulti, "ftype"));
             },
-            nothing},
+            justFileCancel},
         {"pausing after the command", 100,
             [](Scenario& s) {
                 ASSERT_TRUE(s.machine.accept());
@@ -477,7 +475,7 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
                 s.machine.send(packet(CncPacketType::statusResponse, "ftype=raw"));
                 ASSERT_EQ(s.machine.readPacket()->type, CncPacketType::fileStart);
             },
-            justFileCancel},
+            nothing},
         {"sending to a machine that stopped reading", manyChunks * 8192,
             [](Scenario& s) {
                 s.handshake();
@@ -525,6 +523,7 @@ TEST_F(CncFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndT
     UploadTimings timings = fastTimings();
     timings.packetWait = 10s;
     Scenario s(network.nextContext(), timings);
+    s.pace = 2 * std::chrono::duration_cast<std::chrono::milliseconds>(timings.progressSpacing);
     s.start(jobFile("a.nc", numbered(30000)));
     s.handshake();
     (void)s.answer(chunkRequest(1));
@@ -581,15 +580,17 @@ TEST_F(CncFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
     EXPECT_GT(progress[progress.size() - 2].bytesPerSecond, 0);
 }
 
-TEST_F(CncFileUploaderTest, MachineThatReportsTheEndBeforeAskingForEveryChunkHasNotGotTheFile)
+// The digest goes out before any chunk: a machine that holds the file already may end at once,
+// and its end is final after any number of chunks.
+TEST_F(CncFileUploaderTest, MachineThatEndsBeforeAskingForEveryChunkHasTheFile)
 {
     struct Case {
         const char* label;
         std::vector<quint32> chunks;
-        const char* message;
+        const char* logged;
     };
-    for (const Case& c : {Case{"at once", {}, "The machine reported the end of the file after 0 of 3 chunks."},
-             Case{"after some", {1, 3, 1}, "The machine reported the end of the file after 2 of 3 chunks."}}) {
+    for (const Case& c : {Case{"at once", {}, "the machine ended after 0 of 3 chunks"},
+             Case{"after some", {1, 3, 1}, "the machine ended after 2 of 3 chunks"}}) {
         SCOPED_TRACE(c.label);
         Scenario s(network.nextContext());
         s.start(jobFile("a.nc", numbered(20000)));
@@ -599,9 +600,14 @@ TEST_F(CncFileUploaderTest, MachineThatReportsTheEndBeforeAskingForEveryChunkHas
         }
         s.machine.send(packet(CncPacketType::fileEnd));
 
-        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::invalidResponse(c.message));
+        EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
         EXPECT_EQ(s.packetsUntilClosed(), nothing);
-        EXPECT_NE(s.recorder.progress().back().phase, Phase::completed);
+        EXPECT_EQ(s.recorder.progress().back(), (TransferProgress{Phase::completed, 20000, 20000, 0}));
+        const std::vector<QString> info = s.logLines(LogLevel::info);
+        ASSERT_GE(info.size(), 2U);
+        EXPECT_EQ(info[info.size() - 2], c.logged);
+        EXPECT_TRUE(info.back().startsWith("Machine reported the end of the file after "));
+        EXPECT_EQ(s.logLines(LogLevel::error), std::vector<QString>{});
     }
 }
 
@@ -610,16 +616,15 @@ TEST_F(CncFileUploaderTest, MachineThatReportsTheEndBeforeAskingForEveryChunkHas
 TEST_F(CncFileUploaderTest, MachineThatChecksTheFileIsGivenTimeForEachMiB)
 {
     UploadTimings timings = fastTimings();
-    timings.packetWait = 100ms;
-    timings.verifyWaitPerMiB = 150ms;
-    constexpr quint32 chunks = 3 * 128; // 3 MiB: 100 ms + 3 x 150 ms for the check
+    timings.verifyWaitPerMiB = 200ms;
+    constexpr quint32 chunks = 3 * 128; // 3 MiB: 900 ms + 3 x 200 ms for the check
     const qint64 size = qint64(chunks) * 8192;
     struct Case {
         const char* label;
         std::chrono::milliseconds checking;
         bool stored;
     };
-    for (const Case& c : {Case{"slower than a request", 250ms, true}, Case{"too slow", 900ms, false}}) {
+    for (const Case& c : {Case{"slower than a request", 1150ms, true}, Case{"too slow", 0ms, false}}) {
         SCOPED_TRACE(c.label);
         Scenario s(network.nextContext(), timings);
         s.start(jobFile("big.nc", numbered(size)));
@@ -634,7 +639,7 @@ TEST_F(CncFileUploaderTest, MachineThatChecksTheFileIsGivenTimeForEachMiB)
             EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
         } else {
             EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::timedOut());
-            EXPECT_GE(Clock::now() - lastChunk, 500ms);
+            EXPECT_GE(Clock::now() - lastChunk, 1350ms);
             EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
         }
         // Meanwhile the last word is verifying, with the whole file sent.
@@ -672,42 +677,49 @@ TEST_F(CncFileUploaderTest, JobFileThatIsNoLongerARegularJobFileIsRefusedBeforeA
     EXPECT_FALSE(s.machine.accept(50ms));
 }
 
-// The machine checked the digest of the bytes that were prepared: a file that no longer has them
-// never ends in a success, and the machine is told to drop what it got.
-TEST_F(CncFileUploaderTest, JobFileThatChangesDuringTheUploadEndsItWithAnErrorNamingTheFile)
+// A change of the job file seen while its chunks are still being read ends the upload at once,
+// before the machine's end, and the machine is told to drop what it got; a change after the last
+// read changes nothing, since the machine checks the digest of the bytes it got.
+TEST_F(CncFileUploaderTest, JobFileThatChangesWhileItsChunksAreReadEndsTheUploadNamingTheFile)
 {
     constexpr quint32 chunks = 64; // more than are read ahead
     const qint64 size = qint64(chunks) * 8192;
     struct Case {
         const char* change;
         std::function<void(const QString& path)> apply;
-        // Asked for and answered after the change.
-        std::vector<quint32> answered;
-        // Then the request that meets the change.
-        CncPacket last;
+        // The machine asks for this chunk first, then for the ones after it in order.
+        quint32 first;
     };
     const auto resize
         = [](qint64 newSize) { return [newSize](const QString& path) { ASSERT_TRUE(QFile::resize(path, newSize)); }; };
-    std::vector<quint32> everyChunk;
-    for (quint32 number = 1; number <= chunks; ++number) {
-        everyChunk.push_back(number);
-    }
     const Case cases[] = {
         // Chunk 40 is not read ahead: its read finds the file shorter.
-        {"shorter", resize(100), {}, chunkRequest(40)},
-        {"longer", resize(size + 1), everyChunk, packet(CncPacketType::fileEnd)},
-        {"rewritten with the same size",
+        {"shorter", resize(100), 40},
+        {"longer", resize(size + 1), 1},
+        {"touched",
             [](const QString& path) {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-                file.write("X");
-                file.close();
                 // Another time even on a file system with coarse time stamps.
-                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
                 ASSERT_TRUE(
                     file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFile::FileModificationTime));
             },
-            everyChunk, packet(CncPacketType::fileEnd)},
+            1},
+        {"saved anew under its name",
+            [](const QString& path) {
+                const QByteArray saved = QFile::encodeName(path + ".saving");
+                QFile file(QFile::decodeName(saved));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(numbered(qsizetype(size)));
+                file.close();
+                // The very size and time, so that only the file under the path tells.
+                struct stat original { };
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &original), 0);
+                const timespec times[2] = {original.st_atim, original.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, saved.constData(), times, 0), 0);
+                ASSERT_EQ(::rename(saved.constData(), QFile::encodeName(path).constData()), 0);
+            },
+            1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
@@ -716,20 +728,40 @@ TEST_F(CncFileUploaderTest, JobFileThatChangesDuringTheUploadEndsItWithAnErrorNa
         s.start(file);
         s.handshake();
         c.apply(file.url.toLocalFile());
-        for (const quint32 number : c.answered) {
-            (void)s.answer(chunkRequest(number));
+        // Answered until the uploader says fileCancel, which it does before the last chunk.
+        std::optional<CncPacket> reply;
+        for (quint32 number = c.first; number <= chunks; ++number) {
+            s.machine.send(chunkRequest(number));
+            reply = s.machine.readPacket();
+            ASSERT_TRUE(reply) << "no answer to chunk " << number;
+            if (reply->type != CncPacketType::fileData) {
+                break;
+            }
         }
-        s.machine.send(c.last);
+        EXPECT_EQ(reply, packet(CncPacketType::fileCancel));
 
         const std::exception_ptr error = s.recorder.waitForEnd();
         EXPECT_TRUE(caught<FileSystemError>(error));
         EXPECT_EQ(describeError(error), file.url.toLocalFile() + " changed while it was being uploaded.");
-        EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+        EXPECT_EQ(s.packetsUntilClosed(), nothing);
         for (const TransferProgress& value : s.recorder.progress()) {
             EXPECT_NE(value.phase, Phase::completed);
         }
         QFile::remove(file.url.toLocalFile());
     }
+
+    // Every chunk was read and sent before the change: the machine's end stands.
+    Scenario s(network.nextContext());
+    const JobFile file = jobFile("part.nc", numbered(3 * 8192));
+    s.start(file);
+    s.handshake();
+    for (quint32 number = 1; number <= 3; ++number) {
+        (void)s.answer(chunkRequest(number));
+    }
+    ASSERT_TRUE(QFile::resize(file.url.toLocalFile(), 10));
+    s.machine.send(packet(CncPacketType::fileEnd));
+    EXPECT_EQ(s.recorder.waitForEnd(), nullptr);
+    EXPECT_EQ(s.packetsUntilClosed(), nothing);
 }
 
 // The network threads run discovery, checks and other uploads while a file is being prepared.

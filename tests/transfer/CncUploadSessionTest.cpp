@@ -158,31 +158,26 @@ TEST(CncUploadSession, EndCancelAndInformationalPackets)
     EXPECT_FALSE(session.lastPacket());
 }
 
-// Until the machine has asked for every chunk at least once it cannot have the file.
-TEST(CncUploadSession, EndCountsOnlyOnceEveryChunkWasAskedFor)
+// The machine's end is final however many chunks it asked for: it got the digest first and may
+// hold the file already. The session counts the distinct chunks asked for, for the log.
+TEST(CncUploadSession, EndIsFinalAfterAnyNumberOfChunks)
 {
     struct Case {
         const char* label;
         std::vector<const char*> chunks;
-        const char* refusal; // nothing: the end is accepted
+        qint64 requested;
     };
-    for (const Case& c : {Case{"nothing asked", {}, "after 0 of 3 chunks."},
-             Case{"one chunk twice", {"00000001", "00000001"}, "after 1 of 3 chunks."},
-             Case{"all but the last", {"00000002", "00000001"}, "after 2 of 3 chunks."},
-             Case{"every chunk, any order", {"00000003", "00000001", "00000002"}, nullptr},
-             Case{"every chunk, a layout between", {"00000001", "00000002", "", "00000003"}, nullptr}}) {
+    for (const Case& c : {Case{"nothing asked", {}, 0}, Case{"one chunk twice", {"00000001", "00000001"}, 1},
+             Case{"all but the last", {"00000002", "00000001"}, 2},
+             Case{"every chunk, a layout between", {"00000001", "00000002", "", "00000003"}, 3}}) {
         SCOPED_TRACE(c.label);
         Session session(20000, "f.nc", 8192, digest);
         for (const char* chunk : c.chunks) {
             answer(session, *chunk ? request(CncPacketType::fileData, chunk) : request(CncPacketType::fileView));
         }
-        if (c.refusal) {
-            EXPECT_EQ(failureOf<UploadError>(session, request(CncPacketType::fileEnd)),
-                UploadError::invalidResponse(
-                    QStringLiteral("The machine reported the end of the file ") + QLatin1String(c.refusal)));
-        } else {
-            EXPECT_EQ(session.receive(request(CncPacketType::fileEnd)), Session::Event(Session::Finished{}));
-        }
+        EXPECT_EQ(session.receive(request(CncPacketType::fileEnd)), Session::Event(Session::Finished{}));
+        EXPECT_EQ(session.requestedChunks(), c.requested);
+        EXPECT_EQ(session.allChunksRequested(), c.requested == 3);
     }
 }
 
