@@ -29,6 +29,9 @@ using testing::IoThread;
 using testing::udpSocketsBoundTo;
 
 constexpr auto longRun = 10000ms;
+// A tenth of the window's three-second scan: long enough for a loaded machine to send a few
+// announcements before the run ends.
+constexpr auto shortRun = 300ms;
 
 #if defined(SO_REUSEPORT)
 using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
@@ -97,7 +100,7 @@ TEST(LANMachineDiscoverer, ReportsEachAnnouncedMachineOncePerRunThenEndsAndFrees
     LANMachineDiscoverer discoverer(network.context(), port.number);
     Announcer announcer(port.number);
 
-    const auto handle = discoverer.discover(300ms, log.onMachine(), log.onEnd());
+    const auto handle = discoverer.discover(shortRun, log.onMachine(), log.onEnd());
     announcer.send("Mill 1,192.168.1.20,2222,0\n");
     announcer.send("Renamed,192.168.1.20,2222,1"); // same id: dropped
     announcer.send("Mill 1,192.168.1.20,2223,0");  // another port is another machine
@@ -132,12 +135,12 @@ TEST(LANMachineDiscoverer, EveryRunStartsAfreshAndARunWithoutAnnouncementsEndsNo
     Announcer announcer(port.number);
 
     for (auto* log : {&first, &second}) {
-        const auto handle = discoverer.discover(50ms, log->onMachine(), log->onEnd());
+        const auto handle = discoverer.discover(shortRun, log->onMachine(), log->onEnd());
         announcer.send("Mill 1,192.168.1.20,2222,0");
         ASSERT_TRUE(log->waitForEnds(1));
         EXPECT_EQ(log->machines().size(), 1U);
     }
-    const auto handle = discoverer.discover(30ms, quiet.onMachine(), quiet.onEnd());
+    const auto handle = discoverer.discover(shortRun, quiet.onMachine(), quiet.onEnd());
     ASSERT_TRUE(quiet.waitForEnds(1));
     EXPECT_EQ(quiet.ends().front(), nullptr);
     EXPECT_TRUE(quiet.machines().empty());
@@ -161,7 +164,7 @@ TEST(LANMachineDiscoverer, SharesThePortOnlyWithListenersThatAllowIt)
         IoThread network;
         LANMachineDiscoverer discoverer(network.context(), port);
 
-        const auto handle = discoverer.discover(otherAllowsReuse ? 30ms : longRun, log.onMachine(), log.onEnd());
+        const auto handle = discoverer.discover(otherAllowsReuse ? shortRun : longRun, log.onMachine(), log.onEnd());
 
         ASSERT_TRUE(log.waitForEnds(1));
         const auto error = caught<std::system_error>(log.ends().front());
