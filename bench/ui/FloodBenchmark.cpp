@@ -27,29 +27,26 @@ int main(int argc, char** argv)
         }
     }
 
+    std::vector<double> sent;
     std::vector<double> longestGap;
     std::vector<double> reached;
     std::vector<double> growth;
-    int lateFloods = 0;
     for (int repetition = 1; repetition <= repetitions; ++repetition) {
         std::fprintf(stderr, "repetition %d of %d\n", repetition, repetitions);
         // A fresh window, model and discoverer every time, as a newly started program has.
         quorvel::testing::MachineFlood flood;
         const quorvel::testing::FloodOutcome outcome = flood.run();
+        sent.push_back(outcome.sent);
         longestGap.push_back(double(outcome.longestGapMs));
         reached.push_back(outcome.reachedModel);
         growth.push_back(double(outcome.residentGrowthBytes) / (1 << 20));
-        lateFloods += outcome.sentWithinTheScan ? 0 : 1;
     }
     std::printf("%d announcements per flood within one %lld ms scan, a heartbeat every 10 ms\n",
         quorvel::testing::MachineFlood::announcements,
         static_cast<long long>(quorvel::AppModel::discoveryDuration.count()));
-    if (lateFloods > 0) {
-        std::printf(
-            "%d floods still went on when the scan ended: the machine was too busy to send them in time\n", lateFloods);
-    }
     quorvel::bench::printSpreadHeader(repetitions);
     quorvel::bench::printSpread("longest event-loop gap during the flood, ms", longestGap);
+    quorvel::bench::printSpread("announcements sent within the scan", sent);
     quorvel::bench::printSpread("announcements that reached the model", reached);
     quorvel::bench::printSpread("resident size growth (peak), MiB", growth);
     return 0;

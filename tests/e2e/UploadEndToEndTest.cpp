@@ -151,12 +151,13 @@ INSTANTIATE_TEST_SUITE_P(MachineFaults, FaultTest,
             0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.label); });
 
-// The machine checks an 8 MiB file for longer than a request may take; the upload waits 1 s per MiB
-// longer for that (all scaled by 0.1: 900 ms + 8 x 100 ms against a check of 1100 ms).
+// The machine stores a 16 MiB file and then checks it for longer than a request may take; the
+// upload waits 1 s per MiB longer for that (all scaled by 0.1: 900 ms + 16 x 100 ms against the
+// storing and a check of 1000 ms, which leaves a loaded machine 1.5 s of slack).
 TEST(SlowCheckTest, MachineThatChecksALargeFileSlowlyStillStoresIt)
 {
-    const JobFileFixture job(QStringLiteral("large.nc"), 8 * 1024 * 1024);
-    SimulatorProcess machine({"--check-time", "1100", "--coalesce", "64"});
+    const JobFileFixture job(QStringLiteral("large.nc"), 16 * 1024 * 1024);
+    SimulatorProcess machine({"--check-time", "1000", "--coalesce", "64"});
 
     const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.1");
 

@@ -13,10 +13,10 @@ namespace quorvel::testing {
 
 // What one flood did to the window.
 struct FloodOutcome {
+    // Announcements sent while the scan listened: all of them, unless the machine was too busy to
+    // send them within the scan.
     int sent = 0;
     int reachedModel = 0;
-    // Every announcement went out while the scan was still listening.
-    bool sentWithinTheScan = false;
     // The longest time the event loop took between two beats of a 10 ms timer during the scan.
     qint64 longestGapMs = 0;
     qint64 residentGrowthBytes = 0;

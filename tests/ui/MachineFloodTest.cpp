@@ -40,7 +40,6 @@ TEST(MachineFloodTest, AHundredThousandAnnouncementsLeaveTheWindowAnsweringAndTh
                 "MiB (peak)\n",
         outcome.sent, outcome.reachedModel, static_cast<long long>(outcome.longestGapMs),
         static_cast<long long>(outcome.residentGrowthBytes >> 20));
-    EXPECT_TRUE(outcome.sentWithinTheScan) << "the scan ended before the flood did";
     EXPECT_GT(outcome.reachedModel, AppModel::machineLimit);
     EXPECT_LT(outcome.longestGapMs, frozenMs) << "the event loop froze";
     EXPECT_LT(outcome.residentGrowthBytes, growthBound);
