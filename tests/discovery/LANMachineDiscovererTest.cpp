@@ -3,9 +3,9 @@
 
 #include "support/CallbackLog.h"
 #include "support/HeldPort.h"
-#include "support/SocketTable.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
+#include "support/SocketTable.h"
 
 #include <asio/ip/udp.hpp>
 
