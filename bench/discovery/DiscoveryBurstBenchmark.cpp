@@ -4,6 +4,9 @@
 //
 //   quorvel-discovery-bench [--repetitions N] [--machines N] [--cli PATH]
 #include "ChildProcess.h"
+#include "Spread.h"
+#include "support/HeldPort.h"
+#include "support/SocketTable.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
@@ -21,6 +24,8 @@
 namespace {
 
 using namespace quorvel::bench;
+using quorvel::testing::HeldUdpPort;
+using quorvel::testing::udpSocketsBoundTo;
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void giveUp(const QString& text)
@@ -41,21 +46,6 @@ int option(const QStringList& arguments, const QString& name, int fallback)
         giveUp(QStringLiteral("%1 needs a number above 0").arg(name));
     }
     return value;
-}
-
-quint16 freePort(asio::io_context& context)
-{
-    asio::ip::udp::socket socket(context, asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return socket.local_endpoint().port();
-}
-
-// Somebody holds the port: a socket that does not share it cannot bind.
-bool portTaken(asio::io_context& context, quint16 port)
-{
-    asio::ip::udp::socket socket(context, asio::ip::udp::v4());
-    std::error_code error;
-    socket.bind({asio::ip::address_v4::any(), port}, error);
-    return error == asio::error::address_in_use;
 }
 
 // What the kernel grants a socket that asks for the discoverer's 4 MiB.
@@ -81,11 +71,13 @@ struct BurstRun {
 
 BurstRun runBurst(const QString& cli, const QString& scratch, int machines, asio::io_context& context)
 {
-    const quint16 port = freePort(context);
+    // Held for the whole run, so that nobody takes the port before the command binds it beside the holder.
+    const HeldUdpPort held(HeldUdpPort::Sharing::withListeners);
+    const quint16 port = held.port();
     const QString prefix = QDir(scratch).filePath(QStringLiteral("discover-%1").arg(port));
     ChildProcess discover(cli, {"discover", "--seconds", "2", "--port", QString::number(port)}, prefix);
     const Clock::time_point started = Clock::now();
-    while (!portTaken(context, port)) {
+    while (udpSocketsBoundTo(port) < 2) {
         if (Clock::now() - started > std::chrono::seconds(5)) {
             giveUp(QStringLiteral("quorvel-cli discover did not start listening"));
         }
@@ -126,14 +118,6 @@ BurstRun runBurst(const QString& cli, const QString& scratch, int machines, asio
     return BurstRun{listed, std::chrono::duration<double, std::milli>(lastLine - burst).count()};
 }
 
-void printSpread(const char* name, std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    const double median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    std::printf("%-44s %10.1f %10.1f %10.1f\n", name, values.front(), median, values.back());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,8 +147,7 @@ int main(int argc, char** argv)
     std::printf("%d announcements in one burst on loopback; receive buffer granted for 4 MiB asked: %d bytes (as asio "
                 "reports it: half the kernel's doubled figure)\n",
         machines, grantedReceiveBuffer(context));
-    std::printf("%d repetitions; min / median / max\n\n", repetitions);
-    std::printf("%-44s %10s %10s %10s\n", "figure", "min", "median", "max");
+    printSpreadHeader(repetitions);
     printSpread("machines listed from the burst", listed);
     printSpread("last line written after the burst began, ms", lastLine);
     return 0;

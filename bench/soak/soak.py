@@ -112,10 +112,12 @@ def start_machine(simulator, behaviour, root):
     raise SystemExit(f"soak: quorvel-sim ({behaviour.name}) did not start: {text.strip()}")
 
 
-def closed_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return f"127.0.0.1:{probe.getsockname()[1]}"
+def refusing_port():
+    """A loopback TCP socket bound and never listening: connections to it are refused for as long
+    as it is open, and the port goes to nobody else meanwhile."""
+    off = socket.socket()
+    off.bind(("127.0.0.1", 0))
+    return off
 
 
 @dataclass
@@ -225,8 +227,9 @@ def main():
         directory = Path(temporary)
         (directory / "jobs").mkdir()
         machines = [start_machine(str(simulator), behaviour, directory) for behaviour in behaviours(rng)]
+        off = refusing_port()
         try:
-            off_address = closed_port()
+            off_address = "127.0.0.1:%d" % off.getsockname()[1]
             warm_up = max(5, arguments.count // 10)
             number = 0
             while tally.uploads < arguments.count:
@@ -252,6 +255,7 @@ def main():
                     growth.append(f"{machine.behaviour.name}: resident size {base_rss} kB -> {rss} kB")
                 machine.end = (descriptors, rss)
         finally:
+            off.close()
             for machine in machines:
                 machine.process.kill()
                 machine.process.wait()

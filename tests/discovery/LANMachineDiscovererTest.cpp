@@ -2,8 +2,10 @@
 #include "base/Caught.h"
 
 #include "support/CallbackLog.h"
+#include "support/HeldPort.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
+#include "support/SocketTable.h"
 
 #include <asio/ip/udp.hpp>
 
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -21,15 +24,20 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
+using testing::HeldUdpPort;
 using testing::IoThread;
+using testing::udpSocketsBoundTo;
 
 constexpr auto longRun = 10000ms;
+// A tenth of the window's three-second scan: long enough for a loaded machine to send a few
+// announcements before the run ends.
+constexpr auto shortRun = 300ms;
 
 #if defined(SO_REUSEPORT)
 using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 #endif
 
-// A UDP socket on all addresses of the given port (0: a free one), optionally sharing it.
+// Another listener on all addresses of the port, optionally sharing it in every way the system offers.
 asio::ip::udp::socket boundSocket(asio::io_context& context, quint16 port, bool reuse, std::error_code& error)
 {
     asio::ip::udp::socket socket(context);
@@ -44,22 +52,14 @@ asio::ip::udp::socket boundSocket(asio::io_context& context, quint16 port, bool 
     return socket;
 }
 
-quint16 freePort()
-{
-    asio::io_context context;
-    std::error_code error;
-    const auto socket = boundSocket(context, 0, false, error);
-    return socket.local_endpoint().port();
-}
+// The port that a run listens on, held for the test's whole life.
+struct RunPort {
+    HeldUdpPort held{HeldUdpPort::Sharing::withListeners};
+    quint16 number = held.port();
 
-// No other socket holds the port any more.
-bool portIsFree(quint16 port)
-{
-    asio::io_context context;
-    std::error_code error;
-    [[maybe_unused]] const auto socket = boundSocket(context, port, false, error);
-    return !error;
-}
+    // No socket but the holder is bound to it any more.
+    [[nodiscard]] bool freedByTheRun() const { return udpSocketsBoundTo(number) == 1; }
+};
 
 // The receive buffer the kernel grants a socket that asks for the discoverer's size.
 int grantedReceiveBuffer()
@@ -96,11 +96,11 @@ TEST(LANMachineDiscoverer, ReportsEachAnnouncedMachineOncePerRunThenEndsAndFrees
 {
     CallbackLog log;
     IoThread network;
-    const auto port = freePort();
-    LANMachineDiscoverer discoverer(network.context(), port);
-    Announcer announcer(port);
+    const RunPort port;
+    LANMachineDiscoverer discoverer(network.context(), port.number);
+    Announcer announcer(port.number);
 
-    const auto handle = discoverer.discover(300ms, log.onMachine(), log.onEnd());
+    const auto handle = discoverer.discover(shortRun, log.onMachine(), log.onEnd());
     announcer.send("Mill 1,192.168.1.20,2222,0\n");
     announcer.send("Renamed,192.168.1.20,2222,1"); // same id: dropped
     announcer.send("Mill 1,192.168.1.20,2223,0");  // another port is another machine
@@ -120,7 +120,7 @@ TEST(LANMachineDiscoverer, ReportsEachAnnouncedMachineOncePerRunThenEndsAndFrees
     };
     EXPECT_EQ(log.machines(), expected);
     EXPECT_EQ(log.threads(), std::set{network.id()});
-    EXPECT_TRUE(portIsFree(port));
+    EXPECT_TRUE(port.freedByTheRun());
     EXPECT_TRUE(network.drains());
 }
 
@@ -130,17 +130,17 @@ TEST(LANMachineDiscoverer, EveryRunStartsAfreshAndARunWithoutAnnouncementsEndsNo
     CallbackLog second;
     CallbackLog quiet;
     IoThread network;
-    const auto port = freePort();
-    LANMachineDiscoverer discoverer(network.context(), port);
-    Announcer announcer(port);
+    const RunPort port;
+    LANMachineDiscoverer discoverer(network.context(), port.number);
+    Announcer announcer(port.number);
 
     for (auto* log : {&first, &second}) {
-        const auto handle = discoverer.discover(50ms, log->onMachine(), log->onEnd());
+        const auto handle = discoverer.discover(shortRun, log->onMachine(), log->onEnd());
         announcer.send("Mill 1,192.168.1.20,2222,0");
         ASSERT_TRUE(log->waitForEnds(1));
         EXPECT_EQ(log->machines().size(), 1U);
     }
-    const auto handle = discoverer.discover(30ms, quiet.onMachine(), quiet.onEnd());
+    const auto handle = discoverer.discover(shortRun, quiet.onMachine(), quiet.onEnd());
     ASSERT_TRUE(quiet.waitForEnds(1));
     EXPECT_EQ(quiet.ends().front(), nullptr);
     EXPECT_TRUE(quiet.machines().empty());
@@ -150,16 +150,21 @@ TEST(LANMachineDiscoverer, SharesThePortOnlyWithListenersThatAllowIt)
 {
     for (const bool otherAllowsReuse : {false, true}) {
         SCOPED_TRACE(otherAllowsReuse ? "other listener shares" : "other listener holds the port alone");
+        // Not sharing, the holder itself is the other listener.
+        const HeldUdpPort held(otherAllowsReuse ? HeldUdpPort::Sharing::withListeners : HeldUdpPort::Sharing::none);
+        const quint16 port = held.port();
         asio::io_context context;
         std::error_code bindError;
-        const auto port = freePort();
-        const auto other = boundSocket(context, port, otherAllowsReuse, bindError);
-        ASSERT_FALSE(bindError);
+        std::optional<asio::ip::udp::socket> other;
+        if (otherAllowsReuse) {
+            other.emplace(boundSocket(context, port, true, bindError));
+            ASSERT_FALSE(bindError);
+        }
         CallbackLog log;
         IoThread network;
         LANMachineDiscoverer discoverer(network.context(), port);
 
-        const auto handle = discoverer.discover(otherAllowsReuse ? 30ms : longRun, log.onMachine(), log.onEnd());
+        const auto handle = discoverer.discover(otherAllowsReuse ? shortRun : longRun, log.onMachine(), log.onEnd());
 
         ASSERT_TRUE(log.waitForEnds(1));
         const auto error = caught<std::system_error>(log.ends().front());
@@ -178,19 +183,19 @@ TEST(LANMachineDiscoverer, AnotherListenerOnThePortTakesNoAnnouncementAwayFromTh
 {
     // The other listener offers every kind of sharing; had the run joined it in port reuse, the
     // kernel would share the senders out between the two.
+    const RunPort port;
     asio::io_context context;
     std::error_code bindError;
-    const auto port = freePort();
-    const auto other = boundSocket(context, port, true, bindError);
+    const auto other = boundSocket(context, port.number, true, bindError);
     ASSERT_FALSE(bindError);
     CallbackLog log;
     IoThread network;
-    LANMachineDiscoverer discoverer(network.context(), port);
+    LANMachineDiscoverer discoverer(network.context(), port.number);
 
     const auto handle = discoverer.discover(longRun, log.onMachine(), log.onEnd());
     constexpr int senders = 16;
     for (int sender = 0; sender < senders; ++sender) {
-        Announcer(port).send(QStringLiteral("Mill %1,192.168.1.%1,2222,0").arg(sender + 1).toUtf8());
+        Announcer(port.number).send(QStringLiteral("Mill %1,192.168.1.%1,2222,0").arg(sender + 1).toUtf8());
     }
 
     EXPECT_TRUE(log.waitForMachines(senders)) << log.machines().size() << " of " << senders << " machines";
@@ -205,9 +210,9 @@ TEST(LANMachineDiscoverer, ListsEveryMachineOfABurstOfAThousandAnnouncements)
     }
     CallbackLog log;
     IoThread network;
-    const auto port = freePort();
-    LANMachineDiscoverer discoverer(network.context(), port);
-    Announcer announcer(port);
+    const RunPort port;
+    LANMachineDiscoverer discoverer(network.context(), port.number);
+    Announcer announcer(port.number);
 
     const auto handle = discoverer.discover(longRun, log.onMachine(), log.onEnd());
     constexpr int machines = 1000;
@@ -226,9 +231,9 @@ TEST(LANMachineDiscoverer, ConsumerThatStopsGetsNoMoreCallbacksAndTheSocketClose
         SCOPED_TRACE(stopInsideCallback ? "cancelled by the first machine's callback" : "handle destroyed");
         CallbackLog log;
         IoThread network;
-        const auto port = freePort();
-        LANMachineDiscoverer discoverer(network.context(), port);
-        Announcer announcer(port);
+        const RunPort port;
+        LANMachineDiscoverer discoverer(network.context(), port.number);
+        Announcer announcer(port.number);
         std::mutex handleMutex;
         TaskHandlePtr handle;
 

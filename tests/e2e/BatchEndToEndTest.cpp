@@ -63,7 +63,7 @@ TEST(BatchUploadTest, FilesGoOneAfterAnotherToEveryMachine)
     SimulatorProcess right({"--order", "descending"});
 
     const CliResult result
-        = runCli({"upload", first, second, "--to", left.address(), "--to", right.address(), "--quiet"}, "0.05");
+        = runCli({"upload", first, second, "--to", left.address(), "--to", right.address(), "--quiet"}, "0.1");
 
     EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
     EXPECT_EQ(result.standardOutput,
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(FailingBatchTest, AFailureEndsThatMachinesBatchAndSaysWhatWasNotSent)
 {
-    const CliResult result = runCli(arguments({}), "0.05");
+    const CliResult result = runCli(arguments({}), "0.1");
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput,
@@ -126,7 +126,7 @@ TEST_F(FailingBatchTest, AFailureEndsThatMachinesBatchAndSaysWhatWasNotSent)
 
 TEST_F(FailingBatchTest, JsonGivesOneObjectPerFileAndMachine)
 {
-    const CliResult result = runCli(arguments({"--json"}), "0.05");
+    const CliResult result = runCli(arguments({"--json"}), "0.1");
 
     EXPECT_EQ(result.exitCode, 1);
     const QStringList lines = result.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -1,40 +1,22 @@
 #include "support/CliProcess.h"
+#include "support/HeldPort.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
 #include "support/SimulatorProcess.h"
 
 #include "QuorvelConfig.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace quorvel::testing {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// A loopback port with nothing listening on it.
-quint16 closedPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
 
 struct UsageCase {
     const char* label;
@@ -99,25 +81,25 @@ TEST(InformationTest, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.standardOutput, QStringLiteral("quorvel-cli %1\n").arg(config::version));
 }
 
-// The installed program has no hook for its waits: a machine that leaves the capability query
-// unanswered costs it 0.4 s and the pause before the digest 0.2 s, whatever QUORVEL_TIME_SCALE says.
+// The installed program has no hook for its waits. A machine that checks the file for 2 s before
+// it reports the end is too slow for the test build told QUORVEL_TIME_SCALE=0.1 (it waits a tenth
+// of the product's 9 s plus 1 s per MiB), and in time for the installed program told the same.
+// Outcomes, not durations: a slow machine can only make the scaled run fail the more surely.
 TEST(InstalledProgramTest, KeepsTheProductsWaitsWhateverTheEnvironmentSays)
 {
     const JobFileFolder directory;
     directory.write("part.nc", "G0 X0\n");
-    SimulatorProcess machine({"--no-capability"});
+    SimulatorProcess machine({"--check-time", "2000"});
     const QStringList upload{"upload", directory.filePath("part.nc"), "--to", machine.address()};
 
-    QElapsedTimer installed;
-    installed.start();
-    const CliResult result = runInstalledCli(upload, "0.001");
-    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
-    EXPECT_GE(installed.elapsed(), 550);
+    const CliResult installed = runInstalledCli(upload, "0.1");
+    EXPECT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
+    EXPECT_EQ(installed.standardOutput,
+        QStringLiteral("Uploaded part.nc to %1 as /sd/gcodes/part.nc\n").arg(machine.address()));
 
-    QElapsedTimer scaled;
-    scaled.start();
-    EXPECT_EQ(runCli(upload, "0.001").exitCode, 0);
-    EXPECT_LT(scaled.elapsed(), installed.elapsed() - 300);
+    const CliResult scaled = runCli(upload, "0.1");
+    EXPECT_EQ(scaled.exitCode, 1);
+    EXPECT_EQ(scaled.standardError, QStringLiteral("The machine did not respond before the upload timed out.\n"));
 }
 
 TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)
@@ -128,44 +110,19 @@ TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)
     EXPECT_EQ(connected.standardOutput, QStringLiteral("connected\n"));
     EXPECT_TRUE(machine.packets().isEmpty());
 
-    const CliResult refused = runCli({"check", QStringLiteral("127.0.0.1:%1").arg(closedPort())}, "0.1");
+    const RefusingTcpPort closed;
+    const CliResult refused = runCli({"check", closed.address()}, "0.1");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput, QString());
     EXPECT_EQ(refused.standardError, QStringLiteral("Connection refused\n"));
 }
 
-// A UDP socket that holds a free port on every address for as long as it lives.
-class HeldUdpPort {
-public:
-    HeldUdpPort() : socket_(::socket(AF_INET, SOCK_DGRAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port_ = ntohs(address.sin_port);
-    }
-    HeldUdpPort(const HeldUdpPort&) = delete;
-    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
-    ~HeldUdpPort() { ::close(socket_); }
-
-    [[nodiscard]] QString port() const { return QString::number(port_); }
-
-private:
-    int socket_;
-    quint16 port_ = 0;
-};
-
 // On a port of its own, so that no other program's announcements reach it.
 TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
 {
-    QString port;
     {
-        const HeldUdpPort free;
-        port = free.port();
-    }
-    {
+        const HeldUdpPort held(HeldUdpPort::Sharing::withListeners);
+        const QString port = held.text();
         SimulatorProcess mill({"--announce-to", port, "--announce-interval", "20", "--name", "Mill 1"});
         SimulatorProcess busy({"--announce-to", port, "--announce-interval", "20", "--name", "Bench Router", "--busy"});
         const CliResult text = runCli({"discover", "--seconds", "0.6", "--port", port});
@@ -189,8 +146,8 @@ TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
             {"name", "Bench Router"}, {"ipAddress", "127.0.0.1"}, {"port", busy.port()}, {"status", "busy"}}));
     }
 
-    const HeldUdpPort taken;
-    const CliResult refused = runCli({"discover", "--seconds", "0.2", "--port", taken.port()});
+    const HeldUdpPort taken(HeldUdpPort::Sharing::none);
+    const CliResult refused = runCli({"discover", "--seconds", "0.2", "--port", taken.text()});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput, QString());
     EXPECT_THAT(refused.standardError.toStdString(), StartsWith("Address already in use"));

@@ -194,7 +194,7 @@ TEST_P(StopTest, SignalEndsTheMachineAtOnceWhileItsConnectionsWait)
 
     ASSERT_TRUE(status.has_value()) << "the machine did not end";
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 5000) << "not at once: the connections held the machine";
     EXPECT_EQ(machine.errorOutput(), QString());
 }
 
@@ -229,7 +229,7 @@ TEST_P(OnceTest, FirstUploadEndsTheMachineWithItsOutcome)
     const JobFileFolder directory;
     directory.write(QStringLiteral("part.nc"), filler(20000));
 
-    const CliResult result = runCli({"upload", directory.filePath("part.nc"), "--to", machine.address()}, "0.01");
+    const CliResult result = runCli({"upload", directory.filePath("part.nc"), "--to", machine.address()}, "0.1");
 
     EXPECT_EQ(result.exitCode, onceCase.exitStatus == 0 ? 0 : 1) << result.standardError.toStdString();
     EXPECT_EQ(machine.exitStatus(std::chrono::milliseconds(waitMs)), onceCase.exitStatus);

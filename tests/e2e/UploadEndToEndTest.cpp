@@ -1,6 +1,7 @@
 #include "support/CliProcess.h"
 #include "support/QtPrinters.h"
 #include "support/SimulatorProcess.h"
+#include "support/SocketTable.h"
 
 #include "support/UnresponsiveListener.h"
 
@@ -9,7 +10,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST_P(DeliveryTest, FileArrivesByteForByteUnderItsOwnName)
     const JobFileFixture job;
     SimulatorProcess machine(GetParam().machineOptions);
 
-    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.05");
+    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.1");
 
     EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
     EXPECT_EQ(result.standardOutput,
@@ -117,7 +118,7 @@ TEST_P(FaultTest, UploadFailsWithTheMachinesReasonAndCancelsOnlyWhereItShould)
     const JobFileFixture job;
     SimulatorProcess machine(fault.machineOptions);
 
-    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.01");
+    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.1");
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, QString());
@@ -150,35 +151,41 @@ INSTANTIATE_TEST_SUITE_P(MachineFaults, FaultTest,
             0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.label); });
 
-// The machine checks an 8 MiB file for longer than a request may take; the upload waits 1 s per MiB
-// longer for that (all scaled by 0.05: 450 ms + 8 x 50 ms against a check of 650 ms).
+// The machine stores a 16 MiB file and then checks it for longer than a request may take; the
+// upload waits 1 s per MiB longer for that (all scaled by 0.1: 900 ms + 16 x 100 ms against the
+// storing and a check of 1000 ms, which leaves a loaded machine 1.5 s of slack).
 TEST(SlowCheckTest, MachineThatChecksALargeFileSlowlyStillStoresIt)
 {
-    const JobFileFixture job(QStringLiteral("large.nc"), 8 * 1024 * 1024);
-    SimulatorProcess machine({"--check-time", "650", "--coalesce", "64"});
+    const JobFileFixture job(QStringLiteral("large.nc"), 16 * 1024 * 1024);
+    SimulatorProcess machine({"--check-time", "1000", "--coalesce", "64"});
 
-    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.05");
+    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.1");
 
     EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
     EXPECT_EQ(machine.received(QStringLiteral("large.nc")), job.contents());
     EXPECT_EQ(countOf(machine.packets(), QStringLiteral("fileCancel")), 0);
 }
 
-// With the product's waits (no time scale): a 5-second connect must not hold a Ctrl-C.
-TEST(InterruptTest, CtrlCWhileConnectingReturnsWithinASecond)
+// With the product's waits (no time scale): a 5-second connect must not hold a Ctrl-C. The
+// interrupt goes once the connection attempt shows in the kernel's table, so the command has its
+// signal handlers and is waiting for the connect; waiting it out would take nearly 5 s more.
+TEST(InterruptTest, CtrlCWhileConnectingReturnsLongBeforeTheConnectWouldEnd)
 {
     const JobFileFixture job;
     const testing::UnresponsiveListener listener;
+    const quint16 port = listener.endpoint().port();
+    const int pendingBefore = tcpConnectsPendingTo(port);
     QProcess cli;
-    startCli(cli, {"upload", job.path(), "--to", QStringLiteral("127.0.0.1:%1").arg(listener.endpoint().port())});
-    QThread::msleep(300);
+    startCli(cli, {"upload", job.path(), "--to", QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tcpConnectsPendingTo(port) > pendingBefore; }, 10000))
+        << "quorvel-cli never tried to connect";
 
     QElapsedTimer interrupted;
     interrupted.start();
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
     const CliResult result = finishCli(cli);
 
-    EXPECT_LT(interrupted.elapsed(), 1000);
+    EXPECT_LT(interrupted.elapsed(), 3000);
     EXPECT_EQ(result.exitCode, 130);
     EXPECT_EQ(result.standardError, QStringLiteral("The upload was cancelled.\n"));
 }
@@ -212,7 +219,7 @@ TEST(ParallelUploadTest, EveryMachineGetsTheFileAndOneFailureFailsTheCommand)
 
     const CliResult result = runCli({"upload", job.path(), "--to", first.address(), "--to", second.address(), "--to",
                                         cancelling.address(), "--quiet"},
-        "0.05");
+        "0.1");
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput,

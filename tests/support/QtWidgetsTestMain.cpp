@@ -1,5 +1,5 @@
 // GoogleTest entry point for widget tests (QApplication; run with QT_QPA_PLATFORM=offscreen).
-#include <QApplication>
+#include "support/UiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,7 @@ int main(int argc, char** argv)
 {
     // ctest sets QT_QPA_PLATFORM=offscreen for the runs, but not for the listing of the tests at
     // build time, which must not need a display either.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
+    const auto application = quorvel::testing::offscreenApplication(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,14 @@
 
 namespace quorvel::testing {
 
+std::unique_ptr<QApplication> offscreenApplication(int& argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 Workspace::Workspace() : store_(makeStore())
 {
     EXPECT_TRUE(folder_.isValid());

@@ -20,6 +20,10 @@
 
 namespace quorvel::testing {
 
+// The application object of a widget program: offscreen unless QT_QPA_PLATFORM names a platform,
+// so that neither the tests nor their listing at build time nor the window benchmarks need a display.
+[[nodiscard]] std::unique_ptr<QApplication> offscreenApplication(int& argc, char** argv);
+
 // A temporary folder with a preferences store and job files.
 class Workspace {
 public:

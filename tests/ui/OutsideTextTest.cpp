@@ -8,6 +8,7 @@
 #include "ui/MachineListModel.h"
 #include "ui/MachineRowDelegate.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTextLayout>
 
@@ -39,10 +40,48 @@ bool keepsItsOrder(const QString& text, const QFont& font)
     return previous > line.cursorToX(0);
 }
 
-bool isOneLine(const QString& text, const QFont& font)
+// The lines the text takes when laid out as a label draws it (a line feed breaks the line there),
+// however wide the line may be: counted, never measured, so the fonts of the machine do not matter.
+int lineCount(const QString& text, const QFont& font)
 {
-    const QFontMetrics metrics(font);
-    return !text.contains(QLatin1Char('\n')) && metrics.size(0, text).height() == metrics.height();
+    QString drawn = text;
+    drawn.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(drawn, font);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(100000);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Nothing between the cursor positions before and after each isolate: it takes no room.
+bool isolatesTakeNoRoom(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    for (int position = 0; position < text.size(); ++position) {
+        const QChar character = text.at(position);
+        if ((character == QChar(0x2068) || character == QChar(0x2069))
+            && line.cursorToX(position) != line.cursorToX(position + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The count sees the breaks a label draws: a line feed and a line separator.
+TEST(OutsideTextTest, LinesAreCountedWhereALabelBreaksThem)
+{
+    const QFont font = QApplication::font();
+    EXPECT_EQ(lineCount(QStringLiteral("Mill 12"), font), 1);
+    EXPECT_EQ(lineCount(QStringLiteral("Mill\n12"), font), 2);
+    EXPECT_EQ(lineCount(QStringLiteral("Mill\u202812\u2028ab"), font), 3);
 }
 
 TEST(OutsideTextTest, ANameWithAnOverrideAndALineFeedShowsAsOneLineInItsOwnOrder)
@@ -60,11 +99,11 @@ TEST(OutsideTextTest, ANameWithAnOverrideAndALineFeedShowsAsOneLineInItsOwnOrder
     ASSERT_EQ(list->rows().rowCount(), 1);
     const QString row = list->rows().index(0).data().toString();
     EXPECT_FALSE(row.contains(QChar(0x202E)));
-    EXPECT_TRUE(isOneLine(row, list->font())) << row.toStdString();
+    EXPECT_EQ(lineCount(row, list->font()), 1) << row.toStdString();
     EXPECT_TRUE(keepsItsOrder(row, list->font())) << row.toStdString();
     EXPECT_TRUE(row.contains(QStringLiteral("12 ab\u240Anext"))) << "every character is still there, in order";
-    EXPECT_EQ(QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("\u2068\u2069")), 0)
-        << "the isolation takes no room";
+    EXPECT_TRUE(row.startsWith(QChar(0x2068))) << "the name is isolated from the text around it";
+    EXPECT_TRUE(isolatesTakeNoRoom(row, list->font())) << row.toStdString();
 
     harness.model->selectMachine(harness.model->machines().front());
     harness.model->chooseFile(harness.workspace.jobFile(fileName));
@@ -72,7 +111,7 @@ TEST(OutsideTextTest, ANameWithAnOverrideAndALineFeedShowsAsOneLineInItsOwnOrder
     settle();
     for (const char* shown : {"destinationName", "fileName", "transferSubject"}) {
         auto* label = child<QLabel>(view, QString::fromLatin1(shown));
-        EXPECT_TRUE(isOneLine(label->text(), label->font())) << shown << ": " << label->text().toStdString();
+        EXPECT_EQ(lineCount(label->text(), label->font()), 1) << shown << ": " << label->text().toStdString();
         EXPECT_TRUE(keepsItsOrder(label->text(), label->font())) << shown << ": " << label->text().toStdString();
         EXPECT_FALSE(label->text().contains(QChar(0x202E))) << shown;
     }
