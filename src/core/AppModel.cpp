@@ -1,12 +1,14 @@
 #include "core/AppModel.h"
 
 #include "base/Caught.h"
+#include "base/ConnectionCheckText.h"
 #include "base/FileSystemError.h"
 #include "base/IPv4Address.h"
 #include "base/InertText.h"
 #include "base/QuorvelError.h"
 #include "core/UploadRecord.h"
 #include "discovery/DiscoveryPacketError.h"
+#include "link/ConnectionFailure.h"
 #include "link/UploadError.h"
 #include "transfer/CncFilename.h"
 
@@ -17,8 +19,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace quorvel {
@@ -31,27 +31,10 @@ bool isUploadCancelled(const std::exception_ptr& error)
     return uploadError && uploadError->kind() == UploadError::Kind::cancelled;
 }
 
-// The transport's error numbers are the platform's own, in a category of the network library's
-// ("asio.system") that does not map them onto the portable conditions; the platform's category does.
-bool isConnectionRefused(const std::error_code& code)
+// The machine did not take the upload's connection (refused, unreachable, not accepted in time).
+bool failedToConnect(const std::exception_ptr& error)
 {
-    if (code == std::errc::connection_refused) {
-        return true;
-    }
-    return std::string_view(code.category().name()) == "asio.system"
-        && std::system_category().default_error_condition(code.value()) == std::errc::connection_refused;
-}
-
-// The machine turned the upload's connection away. The transport reports a refusal only while
-// connecting (a reset of an open connection is another error); a machine that has already asked
-// for part of the file had accepted the connection, whatever comes later.
-bool refusedTheConnection(const std::exception_ptr& error, const std::optional<TransferProgress>& progress)
-{
-    if (progress && progress->phase != TransferProgress::Phase::preparing) {
-        return false;
-    }
-    const std::optional<std::system_error> systemError = caught<std::system_error>(error);
-    return systemError && isConnectionRefused(systemError->code());
+    return caught<ConnectionFailure>(error).has_value();
 }
 
 } // namespace
@@ -296,8 +279,7 @@ void AppModel::finishConnectionCheck(
             // The connector's time-out is the upload's error; for a check it names the machine.
             const std::optional<UploadError> uploadError = caught<UploadError>(error);
             const QString reason = uploadError && uploadError->kind() == UploadError::Kind::timedOut
-                ? tr("%1 did not answer within %n seconds.", nullptr, connectionCheckSeconds)
-                      .arg(inertText(machine.name))
+                ? tr(unansweredCheckSource, nullptr, connectionCheckSeconds).arg(inertText(machine.name))
                 : describeError(error);
             setErrorMessage(tr("Connection check failed: %1").arg(reason));
         }
@@ -515,7 +497,7 @@ void AppModel::finishUpload(const std::exception_ptr& error, const JobFile& file
         setProgress(cancelledProgress(file));
     } else {
         // The badge and the list show what the upload found, without an alert of its own.
-        if (refusedTheConnection(error, progress_)) {
+        if (failedToConnect(error)) {
             updateStatus(ConnectionStatus::unavailable, machine.id());
         }
         const QString reason = uploadFailureText(error, file);

@@ -4,6 +4,7 @@
 #include "base/FileSystemError.h"
 #include "base/StrictUtf8.h"
 #include "link/CncConnection.h"
+#include "link/ConnectionFailure.h"
 #include "link/StrandTask.h"
 #include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
@@ -378,7 +379,17 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     std::shared_ptr<UploadTask> task)
 {
     const UploadTimings& timings = state->timings;
-    co_await connection->connect(timings.connectTimeout);
+    // A machine that does not take the connection is told apart from one that fails later on.
+    try {
+        co_await connection->connect(timings.connectTimeout);
+    } catch (const UploadError& error) {
+        if (error.kind() != UploadError::Kind::timedOut) {
+            throw;
+        }
+        throw ConnectionFailure(std::current_exception());
+    } catch (const std::system_error&) {
+        throw ConnectionFailure(std::current_exception());
+    }
 
     // Where the upload stands decides what a failure tells the machine.
     enum class Stage { beforeCommand, pause, requests };

@@ -39,8 +39,9 @@ namespace quorvel {
 // gets the error: UploadError (rejected, invalidResponse, cancelled, timedOut), JobFileError when
 // the name is no longer acceptable, FileSystemError (naming the file) when it cannot be read, is
 // no longer a regular file or changed during the upload (the machine is sent fileCancel once it
-// knows of the file), CncPacketError (a truncated chunk request) or std::system_error from the
-// transport; describeError() gives its text. Log lines go to `logger` (not null) with the
+// knows of the file), ConnectionFailure when the machine refused, could not be reached or did not
+// accept the connection within connectTimeout, CncPacketError (a truncated chunk request) or
+// std::system_error from the transport once connected; describeError() gives its text. Log lines go to `logger` (not null) with the
 // category "upload".
 //
 // Two ways to stop:

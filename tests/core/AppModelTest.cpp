@@ -6,6 +6,7 @@
 #include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
 #include "discovery/DiscoveryPacketError.h"
+#include "link/ConnectionFailure.h"
 #include "link/UploadError.h"
 
 #include <gtest/gtest.h>
@@ -621,26 +622,28 @@ TEST_F(AppModelTest, UploadEndsWithAnError)
     }
 }
 
-TEST_F(AppModelTest, AMachineThatRefusesTheUploadsConnectionIsUnavailable)
+TEST_F(AppModelTest, AMachineThatDoesNotTakeTheUploadsConnectionIsUnavailable)
 {
     const JobFile file = job(QStringLiteral("a.nc"), "0123456789");
     const TransferProgress preparing{Phase::preparing, 0, 10, 0};
     const TransferProgress uploading{Phase::uploading, 4, 10, 100};
     const auto systemError = [](std::errc code) { return errorOf(std::system_error(std::make_error_code(code))); };
+    const auto notConnected = [](std::exception_ptr cause) { return errorOf(ConnectionFailure(std::move(cause))); };
     const struct {
         const char* what = nullptr;
         std::optional<TransferProgress> last;
         std::exception_ptr error;
         ConnectionStatus status;
     } ends[] = {
-        {"refused while connecting", preparing, systemError(std::errc::connection_refused),
+        {"refused while connecting", preparing, notConnected(systemError(std::errc::connection_refused)),
             ConnectionStatus::unavailable},
-        {"refused before any value", std::nullopt, systemError(std::errc::connection_refused),
+        {"refused before any value", std::nullopt, notConnected(systemError(std::errc::connection_refused)),
             ConnectionStatus::unavailable},
-        {"refused once the machine asked for part", uploading, systemError(std::errc::connection_refused),
-            ConnectionStatus::connected},
-        {"reset while preparing", preparing, systemError(std::errc::connection_reset), ConnectionStatus::connected},
+        {"not accepted in time", preparing, notConnected(errorOf(UploadError::timedOut())),
+            ConnectionStatus::unavailable},
+        {"reset once connected", preparing, systemError(std::errc::connection_reset), ConnectionStatus::connected},
         {"time-out in the transfer", uploading, errorOf(UploadError::timedOut()), ConnectionStatus::connected},
+        {"time-out before the first request", preparing, errorOf(UploadError::timedOut()), ConnectionStatus::connected},
         {"rejected", preparing, errorOf(UploadError::rejected(QStringLiteral("SD card full"))),
             ConnectionStatus::connected},
     };

@@ -144,12 +144,26 @@ INSTANTIATE_TEST_SUITE_P(MachineFaults, FaultTest,
         FaultCase{"chunk_out_of_range", {"--invalid-chunk-after", "1"},
             "The machine returned an invalid response: Requested chunk 8 is outside 1...7.", 0},
         FaultCase{"connection_closed", {"--close-after", "2"},
-            "The machine returned an invalid response: The machine closed the connection.", 0},
-        // Reported as success before: the machine cannot have a file it did not ask for whole.
-        FaultCase{"end_before_the_last_chunk", {"--end-after", "2"},
-            "The machine returned an invalid response: The machine reported the end of the file after 2 of 7 chunks.",
-            0}),
+            "The machine returned an invalid response: The machine closed the connection.", 0}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.label); });
+
+// The machine's end is its own verdict: it may end before asking for every chunk (it has checked
+// the digest, say), and nothing more goes to it.
+TEST(EarlyEndTest, MachineThatEndsBeforeTheLastChunkHasTheUploadArrive)
+{
+    const JobFileFixture job;
+    SimulatorProcess machine({"--end-after", "2"});
+
+    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.1");
+
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_EQ(result.standardOutput,
+        QStringLiteral("Uploaded my part!.nc to %1 as /sd/gcodes/my part!.nc\n").arg(machine.address()));
+    const QList<LoggedPacket> packets = machine.packets();
+    expectUploadOnly(packets);
+    EXPECT_EQ(countOf(packets, QStringLiteral("fileCancel")), 0);
+    EXPECT_EQ(countOf(packets, QStringLiteral("fileData")), 2);
+}
 
 // The machine stores a 16 MiB file and then checks it for longer than a request may take; the
 // upload waits 1 s per MiB longer for that (all scaled by 0.1: 900 ms + 16 x 100 ms against the

@@ -3,11 +3,13 @@
 #include "base/FileSystemError.h"
 #include "core/JobFileError.h"
 #include "discovery/LANMachineDiscoverer.h"
+#include "link/ConnectionFailure.h"
 #include "link/NetworkMachineConnector.h"
 #include "link/NetworkThread.h"
 #include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
 #include "support/FakeMachine.h"
+#include "support/HeldPort.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
 #include "support/StalledJobFileWorkers.h"
@@ -835,6 +837,43 @@ TEST_F(CncFileUploaderTest, MachineThatCancelsOrHangsUpEndsTheUpload)
         EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()),
             UploadError::invalidResponse("The machine closed the connection."));
         EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
+    }
+}
+
+// Only a machine that does not take the connection ends it as a ConnectionFailure, so that the window
+// can show the machine unavailable; the text stays the cause's own.
+TEST_F(CncFileUploaderTest, MachineThatDoesNotTakeTheConnectionEndsItAsAConnectionFailure)
+{
+    {
+        const testing::RefusingTcpPort refusing;
+        Scenario s(network.nextContext());
+        s.handle = s.uploader->upload(jobFile("a.nc", numbered(100)),
+            Machine{QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"), refusing.port(),
+                ConnectionStatus::connected},
+            s.recorder.onProgress(), s.recorder.onEnd());
+        const std::optional<ConnectionFailure> failure = caught<ConnectionFailure>(s.recorder.waitForEnd());
+        ASSERT_TRUE(failure);
+        const std::optional<std::system_error> cause = caught<std::system_error>(failure->cause());
+        ASSERT_TRUE(cause);
+        EXPECT_EQ(failure->description(), QString::fromStdString(cause->what()));
+    }
+    {
+        Scenario s(network.nextContext(), fastTimings(), std::make_shared<JobFileWorkers>(), 0);
+        s.machine.fillBacklog();
+        s.start(jobFile("a.nc", numbered(100)));
+        const std::optional<ConnectionFailure> failure = caught<ConnectionFailure>(s.recorder.waitForEnd());
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(caught<UploadError>(failure->cause()), UploadError::timedOut());
+        EXPECT_EQ(failure->description(), QStringLiteral("The machine did not respond before the upload timed out."));
+    }
+    {
+        // A time-out once connected is the upload's own.
+        Scenario s(network.nextContext());
+        s.start(jobFile("a.nc", numbered(100)));
+        s.handshake();
+        const std::exception_ptr end = s.recorder.waitForEnd();
+        EXPECT_FALSE(caught<ConnectionFailure>(end));
+        EXPECT_EQ(caught<UploadError>(end), UploadError::timedOut());
     }
 }
 

@@ -1,0 +1,10 @@
+#include "link/ConnectionFailure.h"
+
+namespace quorvel {
+
+QString ConnectionFailure::description() const
+{
+    return describeError(cause_);
+}
+
+} // namespace quorvel
