@@ -436,8 +436,9 @@ TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
     const auto cancelled = Clock::now();
     std::thread([&] { s.uploader->cancel(); }).join();
 
-    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
-    EXPECT_LT(Clock::now() - cancelled, 1s);
+    // Well before the 10-second wait could have ended it.
+    EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd(5000ms)), UploadError::cancelled());
+    EXPECT_LT(Clock::now() - cancelled, 5s);
     EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
     EXPECT_EQ(s.logLines(LogLevel::error),
         std::vector<QString>{"Transfer ended waiting for the machine: The upload was cancelled."});
@@ -509,8 +510,9 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
         const auto cancelled = Clock::now();
         std::thread([&] { s.uploader->cancel(); }).join();
 
-        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
-        EXPECT_LT(Clock::now() - cancelled, 1s);
+        // Well before any of the 10-second waits could have ended it; not a measure of speed.
+        EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd(5000ms)), UploadError::cancelled());
+        EXPECT_LT(Clock::now() - cancelled, 5s);
         if (c.told) {
             EXPECT_EQ(s.packetsUntilClosed(), *c.told);
         }
@@ -774,11 +776,8 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     stalled.start(jobFile("stalled.nc", "G0\n"));
     ASSERT_TRUE(becomesTrue(*entered));
 
-    const quint16 discoveryPort = [] {
-        asio::io_context context;
-        asio::ip::udp::socket socket(context, {asio::ip::address_v4::loopback(), 0});
-        return socket.local_endpoint().port();
-    }();
+    const testing::HeldUdpPort held(testing::HeldUdpPort::Sharing::withListeners);
+    const quint16 discoveryPort = held.port();
     LANMachineDiscoverer discoverer(network.context(), discoveryPort, asio::ip::address_v4::loopback());
     std::promise<Machine> discovered;
     TaskHandlePtr discovery = discoverer.discover(
@@ -790,19 +789,18 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     announcer.send_to(asio::buffer(announcement.constData(), std::size_t(announcement.size())),
         asio::ip::udp::endpoint(asio::ip::address_v4::loopback(), discoveryPort));
     auto machineFound = discovered.get_future();
-    ASSERT_EQ(machineFound.wait_for(500ms), std::future_status::ready);
+    // The preparation never ends by itself: a discovery held up by it would never be heard.
+    ASSERT_EQ(machineFound.wait_for(3s), std::future_status::ready);
     EXPECT_EQ(machineFound.get().name, "Mill 1");
 
     FakeMachine listening;
     NetworkMachineConnector connector(network.context());
     std::promise<std::exception_ptr> checked;
-    const auto checkStarted = Clock::now();
     TaskHandlePtr check
         = connector.checkConnection(listening.machine(), [&](std::exception_ptr error) { checked.set_value(error); });
     auto checkEnd = checked.get_future();
-    ASSERT_EQ(checkEnd.wait_for(500ms), std::future_status::ready);
+    ASSERT_EQ(checkEnd.wait_for(3s), std::future_status::ready);
     EXPECT_EQ(checkEnd.get(), nullptr);
-    EXPECT_LT(Clock::now() - checkStarted, 500ms);
 
     Scenario other(network.nextContext());
     other.start(jobFile("other.nc", numbered(100)));

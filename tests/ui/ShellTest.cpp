@@ -2,6 +2,7 @@
 // commands, the launch check, the update alert, and the About and Settings windows.
 #include "QuorvelConfig.h"
 #include "core/PreferencesStore.h"
+#include "support/HeldPort.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/AboutView.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -282,7 +284,16 @@ TEST(AboutViewTest, TheLongestQuotationWrapsWithoutBeingCut)
     settle();
     auto* quote = child<QLabel>(about, QStringLiteral("quoteLabel"));
     EXPECT_EQ(about.width(), 380);
-    EXPECT_GT(quote->height(), quote->fontMetrics().height() * 3 / 2) << "not wrapped";
+    // Counted, never measured: the lines the quotation takes at the label's width.
+    QTextLayout layout(quote->text(), quote->font());
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(quote->contentsRect().width());
+        ++lines;
+    }
+    layout.endLayout();
+    EXPECT_GT(lines, 1) << "not wrapped";
     EXPECT_GE(quote->height(), quote->heightForWidth(quote->width()));
     EXPECT_EQ(MakerInspiration::quotes().size(), 11);
 }
@@ -371,12 +382,10 @@ TEST_F(ShellTest, TheWindowComesBackWithItsSizeAndPlace)
 
 TEST_F(ShellTest, ANetworkFailureOfTheUpdateCheckSaysWhatCouldNotBeReached)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const testing::RefusingTcpPort closed;
     QuorvelApp::Options options;
-    options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(closed.serverPort()));
+    options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(closed.port()));
     options.updateCheckTimings.allowPlainHttp = true;
-    closed.close();
     options.openUrl = [](const QUrl&) {};
     workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
     app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);

@@ -1,4 +1,5 @@
 #include "update/UpdateChecker.h"
+#include "support/HeldPort.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TemporaryStore.h"
@@ -7,7 +8,6 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -222,10 +222,8 @@ TEST_F(UpdateCheckerTest, RepeatedOutcomesAreSeparatePresentations)
 
 TEST_F(UpdateCheckerTest, FailedRequestReportsTheNetworksOwnText)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const QUrl refusedURL(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(closed.serverPort()));
-    closed.close();
+    const testing::RefusingTcpPort closed;
+    const QUrl refusedURL(QStringLiteral("http://127.0.0.1:%1/vantoll/version.json").arg(closed.port()));
 
     for (const bool menu : {true, false}) {
         UpdateChecker checker(QStringLiteral("1.2"), *store_, refusedURL, localTimings());
