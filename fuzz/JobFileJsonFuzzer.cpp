@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 #include "JsonInput.h"
 
-#include "core/JobFile.h"
+#include "values/JobFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

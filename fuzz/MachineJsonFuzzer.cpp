@@ -2,7 +2,7 @@
 #include "FuzzCheck.h"
 #include "JsonInput.h"
 
-#include "discovery/Machine.h"
+#include "values/Machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
 // Reads an update feed from arbitrary bytes; an accepted feed never points outside the web.
 #include "FuzzCheck.h"
 
-#include "update/UpdateFeed.h"
+#include "values/UpdateFeed.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,18 +1,16 @@
 #!/usr/bin/env python3
-"""Checks that every #include keeps to the layers that src/CMakeLists.txt declares.
+"""Checks what the libraries' CMakeLists.txt cannot say about the folders of src/.
 
-The layers, lowest first: quorvel_values, quorvel_engine, quorvel_application, quorvel_ui. A file
-belongs to the library that lists it. The rules:
-  - every source file under src/ (but the executables' own) is listed in exactly one library;
-  - a file includes project headers of its own layer or of lower layers only;
-  - the value types include neither Asio nor anything of the engine;
-  - a file of an engine folder (protocol/, link/, transfer/, discovery/) includes from core/ only
-    the service interfaces and the value types;
-  - core/ includes nothing of app/ or ui/, and from the folders below it only value types and
-    service interfaces, never an engine implementation;
-  - nothing in the engine or the value types includes a QObject header (QObject, QTimer,
-    QCoreApplication, QThread, ...) or a Qt Network header;
-  - nothing outside ui/ and app/ includes a Qt Widgets or Qt Gui header.
+Each folder of src/ is one library, quorvel_<folder>, whose CMakeLists.txt lists its files and
+links the libraries below it. CMake cannot stop a file from including a header of a folder its
+library does not link, so this script holds:
+  - every source file of a folder is listed by its CMakeLists.txt (the programs' entry points aside);
+  - a file includes project headers of its own folder or of a folder its library links, directly
+    or through another; so no include runs back up;
+  - below core/ (base, values, protocol, rules, link, discovery, transfer) nothing is a QObject or
+    includes a QObject header or Qt Network, and values/ includes no Asio;
+  - nothing outside ui/ and app/ includes a Qt Widgets or Qt Gui header;
+  - tools/ and bench/ use the engine and what lies below it, fuzz/ the protocol and what lies below.
 Prints one line per violation and exits with 1 when there is any.
 Usage: scripts/check-layers.py [ROOT] [--qt-headers DIR]
 """
@@ -24,16 +22,11 @@ import subprocess
 import sys
 from pathlib import Path
 
-LAYERS = ["quorvel_values", "quorvel_engine", "quorvel_application", "quorvel_ui"]
-ENGINE_FOLDERS = {"protocol", "link", "transfer", "discovery"}
-# Files that no library lists, with the layer whose headers they may use.
-EXECUTABLE_FOLDERS = {
-    "src/cli": "quorvel_engine",
-    "src/app/main.cpp": "quorvel_ui",
-    "tools": "quorvel_engine",
-    "bench": "quorvel_engine",
-    "fuzz": "quorvel_values",
-}
+BELOW_CORE = {"base", "values", "protocol", "rules", "link", "discovery", "transfer"}
+WIDGET_FOLDERS = {"ui", "app"}
+ENTRY_POINTS = {"app/main.cpp", "cli/main.cpp", "cli/TimeScale.cpp", "cli/TimeScale.h"}
+# What the programs outside src/ may include, by the folders of src/ they build on.
+OUTSIDE = {"tools": "quorvel_engine", "bench": "quorvel_engine", "fuzz": "quorvel_protocol"}
 # Qt Core classes that are QObjects or need the event loop. QFile and QIODevice are left out: the
 # engine reads job files with them synchronously, without signals or an event loop.
 QOBJECT_HEADERS = {
@@ -68,19 +61,33 @@ def find_qt_headers(given):
     sys.exit("check-layers: cannot find the Qt 6 headers; pass --qt-headers DIR")
 
 
-def library_files(cmake_lists):
-    """Maps 'folder/File.ext' (relative to src/) to the library that lists it."""
-    text = re.sub(r"#[^\n]*", "", cmake_lists.read_text())
-    owners, twice = {}, []
-    for match in re.finditer(r"add_library\(\s*(\w+)\s+STATIC\b([^)]*)\)", text):
-        library, body = match.group(1), match.group(2)
-        for token in body.split():
-            if Path(token).suffix in SOURCE_SUFFIXES:
-                if token in owners:
-                    twice.append(token)
-                # The command line's library sits on the engine like the programs built from it.
-                owners[token] = "quorvel_engine" if library == "quorvel_cli" else library
-    return owners, twice
+def read_libraries(src):
+    """Per folder: the files its CMakeLists.txt lists and the quorvel_ libraries it links."""
+    listed, links = {}, {}
+    for cmake in sorted(src.glob("*/CMakeLists.txt")):
+        folder = cmake.parent.name
+        text = re.sub(r"#[^\n]*", "", cmake.read_text())
+        library = re.search(r"add_library\(\s*quorvel_\w+\s+STATIC\b([^)]*)\)", text)
+        listed[folder] = {token for token in (library.group(1).split() if library else [])
+                          if Path(token).suffix in SOURCE_SUFFIXES}
+        links[f"quorvel_{folder}"] = set()
+        for match in re.finditer(r"target_link_libraries\(\s*quorvel_" + folder + r"\s+\w+([^)]*)\)", text):
+            links[f"quorvel_{folder}"] |= set(re.findall(r"\bquorvel_\w+", match.group(1)))
+    top = src / "CMakeLists.txt"
+    for match in re.finditer(r"add_library\(\s*(quorvel_\w+)\s+INTERFACE\)", top.read_text()):
+        found = re.search(r"target_link_libraries\(\s*" + match.group(1) + r"\s+INTERFACE([^)]*)\)", top.read_text())
+        links[match.group(1)] = set(re.findall(r"\bquorvel_\w+", found.group(1))) if found else set()
+    return listed, links
+
+
+def reachable(library, links):
+    seen, todo = set(), [library]
+    while todo:
+        for below in links.get(todo.pop(), ()):
+            if below not in seen:
+                seen.add(below)
+                todo.append(below)
+    return seen
 
 
 def main():
@@ -96,42 +103,35 @@ def main():
     if not widget_headers or not network_headers:
         sys.exit(f"check-layers: no QtWidgets, QtGui or QtNetwork headers under {qt}")
 
-    owners, twice = library_files(src / "CMakeLists.txt")
-    problems = [f"src/CMakeLists.txt: {name} is listed in two libraries" for name in twice]
-
-    def header_owner(rel):
-        """The library of a project header given relative to src/, counting a .h with its .cpp."""
-        return owners.get(rel) or owners.get(str(Path(rel).with_suffix(".cpp")))
-
+    listed, links = read_libraries(src)
+    problems = []
     files = []
     for path in sorted(src.rglob("*")):
         if path.suffix not in SOURCE_SUFFIXES:
             continue
         rel = path.relative_to(src).as_posix()
-        layer = header_owner(rel)
-        if layer is None:
-            layer = next((l for f, l in EXECUTABLE_FOLDERS.items() if f"src/{rel}".startswith(f)), None)
-            if layer is None:
-                problems.append(f"src/{rel}: listed in no library of src/CMakeLists.txt")
-                continue
-        files.append((path, rel, layer))
-    for listed in owners:
-        if not (src / listed).exists():
-            problems.append(f"src/CMakeLists.txt: {listed} does not exist")
-    for folder in ("tools", "bench", "fuzz"):
-        for path in sorted((root / folder).rglob("*")):
+        folder = rel.split("/")[0]
+        name = path.name
+        names = listed.get(folder, set())
+        if rel not in ENTRY_POINTS and name not in names and str(Path(name).with_suffix(".cpp")) not in names:
+            problems.append(f"src/{rel}: listed in no library of src/{folder}/CMakeLists.txt")
+        files.append((path, folder, f"quorvel_{folder}"))
+    for folder, names in listed.items():
+        for name in names:
+            if not (src / folder / name).exists():
+                problems.append(f"src/{folder}/CMakeLists.txt: {name} does not exist")
+    for outside, library in OUTSIDE.items():
+        for path in sorted((root / outside).rglob("*")):
             if path.suffix in SOURCE_SUFFIXES:
-                files.append((path, None, EXECUTABLE_FOLDERS[folder]))
+                files.append((path, None, library))
 
-    for path, rel, layer in files:
+    for path, folder, library in files:
         shown = path.relative_to(root).as_posix()
-        folder = rel.split("/")[0] if rel else None
-        in_values = layer == "quorvel_values"
-        in_engine = layer == "quorvel_engine" and rel is not None
-        may_use_widgets = folder in {"ui", "app"} and layer in {"quorvel_ui", "quorvel_application"}
+        usable = reachable(library, links) | {library}
+        below_core = folder in BELOW_CORE or folder is None
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-            if (in_values or in_engine) and re.search(r"\bQ_OBJECT\b", line):
-                problems.append(f"{shown}:{number}: Q_OBJECT in {layer}")
+            if below_core and re.search(r"\bQ_OBJECT\b", line):
+                problems.append(f"{shown}:{number}: Q_OBJECT below core/")
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -139,29 +139,19 @@ def main():
             name = header.split("/")[-1]
             module = header.split("/")[0] if "/" in header else None
             where = f"{shown}:{number}: {line.strip()}"
-
-            if (module in {"QtWidgets", "QtGui"} or name in widget_headers) and not may_use_widgets:
+            if (module in {"QtWidgets", "QtGui"} or name in widget_headers) and folder not in WIDGET_FOLDERS:
                 problems.append(f"{where}: Qt Widgets or Gui outside ui/ and app/")
-            if in_values or in_engine:
+            if below_core and folder is not None:
                 if name in QOBJECT_HEADERS:
-                    problems.append(f"{where}: a QObject header in {layer}")
+                    problems.append(f"{where}: a QObject header below core/")
                 if module == "QtNetwork" or name in network_headers:
-                    problems.append(f"{where}: Qt Network in {layer}")
-            if in_values and header.startswith("asio"):
+                    problems.append(f"{where}: Qt Network below core/")
+            if folder == "values" and header.startswith("asio"):
                 problems.append(f"{where}: Asio in the value types")
-
-            target = header_owner(header) if (src / header).exists() else None
-            if target is None:
-                continue
-            target_folder = header.split("/")[0]
-            if LAYERS.index(target) > LAYERS.index(layer):
-                problems.append(f"{where}: {layer} includes {target}")
-            if folder in ENGINE_FOLDERS and target_folder == "core" and target != "quorvel_values":
-                problems.append(f"{where}: an engine folder includes from core/ more than interfaces and values")
-            if folder == "core" and target_folder in {"app", "ui"}:
-                problems.append(f"{where}: core/ includes {target_folder}/")
-            elif folder == "core" and target_folder != "core" and target != "quorvel_values":
-                problems.append(f"{where}: core/ includes an implementation of the folders below it")
+            target = header.split("/")[0]
+            if match.group(1) == '"' and (src / header).exists() and target in listed:
+                if f"quorvel_{target}" not in usable:
+                    problems.append(f"{where}: {library} does not link quorvel_{target}")
 
     for problem in problems:
         print(problem)

@@ -11,9 +11,9 @@
 
 #include "base/Logger.h"
 #include "base/QuorvelError.h"
-#include "core/JobFile.h"
 #include "link/NetworkThread.h"
 #include "transfer/CncFileUploader.h"
+#include "values/JobFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "base/Logger.h"
-#include "core/FileUploading.h"
-#include "core/FolderWatching.h"
-#include "core/JobFilePreparing.h"
-#include "core/MachineConnecting.h"
-#include "core/MachineDiscovering.h"
+#include "values/FileUploading.h"
+#include "values/FolderWatching.h"
+#include "values/JobFilePreparing.h"
+#include "values/MachineConnecting.h"
+#include "values/MachineDiscovering.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FolderWatchTimings.h"
-#include "core/FolderWatching.h"
+#include "values/FolderWatchTimings.h"
+#include "values/FolderWatching.h"
 
 namespace quorvel {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/UIThreadDelivery.h"
-#include "core/FolderEntry.h"
-#include "core/FolderWatchTimings.h"
-#include "core/WatchedFolderScan.h"
+#include "rules/WatchedFolderScan.h"
+#include "values/FolderEntry.h"
+#include "values/FolderWatchTimings.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>

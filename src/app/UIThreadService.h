@@ -3,10 +3,10 @@
 #include "app/EngineLifetime.h"
 #include "app/UIThreadDelivery.h"
 #include "app/UIThreadTaskHandle.h"
-#include "core/FileUploading.h"
-#include "core/JobFilePreparing.h"
-#include "core/MachineConnecting.h"
-#include "core/MachineDiscovering.h"
+#include "values/FileUploading.h"
+#include "values/JobFilePreparing.h"
+#include "values/MachineConnecting.h"
+#include "values/MachineDiscovering.h"
 
 #include <memory>
 #include <utility>

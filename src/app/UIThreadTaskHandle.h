@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/UIThreadDelivery.h"
-#include "core/TaskHandle.h"
+#include "values/TaskHandle.h"
 
 #include <memory>
 

@@ -2,11 +2,11 @@
 // line ("Open with Quorvel").
 #include "QuorvelConfig.h"
 #include "app/EngineServices.h"
-#include "app/UserLanguage.h"
+#include "app/QuorvelApp.h"
 #include "base/Logger.h"
 #include "core/PreferencesStore.h"
 #include "ui/MainWindow.h"
-#include "ui/QuorvelApp.h"
+#include "ui/UserLanguage.h"
 #include "update/FeedTransfer.h"
 
 #include <QApplication>

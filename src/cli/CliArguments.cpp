@@ -4,7 +4,7 @@
 #include "base/EscapedText.h"
 #include "base/PortNumber.h"
 #include "base/StrictUtf8.h"
-#include "transfer/CncFilename.h"
+#include "values/CncFilename.h"
 
 #include <QCommandLineParser>
 

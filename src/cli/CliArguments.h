@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/QuorvelError.h"
-#include "discovery/Machine.h"
+#include "values/Machine.h"
 
 #include <QString>
 #include <QStringList>

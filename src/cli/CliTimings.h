@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/FolderWatchTimings.h"
 #include "link/NetworkMachineConnector.h"
 #include "transfer/UploadTimings.h"
+#include "values/FolderWatchTimings.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/TransferProgress.h"
+#include "values/TransferProgress.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,12 +2,12 @@
 
 #include "base/Logger.h"
 #include "cli/ProgressBoard.h"
-#include "core/JobFile.h"
-#include "discovery/Machine.h"
 #include "link/NetworkThread.h"
 #include "transfer/CncFileUploader.h"
 #include "transfer/JobFileWorkers.h"
 #include "transfer/UploadTimings.h"
+#include "values/JobFile.h"
+#include "values/Machine.h"
 
 #include <QList>
 

@@ -6,11 +6,11 @@
 #include "base/IPv4Address.h"
 #include "base/InertText.h"
 #include "base/QuorvelError.h"
-#include "core/UploadRecord.h"
-#include "discovery/DiscoveryPacketError.h"
-#include "link/ConnectionFailure.h"
-#include "link/UploadError.h"
-#include "transfer/CncFilename.h"
+#include "values/CncFilename.h"
+#include "values/ConnectionFailure.h"
+#include "values/DiscoveryPacketError.h"
+#include "values/UploadError.h"
+#include "values/UploadRecord.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "core/AppPersistence.h"
-#include "core/FileUploading.h"
-#include "core/FolderWatching.h"
-#include "core/JobFile.h"
-#include "core/JobFilePreparing.h"
-#include "core/MachineConnecting.h"
-#include "core/MachineDiscovering.h"
-#include "core/TaskHandle.h"
-#include "core/UploadBatch.h"
-#include "core/UploadNotice.h"
-#include "core/WatchedFileQueue.h"
-#include "discovery/Machine.h"
-#include "transfer/TransferProgress.h"
+#include "rules/UploadBatch.h"
+#include "rules/WatchedFileQueue.h"
+#include "values/FileUploading.h"
+#include "values/FolderWatching.h"
+#include "values/JobFile.h"
+#include "values/JobFilePreparing.h"
+#include "values/Machine.h"
+#include "values/MachineConnecting.h"
+#include "values/MachineDiscovering.h"
+#include "values/TaskHandle.h"
+#include "values/TransferProgress.h"
+#include "values/UploadNotice.h"
 
 #include <QDateTime>
 #include <QList>

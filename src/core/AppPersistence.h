@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/JobFile.h"
 #include "core/PreferencesStore.h"
-#include "core/UploadRecord.h"
-#include "discovery/Machine.h"
+#include "values/JobFile.h"
+#include "values/Machine.h"
+#include "values/UploadRecord.h"
 
 #include <QJsonValue>
 #include <QList>

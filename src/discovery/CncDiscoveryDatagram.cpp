@@ -3,7 +3,7 @@
 #include "base/DecimalText.h"
 #include "base/IPv4Address.h"
 #include "base/StrictUtf8.h"
-#include "discovery/DiscoveryPacketError.h"
+#include "values/DiscoveryPacketError.h"
 
 #include <QStringList>
 

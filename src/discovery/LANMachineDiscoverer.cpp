@@ -1,9 +1,9 @@
 #include "discovery/LANMachineDiscoverer.h"
 
 #include "discovery/CncDiscoveryDatagram.h"
-#include "discovery/DiscoveryPacketError.h"
 #include "link/DeadlineRace.h"
 #include "link/StrandTask.h"
+#include "values/DiscoveryPacketError.h"
 
 #include <asio/experimental/deferred.hpp>
 #include <asio/ip/udp.hpp>

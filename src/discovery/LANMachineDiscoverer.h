@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MachineDiscovering.h"
+#include "values/MachineDiscovering.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/address_v4.hpp>

@@ -3,7 +3,7 @@
 #include "link/CncConnection.h"
 
 #include "link/DeadlineRace.h"
-#include "link/UploadError.h"
+#include "values/UploadError.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>

@@ -1,9 +1,9 @@
 #include "link/NetworkMachineConnector.h"
 
-#include "link/BadURLError.h"
 #include "link/DeadlineRace.h"
 #include "link/StrandTask.h"
-#include "link/UploadError.h"
+#include "values/BadURLError.h"
+#include "values/UploadError.h"
 
 #include <asio/experimental/deferred.hpp>
 #include <asio/ip/address.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MachineConnecting.h"
+#include "values/MachineConnecting.h"
 
 #include <asio/io_context.hpp>
 

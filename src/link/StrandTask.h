@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/TaskHandle.h"
 #include "link/CallbackGate.h"
+#include "values/TaskHandle.h"
 
 #include <asio/awaitable.hpp>
 #include <asio/cancellation_signal.hpp>

@@ -4,14 +4,14 @@
 #include "base/FileSystemError.h"
 #include "base/StrictUtf8.h"
 #include "link/CncConnection.h"
-#include "link/ConnectionFailure.h"
 #include "link/StrandTask.h"
-#include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
 #include "transfer/ChunkReadAhead.h"
 #include "transfer/CncCapability.h"
-#include "transfer/CncFilename.h"
 #include "transfer/CncUploadSession.h"
+#include "values/CncFilename.h"
+#include "values/ConnectionFailure.h"
+#include "values/UploadError.h"
 
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/Logger.h"
-#include "core/FileUploading.h"
 #include "transfer/JobFileWorkers.h"
 #include "transfer/UploadTimings.h"
+#include "values/FileUploading.h"
 
 #include <asio/io_context.hpp>
 
@@ -41,8 +41,8 @@ namespace quorvel {
 // no longer a regular file or changed during the upload (the machine is sent fileCancel once it
 // knows of the file), ConnectionFailure when the machine refused, could not be reached or did not
 // accept the connection within connectTimeout, CncPacketError (a truncated chunk request) or
-// std::system_error from the transport once connected; describeError() gives its text. Log lines go to `logger` (not null) with the
-// category "upload".
+// std::system_error from the transport once connected; describeError() gives its text. Log lines go to `logger` (not
+// null) with the category "upload".
 //
 // Two ways to stop:
 // - cancel() is the user's cancel, the one way in for the window and the terminal alike: whatever

@@ -1,7 +1,7 @@
 #include "transfer/CncUploadSession.h"
 
-#include "link/UploadError.h"
 #include "protocol/ByteReaders.h"
+#include "values/UploadError.h"
 
 #include <QtEndian>
 

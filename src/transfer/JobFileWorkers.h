@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/JobFilePreparing.h"
 #include "transfer/PreparedJobFile.h"
+#include "values/JobFilePreparing.h"
 
 #include <asio/thread_pool.hpp>
 

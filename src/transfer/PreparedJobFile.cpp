@@ -2,7 +2,7 @@
 
 #include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
-#include "core/JobFileError.h"
+#include "values/JobFileError.h"
 
 #include <QCryptographicHash>
 #include <QFile>

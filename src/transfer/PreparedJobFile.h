@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/JobFile.h"
 #include "transfer/PreparationListener.h"
+#include "values/JobFile.h"
 
 #include <QByteArray>
 #include <QString>

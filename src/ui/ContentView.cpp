@@ -4,12 +4,12 @@
 #include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
 #include "core/AppModel.h"
-#include "core/JobFile.h"
 #include "ui/DetailColumn.h"
 #include "ui/FileCard.h"
 #include "ui/MachineSidebar.h"
 #include "ui/UploadConfirmationView.h"
 #include "ui/UploadLock.h"
+#include "values/JobFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,6 @@
 
 #include "base/InertText.h"
 #include "core/AppModel.h"
-#include "transfer/CncFilename.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
@@ -10,6 +9,7 @@
 #include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
 #include "ui/UploadLock.h"
+#include "values/CncFilename.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/JobFile.h"
 #include "ui/CardBox.h"
+#include "values/JobFile.h"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/ConnectionStatus.h"
+#include "values/ConnectionStatus.h"
 
 #include <QColor>
 #include <QCoreApplication>

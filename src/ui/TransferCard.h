@@ -1,7 +1,7 @@
 #pragma once
 
-#include "transfer/TransferProgress.h"
 #include "ui/CardBox.h"
+#include "values/TransferProgress.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "ui/UploadNoticeSender.h"
 
 #include "core/AppModel.h"
-#include "core/UploadNotifying.h"
+#include "values/UploadNotifying.h"
 
 #include <QWidget>
 

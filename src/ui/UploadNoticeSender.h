@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UploadNotice.h"
+#include "values/UploadNotice.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "update/FeedTransfer.h"
 
-#include "update/UpdateFeed.h"
+#include "values/UpdateFeed.h"
 
 #include <QByteArrayView>
 

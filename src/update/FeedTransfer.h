@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/UpdateCheckTimings.h"
+#include "values/UpdateCheckTimings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "update/AppVersion.h"
 #include "update/FeedTransfer.h"
-#include "update/UpdateCheckTimings.h"
-#include "update/UpdateFeed.h"
+#include "values/AppVersion.h"
+#include "values/UpdateCheckTimings.h"
+#include "values/UpdateFeed.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "base/QuorvelError.h"
 
-#include "link/UploadError.h"
+#include "values/UploadError.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/QtPrinters.h"
 #include "support/TemporaryStore.h"
 
-#include "link/UploadError.h"
+#include "values/UploadError.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
-#include "discovery/DiscoveryPacketError.h"
-#include "link/ConnectionFailure.h"
-#include "link/UploadError.h"
+#include "values/ConnectionFailure.h"
+#include "values/DiscoveryPacketError.h"
+#include "values/UploadError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "base/IPv4Address.h"
 #include "discovery/CncDiscoveryDatagram.h"
-#include "discovery/DiscoveryPacketError.h"
 #include "support/QtPrinters.h"
+#include "values/DiscoveryPacketError.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "base/Caught.h"
 #include "base/QuorvelError.h"
 #include "link/NetworkThread.h"
-#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
 #include "support/FakeMachine.h"
 #include "support/QtPrinters.h"
+#include "values/UploadError.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>

@@ -1,9 +1,9 @@
 #include "base/Caught.h"
 #include "link/CncConnection.h"
 #include "link/NetworkThread.h"
-#include "link/UploadError.h"
 #include "support/FakeMachine.h"
 #include "support/QtPrinters.h"
+#include "values/UploadError.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>

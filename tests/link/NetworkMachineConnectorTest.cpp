@@ -1,12 +1,12 @@
 #include "link/NetworkMachineConnector.h"
 #include "base/Caught.h"
 
-#include "link/BadURLError.h"
-#include "link/UploadError.h"
 #include "support/CallbackLog.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
 #include "support/UnresponsiveListener.h"
+#include "values/BadURLError.h"
+#include "values/UploadError.h"
 
 #include <asio/ip/tcp.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/Machine.h"
+#include "values/Machine.h"
 
 #include <chrono>
 #include <condition_variable>

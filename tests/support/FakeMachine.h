@@ -1,8 +1,8 @@
 #pragma once
 
-#include "discovery/Machine.h"
 #include "protocol/CncFrameParser.h"
 #include "protocol/CncPacket.h"
+#include "values/Machine.h"
 
 #include <QByteArray>
 

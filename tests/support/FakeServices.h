@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/EngineServices.h"
-#include "core/FileUploading.h"
-#include "core/FolderWatching.h"
-#include "core/MachineConnecting.h"
-#include "core/MachineDiscovering.h"
+#include "values/FileUploading.h"
+#include "values/FolderWatching.h"
+#include "values/MachineConnecting.h"
+#include "values/MachineDiscovering.h"
 
 #include <chrono>
 #include <exception>

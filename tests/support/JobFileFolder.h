@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JobFile.h"
+#include "values/JobFile.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,9 +2,9 @@
 
 #include "app/EngineServices.h"
 #include "core/AppModel.h"
-#include "core/JobFile.h"
 #include "core/PreferencesStore.h"
 #include "support/FakeServices.h"
+#include "values/JobFile.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,12 +1,9 @@
 #include "transfer/CncFileUploader.h"
 #include "base/Caught.h"
 #include "base/FileSystemError.h"
-#include "core/JobFileError.h"
 #include "discovery/LANMachineDiscoverer.h"
-#include "link/ConnectionFailure.h"
 #include "link/NetworkMachineConnector.h"
 #include "link/NetworkThread.h"
-#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
 #include "support/FakeMachine.h"
 #include "support/HeldPort.h"
@@ -14,6 +11,9 @@
 #include "support/QtPrinters.h"
 #include "support/StalledJobFileWorkers.h"
 #include "transfer/PreparationListener.h"
+#include "values/ConnectionFailure.h"
+#include "values/JobFileError.h"
+#include "values/UploadError.h"
 
 #include <asio/ip/udp.hpp>
 

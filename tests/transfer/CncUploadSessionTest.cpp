@@ -1,9 +1,9 @@
 #include "transfer/CncUploadSession.h"
-#include "link/UploadError.h"
 #include "protocol/CncPacketError.h"
 #include "support/QtPrinters.h"
 #include "transfer/CncCapability.h"
-#include "transfer/CncFilename.h"
+#include "values/CncFilename.h"
+#include "values/UploadError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,6 @@
 // card and settings, and the desktop notice at an upload's end, over fake services.
 #include "base/InertText.h"
 #include "core/AppPersistence.h"
-#include "core/UploadNotifying.h"
-#include "core/UploadRecord.h"
-#include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/ContentView.h"
@@ -14,6 +11,9 @@
 #include "ui/UploadConfirmationView.h"
 #include "ui/UploadNoticeSender.h"
 #include "ui/WatchedFolderCard.h"
+#include "values/UploadError.h"
+#include "values/UploadNotifying.h"
+#include "values/UploadRecord.h"
 
 #include <QCheckBox>
 #include <QDateTime>

@@ -1,6 +1,5 @@
 // The detail column's cards over a model with fake services.
 #include "base/InertText.h"
-#include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/ContentView.h"
@@ -8,6 +7,7 @@
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
 #include "ui/StatusPresentation.h"
+#include "values/UploadError.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -2,11 +2,8 @@
 // at, in five looks: the light palette, a dark palette, an 11 pt font, German (its longer texts
 // included), and (run with QT_SCALE_FACTOR=1.25, see tests/CMakeLists.txt) a scale of 1.25. Each picture must come out,
 // and no label or button may cut its text: a text that does not fit must be shortened with "…" instead.
-#include "app/UserLanguage.h"
+#include "app/QuorvelApp.h"
 #include "core/AppPersistence.h"
-#include "core/UploadNotifying.h"
-#include "core/UploadRecord.h"
-#include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/AboutView.h"
@@ -16,10 +13,13 @@
 #include "ui/MainWindow.h"
 #include "ui/MakerInspiration.h"
 #include "ui/ManualEntryForm.h"
-#include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
 #include "ui/TransferCard.h"
+#include "ui/UserLanguage.h"
 #include "update/UpdateChecker.h"
+#include "values/UploadError.h"
+#include "values/UploadNotifying.h"
+#include "values/UploadRecord.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

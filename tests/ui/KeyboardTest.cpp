@@ -1,5 +1,6 @@
 // The windows by keyboard alone: visible focus, Return and Escape, shortcuts, access keys and
 // names for buttons that show only an icon.
+#include "app/QuorvelApp.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/AboutView.h"
@@ -7,7 +8,6 @@
 #include "ui/MachineSidebar.h"
 #include "ui/MainWindow.h"
 #include "ui/ManualEntryForm.h"
-#include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
 #include "update/UpdateChecker.h"
 

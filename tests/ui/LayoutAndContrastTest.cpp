@@ -1,7 +1,6 @@
 // Layouts that follow their content (larger fonts, long names, wide windows) and colours that
 // read at least 4.5:1 against what lies behind them, in a light and a dark palette.
 #include "core/AppPersistence.h"
-#include "core/UploadRecord.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/ContentView.h"
@@ -11,6 +10,7 @@
 #include "ui/StatusBadge.h"
 #include "ui/StatusPresentation.h"
 #include "ui/UploadConfirmationView.h"
+#include "values/UploadRecord.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -1,6 +1,7 @@
 // The application shell over fake machine services and an update feed served on loopback: menu
 // commands, the launch check, the update alert, and the About and Settings windows.
 #include "QuorvelConfig.h"
+#include "app/QuorvelApp.h"
 #include "core/PreferencesStore.h"
 #include "support/HeldPort.h"
 #include "support/QtPrinters.h"
@@ -9,7 +10,6 @@
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/MakerInspiration.h"
-#include "ui/QuorvelApp.h"
 #include "ui/SettingsView.h"
 #include "update/UpdateChecker.h"
 

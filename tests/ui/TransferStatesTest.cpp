@@ -1,7 +1,6 @@
 // What the transfer card and the controls around it show from the start of an upload to its end,
 // and the texts that tell the user what went wrong with which file or machine.
 #include "base/InertText.h"
-#include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/ContentView.h"
@@ -9,6 +8,7 @@
 #include "ui/Palette.h"
 #include "ui/TransferCard.h"
 #include "ui/UploadLock.h"
+#include "values/UploadError.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,11 +1,11 @@
 // The confirmation sheet over a model with fake services, opened as the main window opens it.
 #include "base/InertText.h"
 #include "core/AppPersistence.h"
-#include "core/UploadRecord.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/ContentView.h"
 #include "ui/UploadConfirmationView.h"
+#include "values/UploadRecord.h"
 
 #include <QCheckBox>
 #include <QDateTime>

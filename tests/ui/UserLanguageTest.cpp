@@ -1,14 +1,14 @@
 // The windows in the user's language: the German catalogue built into the program, English where
 // the user's languages have no catalogue, and (run under LANG=de_DE.UTF-8, see tests/CMakeLists.txt)
 // the language of the environment.
-#include "app/UserLanguage.h"
+#include "ui/UserLanguage.h"
+#include "app/QuorvelApp.h"
 #include "base/InertText.h"
-#include "link/UploadError.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/MainWindow.h"
-#include "ui/QuorvelApp.h"
 #include "update/UpdateChecker.h"
+#include "values/UploadError.h"
 
 #include <QAbstractButton>
 #include <QFile>

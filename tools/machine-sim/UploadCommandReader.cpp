@@ -1,6 +1,6 @@
 #include "UploadCommandReader.h"
 
-#include "transfer/CncFilename.h"
+#include "values/CncFilename.h"
 
 #include <array>
 

@@ -1,0 +1,10 @@
+#include "values/BadURLError.h"
+
+namespace quorvel {
+
+QString BadURLError::description() const
+{
+    return QStringLiteral("unsupported URL");
+}
+
+} // namespace quorvel

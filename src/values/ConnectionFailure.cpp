@@ -1,0 +1,10 @@
+#include "values/ConnectionFailure.h"
+
+namespace quorvel {
+
+QString ConnectionFailure::description() const
+{
+    return describeError(cause_);
+}
+
+} // namespace quorvel
