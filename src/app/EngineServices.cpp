@@ -1,6 +1,6 @@
 #include "app/EngineServices.h"
 
-#include "app/EngineNetwork.h"
+#include "app/EngineBridge.h"
 #include "app/FolderWatchService.h"
 #include "app/UIThreadService.h"
 #include "discovery/LANMachineDiscoverer.h"
@@ -9,15 +9,54 @@
 
 namespace quorvel {
 
+namespace {
+
+class BridgedDiscoverer final : public MachineDiscovering {
+public:
+    BridgedDiscoverer(std::shared_ptr<EngineBridge> bridge, quint16 port)
+        : bridge_(std::move(bridge)), discoverer_(bridge_->network().context(), port)
+    { }
+
+    [[nodiscard]] TaskHandlePtr discover(std::chrono::milliseconds duration,
+        std::function<void(const Machine&)> onMachine, std::function<void(std::exception_ptr)> onEnd) override
+    {
+        return bridge_->run(
+            [&](const EngineBridge::Relay& relay) {
+                return discoverer_.discover(duration, relay(std::move(onMachine)));
+            },
+            std::move(onEnd));
+    }
+
+private:
+    std::shared_ptr<EngineBridge> bridge_;
+    LANMachineDiscoverer discoverer_;
+};
+
+class BridgedConnector final : public MachineConnecting {
+public:
+    explicit BridgedConnector(std::shared_ptr<EngineBridge> bridge) : bridge_(std::move(bridge)) { }
+
+    [[nodiscard]] TaskHandlePtr checkConnection(
+        const Machine& machine, std::function<void(std::exception_ptr)> onEnd) override
+    {
+        return bridge_->run([&](const EngineBridge::Relay&) { return connector_.check(machine); }, std::move(onEnd));
+    }
+
+private:
+    std::shared_ptr<EngineBridge> bridge_;
+    NetworkMachineConnector connector_;
+};
+
+} // namespace
+
 EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 discoveryPort)
 {
-    auto network = std::make_shared<EngineNetwork>();
-    asio::io_context& context = network->context();
+    auto bridge = std::make_shared<EngineBridge>();
+    // The network threads live as long as the bridge.
+    std::shared_ptr<EngineNetwork> network(bridge, &bridge->network());
     EngineServices services;
-    services.discoverer = std::make_unique<UIThreadService<MachineDiscovering>>(
-        std::make_unique<LANMachineDiscoverer>(context, discoveryPort), network);
-    services.connector = std::make_unique<UIThreadService<MachineConnecting>>(
-        std::make_unique<NetworkMachineConnector>(context), network);
+    services.discoverer = std::make_unique<BridgedDiscoverer>(bridge, discoveryPort);
+    services.connector = std::make_unique<BridgedConnector>(bridge);
     services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
         return std::make_shared<UIThreadService<FileUploading>>(
             std::make_shared<CncFileUploader>(network->nextContext(), network->files(), logger), network);

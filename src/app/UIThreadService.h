@@ -5,8 +5,6 @@
 #include "app/UIThreadTaskHandle.h"
 #include "values/FileUploading.h"
 #include "values/JobFilePreparing.h"
-#include "values/MachineConnecting.h"
-#include "values/MachineDiscovering.h"
 
 #include <memory>
 #include <utility>
@@ -48,36 +46,6 @@ private:
 // A service whose callbacks arrive on the UI thread, over one of the same interface that calls
 // back on the engine's network thread. Each specialization only forwards its operations.
 template <typename Interface> class UIThreadService;
-
-template <>
-class UIThreadService<MachineDiscovering> final : public MachineDiscovering,
-                                                  private UIThreadServiceCore<MachineDiscovering> {
-public:
-    using UIThreadServiceCore::UIThreadServiceCore;
-
-    [[nodiscard]] TaskHandlePtr discover(std::chrono::milliseconds duration,
-        std::function<void(const Machine&)> onMachine, std::function<void(std::exception_ptr)> onEnd) override
-    {
-        return deliver([duration](MachineDiscovering& inner, auto onValue,
-                           auto onDone) { return inner.discover(duration, std::move(onValue), std::move(onDone)); },
-            std::move(onMachine), std::move(onEnd));
-    }
-};
-
-template <>
-class UIThreadService<MachineConnecting> final : public MachineConnecting,
-                                                 private UIThreadServiceCore<MachineConnecting> {
-public:
-    using UIThreadServiceCore::UIThreadServiceCore;
-
-    [[nodiscard]] TaskHandlePtr checkConnection(
-        const Machine& machine, std::function<void(std::exception_ptr)> onEnd) override
-    {
-        return deliver([&machine](MachineConnecting& inner,
-                           auto onDone) { return inner.checkConnection(machine, std::move(onDone)); },
-            std::move(onEnd));
-    }
-};
 
 template <>
 class UIThreadService<FileUploading> final : public FileUploading, private UIThreadServiceCore<FileUploading> {

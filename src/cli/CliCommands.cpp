@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
@@ -417,22 +418,21 @@ int runDiscover(const DiscoverArguments& arguments)
     // One flush per burst of machines rather than one per machine: the flush is queued behind the
     // burst, which the discoverer reports in one go.
     bool flushQueued = false;
-    TaskHandlePtr task = discoverer.discover(
-        arguments.duration,
-        [json, &flushQueued, &context](const Machine& machine) {
-            writeLine(stdout,
-                json ? QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact))
-                     : discoveredMachineLine(machine));
-            if (!std::exchange(flushQueued, true)) {
-                asio::post(context, [&flushQueued] {
-                    flushQueued = false;
-                    std::fflush(stdout);
-                });
-            }
-        },
+    asio::co_spawn(context,
+        discoverer.discover(arguments.duration,
+            [json, &flushQueued, &context](const Machine& machine) {
+                writeLine(stdout,
+                    json ? QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact))
+                         : discoveredMachineLine(machine));
+                if (!std::exchange(flushQueued, true)) {
+                    asio::post(context, [&flushQueued] {
+                        flushQueued = false;
+                        std::fflush(stdout);
+                    });
+                }
+            }),
         [&error](std::exception_ptr end) { error = std::move(end); });
     context.run();
-    task.reset();
     std::fflush(stdout);
     if (error) {
         tell(stderr, describeError(error));
@@ -444,12 +444,11 @@ int runDiscover(const DiscoverArguments& arguments)
 int runCheck(const CheckArguments& arguments, const CliTimings& timings)
 {
     asio::io_context context;
-    NetworkMachineConnector connector(context, timings.check);
+    const NetworkMachineConnector connector(timings.check);
     std::exception_ptr error;
-    TaskHandlePtr task
-        = connector.checkConnection(arguments.machine, [&error](std::exception_ptr end) { error = std::move(end); });
+    asio::co_spawn(
+        context, connector.check(arguments.machine), [&error](std::exception_ptr end) { error = std::move(end); });
     context.run();
-    task.reset();
     if (error) {
         const std::optional<UploadError> uploadError = caught<UploadError>(error);
         // The connector's time-out is the upload's error; for a check it names the machine.

@@ -1,14 +1,14 @@
 #include "discovery/LANMachineDiscoverer.h"
 
+#include "base/QuorvelError.h"
 #include "discovery/CncDiscoveryDatagram.h"
 #include "link/DeadlineRace.h"
-#include "link/StrandTask.h"
 #include "values/DiscoveryPacketError.h"
 
 #include <asio/experimental/deferred.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
 
 #include <QByteArray>
 #include <QSet>
@@ -80,14 +80,14 @@ std::optional<std::size_t> receiveNow(asio::ip::udp::socket& socket, QByteArray&
     return size;
 }
 
-// One run on the task's strand: listens until the duration has passed and reports each machine
+// One run: listens until the duration has passed and reports each machine
 // id once. It waits only when the socket has nothing more to give, so that a burst of
 // announcements leaves the kernel's buffer as fast as it comes in. The socket closes as the run
 // ends.
-asio::awaitable<void> listen(std::shared_ptr<StrandTask> task, asio::ip::udp::socket socket,
-    std::chrono::milliseconds duration, std::function<void(const Machine&)> onMachine)
+asio::awaitable<void> listen(
+    asio::ip::udp::socket socket, std::chrono::milliseconds duration, std::function<void(const Machine&)> onMachine)
 {
-    asio::steady_timer end(task->strand(), duration);
+    asio::steady_timer end(co_await asio::this_coro::executor, duration);
     QByteArray buffer(datagramCapacity, '\0');
     QSet<QString> reported;
     for (;;) {
@@ -102,7 +102,7 @@ asio::awaitable<void> listen(std::shared_ptr<StrandTask> task, asio::ip::udp::so
             const std::optional<Machine> machine = announced(QByteArrayView(buffer.constData(), qsizetype(*size)));
             if (machine && !reported.contains(machine->id())) {
                 reported.insert(machine->id());
-                task->deliver([&] { onMachine(*machine); });
+                onMachine(*machine);
             }
         }
         // After a full batch the socket is still readable and the wait ends at once, unless the
@@ -113,8 +113,7 @@ asio::awaitable<void> listen(std::shared_ptr<StrandTask> task, asio::ip::udp::so
             co_return;
         }
         if (error == asio::error::operation_aborted) {
-            // Cancelled: the handle has closed the gate already.
-            co_return;
+            throw CancellationError{};
         }
         if (error) {
             throw std::system_error(error);
@@ -134,17 +133,16 @@ LANMachineDiscoverer::LANMachineDiscoverer(asio::io_context& context, quint16 po
     : context_(context), port_(port), bindAddress_(bindAddress)
 { }
 
-TaskHandlePtr LANMachineDiscoverer::discover(std::chrono::milliseconds duration,
-    std::function<void(const Machine&)> onMachine, std::function<void(std::exception_ptr)> onEnd)
+asio::awaitable<void> LANMachineDiscoverer::discover(
+    std::chrono::milliseconds duration, std::function<void(const Machine&)> onMachine) const
 {
-    auto task = std::make_shared<StrandTask>(asio::make_strand(context_));
-    // Bound at once, on the caller's thread, so that announcements sent after discover() returned
-    // are received; the run itself starts on the strand.
-    asio::ip::udp::socket socket(task->strand());
+    // Bound now, on the caller's thread, so that announcements sent once discover() has returned
+    // are received; the run listens once it is awaited.
+    asio::ip::udp::socket socket(context_);
     if (const std::error_code error = bind(socket, {bindAddress_, port_})) {
-        return StrandTask::spawn(task, failure(error), std::move(onEnd));
+        return failure(error);
     }
-    return StrandTask::spawn(task, listen(task, std::move(socket), duration, std::move(onMachine)), std::move(onEnd));
+    return listen(std::move(socket), duration, std::move(onMachine));
 }
 
 } // namespace quorvel

@@ -1,7 +1,7 @@
 #include "link/NetworkMachineConnector.h"
 
+#include "base/QuorvelError.h"
 #include "link/DeadlineRace.h"
-#include "link/StrandTask.h"
 #include "values/BadURLError.h"
 #include "values/UploadError.h"
 
@@ -9,17 +9,15 @@
 #include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
 
-#include <memory>
 #include <system_error>
 
 namespace quorvel {
 
 namespace {
 
-// One check: its own socket and timer on the task's strand; the socket closes as the check ends.
-asio::awaitable<void> check(StrandTask::Strand strand, Machine machine, std::chrono::milliseconds timeout)
+asio::awaitable<void> checkWithin(Machine machine, std::chrono::milliseconds timeout)
 {
     if (machine.port == 0) {
         throw BadURLError{};
@@ -29,8 +27,10 @@ asio::awaitable<void> check(StrandTask::Strand strand, Machine machine, std::chr
     if (addressError) {
         throw std::system_error(addressError);
     }
-    asio::ip::tcp::socket socket(strand);
-    asio::steady_timer deadline(strand, timeout);
+    const auto executor = co_await asio::this_coro::executor;
+    // Closed as the check ends.
+    asio::ip::tcp::socket socket(executor);
+    asio::steady_timer deadline(executor, timeout);
     const auto [order, error, timerError] = co_await raceWithDeadline(
         socket.async_connect({address, machine.port}, asio::experimental::deferred), deadline);
     if (!error) {
@@ -48,15 +48,10 @@ asio::awaitable<void> check(StrandTask::Strand strand, Machine machine, std::chr
 
 } // namespace
 
-NetworkMachineConnector::NetworkMachineConnector(asio::io_context& context, std::chrono::milliseconds timeout)
-    : context_(context), timeout_(timeout)
-{ }
-
-TaskHandlePtr NetworkMachineConnector::checkConnection(
-    const Machine& machine, std::function<void(std::exception_ptr)> onEnd)
+asio::awaitable<void> NetworkMachineConnector::check(Machine machine) const
 {
-    auto task = std::make_shared<StrandTask>(asio::make_strand(context_));
-    return StrandTask::spawn(task, check(task->strand(), machine, timeout_), std::move(onEnd));
+    // The run keeps nothing of the connector, which may go before it ends.
+    return checkWithin(std::move(machine), timeout_);
 }
 
 } // namespace quorvel

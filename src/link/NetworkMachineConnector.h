@@ -1,8 +1,8 @@
 #pragma once
 
-#include "values/MachineConnecting.h"
+#include "values/Machine.h"
 
-#include <asio/io_context.hpp>
+#include <asio/awaitable.hpp>
 
 #include <chrono>
 
@@ -11,23 +11,21 @@ namespace quorvel {
 // Answers whether a machine accepts a TCP connection on its port right now: opens a connection
 // and closes it as soon as the outcome is known; no bytes are exchanged.
 //
-// onEnd runs once on the io_context's thread: nullptr when the connection was established, the
-// transport's std::system_error when it failed, UploadError::timedOut() when it was not
-// established within the time-out, BadURLError for port 0 (no connection is made). Once the
-// handle is cancelled or destroyed, onEnd is not called any more (a call already under way on
-// the network thread finishes) and the connection is closed promptly. Every check has its own
-// socket, strand and timer; checks share nothing. Handles must not outlive the io_context.
-class NetworkMachineConnector final : public MachineConnecting {
+// check() runs on the awaiting coroutine's executor and completes once the connection was
+// established. It throws the transport's std::system_error when the connection failed,
+// UploadError::timedOut() when it was not established within the time-out, BadURLError for port
+// 0 (no connection is made) and CancellationError when the awaiting task was cancelled (the
+// connection is closed at once). Every check has its own socket and timer; checks share nothing,
+// nor do they need the connector once begun.
+class NetworkMachineConnector final {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{3000};
 
-    explicit NetworkMachineConnector(asio::io_context& context, std::chrono::milliseconds timeout = defaultTimeout);
+    explicit NetworkMachineConnector(std::chrono::milliseconds timeout = defaultTimeout) : timeout_(timeout) { }
 
-    [[nodiscard]] TaskHandlePtr checkConnection(
-        const Machine& machine, std::function<void(std::exception_ptr)> onEnd) override;
+    [[nodiscard]] asio::awaitable<void> check(Machine machine) const;
 
 private:
-    asio::io_context& context_;
     std::chrono::milliseconds timeout_;
 };
 

@@ -60,62 +60,6 @@ protected:
     std::shared_ptr<RecordingLifetime> network_ = std::make_shared<RecordingLifetime>();
 };
 
-TEST_F(UIThreadAdapterTest, DiscoveryCallbacksArriveInOrderOnTheUIThread)
-{
-    UIThreadService<MachineDiscovering> discoverer(std::make_unique<FakeDiscoverer>(log_), network_);
-    QList<Machine> received;
-    bool ended = false;
-    bool allOnUIThread = true;
-    const TaskHandlePtr handle = discoverer.discover(
-        std::chrono::milliseconds(3000),
-        [&](const Machine& m) {
-            allOnUIThread = allOnUIThread && onUIThread();
-            received.append(m);
-        },
-        [&](const std::exception_ptr& error) {
-            allOnUIThread = allOnUIThread && onUIThread();
-            ended = !error && received.size() == 3;
-        });
-    ASSERT_EQ(log_->discoveries.size(), 1U);
-    EXPECT_EQ(log_->discoveries[0]->duration, std::chrono::milliseconds(3000));
-
-    const DiscoveryRun& run = *log_->discoveries[0];
-    onOtherThread([&] {
-        for (int i = 1; i <= 3; ++i) {
-            run.onMachine(machine(i));
-        }
-        run.onEnd(nullptr);
-    });
-    EXPECT_TRUE(received.isEmpty()); // queued, not called on the network thread
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
-    EXPECT_EQ(received, (QList<Machine>{machine(1), machine(2), machine(3)}));
-    EXPECT_TRUE(allOnUIThread);
-}
-
-TEST_F(UIThreadAdapterTest, NothingArrivesAfterCancelOrDestruction)
-{
-    UIThreadService<MachineConnecting> connector(std::make_unique<FakeConnector>(log_), network_);
-    int calls = 0;
-    TaskHandlePtr cancelled = connector.checkConnection(machine(1), [&](const std::exception_ptr&) { ++calls; });
-    TaskHandlePtr destroyed = connector.checkConnection(machine(2), [&](const std::exception_ptr&) { ++calls; });
-    TaskHandlePtr running = connector.checkConnection(machine(3), [&](const std::exception_ptr&) { ++calls; });
-
-    // Ends already under way on the network thread when the UI thread cancels.
-    onOtherThread([&] {
-        for (const auto& check : log_->checks) {
-            check->onEnd(std::make_exception_ptr(UploadError::timedOut()));
-        }
-    });
-    cancelled->cancel();
-    destroyed.reset();
-    EXPECT_TRUE(log_->checks[0]->cancelled);
-    EXPECT_TRUE(log_->checks[1]->cancelled);
-
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
-    QTest::qWait(20);
-    EXPECT_EQ(calls, 1);
-}
-
 TEST_F(UIThreadAdapterTest, HandleKeepsTheNetworkThreadUntilItIsGone)
 {
     const std::weak_ptr<RecordingLifetime> network = network_;
@@ -167,19 +111,6 @@ TEST_F(UIThreadAdapterTest, UploadProgressAndEndArriveOnTheUIThreadAndCancelReac
 
 namespace quorvel {
 namespace {
-
-TEST(EngineNetwork, OperationTokenLivesAsLongAsTheEngineKeepsTheCallbacks)
-{
-    auto log = std::make_shared<testing::ServiceLog>();
-    auto network = std::make_shared<RecordingLifetime>();
-    UIThreadService<MachineConnecting> connector(std::make_unique<testing::FakeConnector>(log), network);
-    TaskHandlePtr handle = connector.checkConnection(machine(1), [](const std::exception_ptr&) {});
-    handle.reset();
-    ASSERT_EQ(network->tokens.size(), 1U);
-    EXPECT_FALSE(network->tokens[0].expired());
-    log->checks[0]->onEnd = nullptr;
-    EXPECT_TRUE(network->tokens[0].expired());
-}
 
 TEST(EngineNetwork, GoingAwayLetsRunningOperationsEndFirst)
 {

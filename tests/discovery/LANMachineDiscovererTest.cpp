@@ -1,7 +1,9 @@
 #include "discovery/LANMachineDiscoverer.h"
 #include "base/Caught.h"
+#include "base/QuorvelError.h"
 
 #include "support/CallbackLog.h"
+#include "support/EngineTask.h"
 #include "support/HeldPort.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
@@ -14,7 +16,6 @@
 #include <QByteArray>
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -24,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
+using testing::EngineTask;
 using testing::HeldUdpPort;
 using testing::IoThread;
 using testing::udpSocketsBoundTo;
@@ -100,7 +102,8 @@ TEST(LANMachineDiscoverer, ReportsEachAnnouncedMachineOncePerRunThenEndsAndFrees
     LANMachineDiscoverer discoverer(network.context(), port.number);
     Announcer announcer(port.number);
 
-    const auto handle = discoverer.discover(shortRun, log.onMachine(), log.onEnd());
+    const auto handle
+        = EngineTask::start(network.context(), discoverer.discover(shortRun, log.onMachine()), log.onEnd());
     announcer.send("Mill 1,192.168.1.20,2222,0\n");
     announcer.send("Renamed,192.168.1.20,2222,1"); // same id: dropped
     announcer.send("Mill 1,192.168.1.20,2223,0");  // another port is another machine
@@ -135,12 +138,14 @@ TEST(LANMachineDiscoverer, EveryRunStartsAfreshAndARunWithoutAnnouncementsEndsNo
     Announcer announcer(port.number);
 
     for (auto* log : {&first, &second}) {
-        const auto handle = discoverer.discover(shortRun, log->onMachine(), log->onEnd());
+        const auto handle
+            = EngineTask::start(network.context(), discoverer.discover(shortRun, log->onMachine()), log->onEnd());
         announcer.send("Mill 1,192.168.1.20,2222,0");
         ASSERT_TRUE(log->waitForEnds(1));
         EXPECT_EQ(log->machines().size(), 1U);
     }
-    const auto handle = discoverer.discover(shortRun, quiet.onMachine(), quiet.onEnd());
+    const auto handle
+        = EngineTask::start(network.context(), discoverer.discover(shortRun, quiet.onMachine()), quiet.onEnd());
     ASSERT_TRUE(quiet.waitForEnds(1));
     EXPECT_EQ(quiet.ends().front(), nullptr);
     EXPECT_TRUE(quiet.machines().empty());
@@ -164,7 +169,8 @@ TEST(LANMachineDiscoverer, SharesThePortOnlyWithListenersThatAllowIt)
         IoThread network;
         LANMachineDiscoverer discoverer(network.context(), port);
 
-        const auto handle = discoverer.discover(otherAllowsReuse ? shortRun : longRun, log.onMachine(), log.onEnd());
+        const auto handle = EngineTask::start(network.context(),
+            discoverer.discover(otherAllowsReuse ? shortRun : longRun, log.onMachine()), log.onEnd());
 
         ASSERT_TRUE(log.waitForEnds(1));
         const auto error = caught<std::system_error>(log.ends().front());
@@ -192,7 +198,8 @@ TEST(LANMachineDiscoverer, AnotherListenerOnThePortTakesNoAnnouncementAwayFromTh
     IoThread network;
     LANMachineDiscoverer discoverer(network.context(), port.number);
 
-    const auto handle = discoverer.discover(longRun, log.onMachine(), log.onEnd());
+    const auto handle
+        = EngineTask::start(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
     constexpr int senders = 16;
     for (int sender = 0; sender < senders; ++sender) {
         Announcer(port.number).send(QStringLiteral("Mill %1,192.168.1.%1,2222,0").arg(sender + 1).toUtf8());
@@ -214,7 +221,8 @@ TEST(LANMachineDiscoverer, ListsEveryMachineOfABurstOfAThousandAnnouncements)
     LANMachineDiscoverer discoverer(network.context(), port.number);
     Announcer announcer(port.number);
 
-    const auto handle = discoverer.discover(longRun, log.onMachine(), log.onEnd());
+    const auto handle
+        = EngineTask::start(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
     constexpr int machines = 1000;
     for (int index = 0; index < machines; ++index) {
         announcer.send(
@@ -225,41 +233,31 @@ TEST(LANMachineDiscoverer, ListsEveryMachineOfABurstOfAThousandAnnouncements)
     EXPECT_EQ(log.machines().back(), machine("Mill 999", "10.1.3.249", 2222, ConnectionStatus::discovered));
 }
 
-TEST(LANMachineDiscoverer, ConsumerThatStopsGetsNoMoreCallbacksAndTheSocketClosesAtOnce)
+TEST(LANMachineDiscoverer, ACancelledRunEndsAtOnceClosesItsSocketAndReportsNoMore)
 {
-    for (const bool stopInsideCallback : {true, false}) {
-        SCOPED_TRACE(stopInsideCallback ? "cancelled by the first machine's callback" : "handle destroyed");
+    for (const bool dropHandle : {false, true}) {
+        SCOPED_TRACE(dropHandle ? "handle destroyed" : "handle cancelled");
         CallbackLog log;
         IoThread network;
         const RunPort port;
         LANMachineDiscoverer discoverer(network.context(), port.number);
         Announcer announcer(port.number);
-        std::mutex handleMutex;
-        TaskHandlePtr handle;
 
-        auto onMachine = [&, record = log.onMachine()](const Machine& found) {
-            record(found);
-            if (stopInsideCallback) {
-                const std::scoped_lock guard(handleMutex);
-                handle->cancel();
-            }
-        };
-        {
-            const std::scoped_lock guard(handleMutex);
-            handle = discoverer.discover(longRun, onMachine, log.onEnd());
-        }
+        auto handle = EngineTask::start(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
         announcer.send("Mill 1,192.168.1.20,2222,0");
-        if (!stopInsideCallback) {
-            ASSERT_TRUE(log.waitForMachines(1));
-            const std::scoped_lock guard(handleMutex);
+        ASSERT_TRUE(log.waitForMachines(1));
+        if (dropHandle) {
             handle.reset();
+        } else {
+            handle->cancel();
         }
+        ASSERT_TRUE(log.waitForEnds(1));
         announcer.send("Mill 2,192.168.1.21,2222,0");
 
-        // Nothing pending any more: socket closed and duration timer withdrawn.
+        // Nothing pending any more, well before the run's duration: socket closed, timer withdrawn.
         EXPECT_TRUE(network.drains());
         EXPECT_EQ(log.machines().size(), 1U);
-        EXPECT_TRUE(log.ends().empty());
+        EXPECT_TRUE(isCancellation(log.ends().front()));
     }
 }
 

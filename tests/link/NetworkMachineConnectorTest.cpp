@@ -1,7 +1,9 @@
 #include "link/NetworkMachineConnector.h"
 #include "base/Caught.h"
+#include "base/QuorvelError.h"
 
 #include "support/CallbackLog.h"
+#include "support/EngineTask.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
 #include "support/UnresponsiveListener.h"
@@ -24,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
+using testing::EngineTask;
 using testing::IoThread;
 
 // Long enough that a test that waited for it would fail its own wait first.
@@ -71,9 +74,10 @@ TEST(NetworkMachineConnector, SucceedsOnceEstablishedOnTheNetworkThreadAndCloses
     CallbackLog log;
     AcceptingListener machine;
     IoThread network;
-    NetworkMachineConnector connector(network.context(), neverTimesOut);
+    NetworkMachineConnector connector(neverTimesOut);
 
-    const auto handle = connector.checkConnection(machineAt(machine.endpoint()), log.onEnd());
+    const auto handle
+        = EngineTask::start(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
 
     ASSERT_TRUE(log.waitForEnds(1));
     EXPECT_EQ(log.ends().front(), nullptr);
@@ -105,9 +109,9 @@ TEST(NetworkMachineConnector, FailsAtOnceWithTheTransportErrorOrTheRefusedPort)
         SCOPED_TRACE(machine.id().toStdString());
         CallbackLog log;
         IoThread network;
-        NetworkMachineConnector connector(network.context(), neverTimesOut);
+        NetworkMachineConnector connector(neverTimesOut);
 
-        const auto handle = connector.checkConnection(machine, log.onEnd());
+        const auto handle = EngineTask::start(network.context(), connector.check(machine), log.onEnd());
 
         ASSERT_TRUE(log.waitForEnds(1));
         const auto error = log.ends().front();
@@ -131,9 +135,10 @@ TEST(NetworkMachineConnector, TimesOutWhenTheConnectionIsNeitherEstablishedNorRe
     CallbackLog log;
     testing::UnresponsiveListener machine;
     IoThread network;
-    NetworkMachineConnector connector(network.context(), 300ms);
+    NetworkMachineConnector connector(300ms);
 
-    const auto handle = connector.checkConnection(machineAt(machine.endpoint()), log.onEnd());
+    const auto handle
+        = EngineTask::start(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
 
     ASSERT_TRUE(log.waitForEnds(1));
     EXPECT_TRUE(isTimedOut(log.ends().front()));
@@ -141,16 +146,16 @@ TEST(NetworkMachineConnector, TimesOutWhenTheConnectionIsNeitherEstablishedNorRe
     EXPECT_EQ(log.ends().size(), 1U);
 }
 
-TEST(NetworkMachineConnector, CancelledOrDroppedCheckNeverCallsBackAndClosesItsConnection)
+TEST(NetworkMachineConnector, CancelledOrDroppedCheckEndsAtOnceAsCancelledAndClosesItsConnection)
 {
     for (const bool dropHandle : {false, true}) {
         SCOPED_TRACE(dropHandle ? "handle destroyed" : "handle cancelled");
         CallbackLog log;
         testing::UnresponsiveListener machine;
         IoThread network;
-        NetworkMachineConnector connector(network.context(), neverTimesOut);
+        NetworkMachineConnector connector(neverTimesOut);
 
-        auto handle = connector.checkConnection(machineAt(machine.endpoint()), log.onEnd());
+        auto handle = EngineTask::start(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
         std::this_thread::sleep_for(10ms); // let the connection attempt start
         if (dropHandle) {
             handle.reset();
@@ -160,7 +165,8 @@ TEST(NetworkMachineConnector, CancelledOrDroppedCheckNeverCallsBackAndClosesItsC
 
         // Nothing pending any more: connection closed, timer withdrawn, well before the time-out.
         EXPECT_TRUE(network.drains());
-        EXPECT_TRUE(log.ends().empty());
+        ASSERT_EQ(log.ends().size(), 1U);
+        EXPECT_TRUE(isCancellation(log.ends().front()));
     }
 }
 
@@ -168,12 +174,12 @@ TEST(NetworkMachineConnector, ConnectionReadyJustAsTheTimerFiresGivesExactlyOneO
 {
     AcceptingListener machine;
     asio::io_context context;
-    NetworkMachineConnector connector(context, 0ms);
+    const NetworkMachineConnector connector(0ms);
     std::vector<CallbackLog> logs(20);
     std::vector<TaskHandlePtr> handles;
     handles.reserve(logs.size());
     for (auto& log : logs) {
-        handles.push_back(connector.checkConnection(machineAt(machine.endpoint()), log.onEnd()));
+        handles.push_back(EngineTask::start(context, connector.check(machineAt(machine.endpoint())), log.onEnd()));
     }
     {
         // The connection's strand and the timer run on different threads and really race.
@@ -194,16 +200,18 @@ TEST(NetworkMachineConnector, TwoChecksOfOneMachineEndIndependently)
 {
     AcceptingListener machine;
     asio::io_context context;
-    NetworkMachineConnector connector(context, neverTimesOut);
+    const NetworkMachineConnector connector(neverTimesOut);
     CallbackLog first;
     CallbackLog second;
 
-    auto firstHandle = connector.checkConnection(machineAt(machine.endpoint()), first.onEnd());
-    const auto secondHandle = connector.checkConnection(machineAt(machine.endpoint()), second.onEnd());
+    auto firstHandle = EngineTask::start(context, connector.check(machineAt(machine.endpoint())), first.onEnd());
+    const auto secondHandle
+        = EngineTask::start(context, connector.check(machineAt(machine.endpoint())), second.onEnd());
     firstHandle->cancel();
     context.run();
 
-    EXPECT_TRUE(first.ends().empty());
+    ASSERT_EQ(first.ends().size(), 1U);
+    EXPECT_TRUE(isCancellation(first.ends().front()));
     ASSERT_EQ(second.ends().size(), 1U);
     EXPECT_EQ(second.ends().front(), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "link/NetworkMachineConnector.h"
 #include "link/NetworkThread.h"
 #include "protocol/CncPacketError.h"
+#include "support/EngineTask.h"
 #include "support/FakeMachine.h"
 #include "support/HeldPort.h"
 #include "support/JobFileFolder.h"
@@ -780,8 +781,8 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     const quint16 discoveryPort = held.port();
     LANMachineDiscoverer discoverer(network.context(), discoveryPort, asio::ip::address_v4::loopback());
     std::promise<Machine> discovered;
-    TaskHandlePtr discovery = discoverer.discover(
-        5s, [&](const Machine& machine) { discovered.set_value(machine); }, [](std::exception_ptr) {});
+    const auto discovery = testing::EngineTask::start(
+        network.context(), discoverer.discover(5s, [&](const Machine& machine) { discovered.set_value(machine); }));
     std::this_thread::sleep_for(20ms);
     asio::io_context context;
     asio::ip::udp::socket announcer(context, asio::ip::udp::v4());
@@ -794,10 +795,10 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     EXPECT_EQ(machineFound.get().name, "Mill 1");
 
     FakeMachine listening;
-    NetworkMachineConnector connector(network.context());
+    const NetworkMachineConnector connector;
     std::promise<std::exception_ptr> checked;
-    TaskHandlePtr check
-        = connector.checkConnection(listening.machine(), [&](std::exception_ptr error) { checked.set_value(error); });
+    const auto check = testing::EngineTask::start(network.context(), connector.check(listening.machine()),
+        [&](std::exception_ptr error) { checked.set_value(error); });
     auto checkEnd = checked.get_future();
     ASSERT_EQ(checkEnd.wait_for(3s), std::future_status::ready);
     EXPECT_EQ(checkEnd.get(), nullptr);

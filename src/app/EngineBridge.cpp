@@ -1,0 +1,83 @@
+#include "app/EngineBridge.h"
+
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+
+namespace quorvel {
+
+struct EngineBridge::Operation {
+    explicit Operation(asio::strand<asio::io_context::executor_type> strand, std::shared_ptr<void> drainToken)
+        : strand(std::move(strand)), drainToken(std::move(drainToken))
+    { }
+
+    asio::strand<asio::io_context::executor_type> strand;
+    // Strand only.
+    asio::cancellation_signal signal;
+    // UI thread only.
+    bool detached = false;
+    // Held until the work has ended, so that the threads are not stopped under it.
+    std::shared_ptr<void> drainToken;
+};
+
+class EngineBridge::Handle final : public TaskHandle {
+public:
+    explicit Handle(std::shared_ptr<Operation> operation) : operation_(std::move(operation)) { }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() override
+    {
+        operation_->detached = true;
+        cancel();
+    }
+
+    void cancel() override
+    {
+        asio::post(operation_->strand, [operation = operation_] {
+// Qt's keyword `emit` would swallow the signal's member of that name.
+#pragma push_macro("emit")
+#undef emit
+            operation->signal.emit(asio::cancellation_type::terminal);
+#pragma pop_macro("emit")
+        });
+    }
+
+private:
+    std::shared_ptr<Operation> operation_;
+};
+
+EngineBridge::EngineBridge(std::unique_ptr<EngineNetwork> network) : network_(std::move(network)) { }
+
+EngineBridge::~EngineBridge()
+{
+    // The threads stop here, before the receiver goes.
+    network_.reset();
+}
+
+TaskHandlePtr EngineBridge::run(const MakeWork& makeWork, std::function<void(std::exception_ptr)> onEnd)
+{
+    auto operation
+        = std::make_shared<Operation>(asio::make_strand(network_->nextContext()), network_->operationToken());
+    asio::awaitable<void> work = makeWork(Relay(receiver_, operation));
+    asio::co_spawn(operation->strand, std::move(work),
+        asio::bind_cancellation_slot(operation->signal.slot(),
+            [receiver = &receiver_, operation, onEnd = std::move(onEnd)](std::exception_ptr error) mutable {
+                deliver(*receiver, operation, [onEnd = std::move(onEnd), error] { onEnd(error); });
+                operation->drainToken.reset();
+            }));
+    return std::make_unique<Handle>(std::move(operation));
+}
+
+void EngineBridge::deliver(QObject& receiver, const std::shared_ptr<Operation>& operation, std::function<void()> call)
+{
+    QMetaObject::invokeMethod(
+        &receiver,
+        [operation, call = std::move(call)] {
+            if (!operation->detached) {
+                call();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace quorvel
