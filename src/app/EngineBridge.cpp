@@ -20,6 +20,11 @@ struct EngineBridge::Operation {
     std::shared_ptr<void> drainToken;
 };
 
+const EngineBridge::Relay::Strand& EngineBridge::Relay::executor() const
+{
+    return operation_->strand;
+}
+
 class EngineBridge::Handle final : public TaskHandle {
 public:
     explicit Handle(std::shared_ptr<Operation> operation) : operation_(std::move(operation)) { }

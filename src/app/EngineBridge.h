@@ -36,6 +36,11 @@ public:
     // thread, runs the function on the UI thread unless the operation was detached by then.
     class Relay {
     public:
+        using Strand = asio::strand<asio::io_context::executor_type>;
+
+        // Where the work runs.
+        [[nodiscard]] const Strand& executor() const;
+
         template <typename... Args>
         [[nodiscard]] std::function<void(Args...)> operator()(std::function<void(Args...)> f) const
         {

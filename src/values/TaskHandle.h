@@ -4,8 +4,10 @@
 
 namespace quorvel {
 
-// A running service operation. cancel() stops it; after cancel() or destruction none of its
-// callbacks runs any more. Destroying the handle cancels the operation.
+// A running service operation, the one handle of every kind of operation. cancel() asks it to
+// stop: it ends at its next wait and its end is still reported (a cancelled upload's as
+// UploadError::cancelled()). Destroying the handle detaches: the operation is stopped the same way
+// and none of its callbacks runs any more.
 class TaskHandle {
 public:
     TaskHandle() = default;
