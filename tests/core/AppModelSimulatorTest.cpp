@@ -23,9 +23,7 @@ protected:
     std::unique_ptr<AppModel> makeModel()
     {
         // Port 0: discovery runs of these tests hear no announcements meant for others.
-        EngineServices services = EngineServices::make(logger_, 0);
-        return std::make_unique<AppModel>(std::move(services.discoverer), std::move(services.connector),
-            std::move(services.makeUploader), std::make_unique<AppPersistence>(*store_));
+        return std::make_unique<AppModel>(EngineServices::make(logger_, 0), std::make_unique<AppPersistence>(*store_));
     }
 
     JobFile job(const QString& name, const QByteArray& content)
