@@ -23,44 +23,12 @@
 </context>
 <context>
     <name>quorvel::AppModel</name>
-    <message>
-        <source>Discovery failed: %1</source>
-        <translation>Suche nach Maschinen fehlgeschlagen: %1</translation>
-    </message>
-    <message>
-        <source>Manual machine</source>
-        <translation>Manuell eingetragene Maschine</translation>
-    </message>
     <message numerus="yes">
         <source>%1 did not answer within %n seconds.</source>
         <translation>
             <numerusform>%1 hat nicht innerhalb von %n Sekunde geantwortet.</numerusform>
             <numerusform>%1 hat nicht innerhalb von %n Sekunden geantwortet.</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Connection check failed: %1</source>
-        <translation>Verbindungsprüfung fehlgeschlagen: %1</translation>
-    </message>
-    <message>
-        <source>Could not read “%1”: %2</source>
-        <translation>„%1“ konnte nicht gelesen werden: %2</translation>
-    </message>
-    <message>
-        <source>“%1” did not arrive: %2</source>
-        <translation>„%1“ ist nicht angekommen: %2</translation>
-    </message>
-    <message>
-        <source>None of the %1 files arrived.</source>
-        <translation>Keine der %1 Dateien ist angekommen.</translation>
-    </message>
-    <message>
-        <source>Arrived (%1 of %2): %3.</source>
-        <translation>Angekommen (%1 von %2): %3.</translation>
-    </message>
-    <message>
-        <source>%1 is empty.</source>
-        <translation>%1 ist leer.</translation>
     </message>
 </context>
 <context>
@@ -87,10 +55,6 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -156,6 +120,21 @@
     <message>
         <source>%1 in all, sent one after another</source>
         <translation>%1 insgesamt, nacheinander gesendet</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::MachineDirectory</name>
+    <message>
+        <source>Discovery failed: %1</source>
+        <translation>Suche nach Maschinen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Manual machine</source>
+        <translation>Manuell eingetragene Maschine</translation>
+    </message>
+    <message>
+        <source>Connection check failed: %1</source>
+        <translation>Verbindungsprüfung fehlgeschlagen: %1</translation>
     </message>
 </context>
 <context>
@@ -566,6 +545,33 @@
     <message>
         <source>An upload is running. Wait for it to end or cancel it first.</source>
         <translation>Es wird gerade hochgeladen. Warten Sie, bis das Hochladen endet, oder brechen Sie es zuerst ab.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::UploadTexts</name>
+    <message>
+        <source>Could not read “%1”: %2</source>
+        <translation>„%1“ konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is empty.</source>
+        <translation>%1 ist leer.</translation>
+    </message>
+    <message>
+        <source>“%1” did not arrive: %2</source>
+        <translation>„%1“ ist nicht angekommen: %2</translation>
+    </message>
+    <message>
+        <source>None of the %1 files arrived.</source>
+        <translation>Keine der %1 Dateien ist angekommen.</translation>
+    </message>
+    <message>
+        <source>Arrived (%1 of %2): %3.</source>
+        <translation>Angekommen (%1 von %2): %3.</translation>
     </message>
 </context>
 <context>

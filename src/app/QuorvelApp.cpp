@@ -23,14 +23,7 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
 QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore> store, Options options)
     : store_(std::move(store))
 {
-    model_ = std::make_unique<AppModel>(std::move(services.discoverer), std::move(services.connector),
-        std::move(services.makeUploader), std::make_unique<AppPersistence>(*store_));
-    if (services.folderWatching) {
-        model_->setFolderWatching(std::move(services.folderWatching));
-    }
-    if (services.preparer) {
-        model_->setPreparer(std::move(services.preparer));
-    }
+    model_ = std::make_unique<AppModel>(std::move(services), std::make_unique<AppPersistence>(*store_));
     updateChecker_ = std::make_unique<UpdateChecker>(
         QString::fromUtf8(config::version), *store_, options.feedLocation, options.updateCheckTimings);
 

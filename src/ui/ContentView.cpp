@@ -1,14 +1,10 @@
 #include "ui/ContentView.h"
 
-#include "base/Caught.h"
-#include "base/FileSystemError.h"
-#include "base/QuorvelError.h"
 #include "core/AppModel.h"
 #include "ui/DetailColumn.h"
 #include "ui/FileCard.h"
 #include "ui/MachineSidebar.h"
 #include "ui/UploadConfirmationView.h"
-#include "ui/UploadLock.h"
 #include "values/JobFile.h"
 
 #include <QAbstractButton>
@@ -97,60 +93,12 @@ void ContentView::openFilePanel()
 
 void ContentView::openJobFile(const QUrl& location)
 {
-    if (model_.isUploading()) {
-        model_.setErrorMessage(uploadLockText());
-        return;
-    }
-    try {
-        model_.chooseFile(JobFile::fromLocation(location));
-    } catch (...) {
-        model_.setErrorMessage(jobFileErrorText(location, std::current_exception()));
-    }
+    model_.openFiles({location});
 }
 
 void ContentView::openJobFiles(const QList<QUrl>& locations)
 {
-    if (locations.size() <= 1) {
-        if (!locations.isEmpty()) {
-            openJobFile(locations.front());
-        }
-        return;
-    }
-    if (model_.isUploading()) {
-        model_.setErrorMessage(QString::fromLatin1(uploadLockToolTip));
-        return;
-    }
-    QList<JobFile> files;
-    QStringList refused;
-    for (const QUrl& location : locations) {
-        try {
-            const JobFile file = JobFile::fromLocation(location);
-            // The same file given twice goes once.
-            if (std::none_of(files.cbegin(), files.cend(), [&](const JobFile& f) { return f.id() == file.id(); })) {
-                files.append(file);
-            }
-        } catch (...) {
-            // Among several, each text names its file.
-            const QString text = jobFileErrorText(location, std::current_exception());
-            const QString name = location.fileName(QUrl::FullyDecoded);
-            refused << (text.contains(name) ? text : tr("%1: %2").arg(name, text));
-        }
-    }
-    if (!files.isEmpty()) {
-        model_.chooseFiles(files);
-    }
-    if (!refused.isEmpty()) {
-        model_.setErrorMessage(refused.join(QLatin1Char('\n')));
-    }
-}
-
-QString ContentView::jobFileErrorText(const QUrl& location, const std::exception_ptr& error)
-{
-    // The system's own text ("No such file or directory") does not say which file it means.
-    if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
-        return AppModel::fileErrorText(location.fileName(QUrl::FullyDecoded), fileError->description());
-    }
-    return describeError(error);
+    model_.openFiles(locations);
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -171,9 +119,6 @@ void ContentView::dragEnterEvent(QDragEnterEvent* event)
 
 void ContentView::dropEvent(QDropEvent* event)
 {
-    if (model_.isUploading()) {
-        return;
-    }
     if (const QList<QUrl> locations = droppedFiles(event->mimeData()); !locations.isEmpty()) {
         event->acceptProposedAction();
         openJobFiles(locations);

@@ -33,13 +33,11 @@ public:
     [[nodiscard]] static QList<QUrl> runOpenFilePanel(QWidget* parent);
     void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
 
-    // Shows the open-file panel and hands a valid choice to the model.
+    // Shows the open-file panel and hands the choice to the model, which validates it.
     void openFilePanel();
-    // Validates a location as a job file: chosen in the model, or its error (naming the file) in
-    // the alert. Refused while an upload runs.
+    // AppModel::openFiles of the one location, or of the locations together (to be sent one
+    // after another).
     void openJobFile(const QUrl& location);
-    // One location is openJobFile. Several go to the model together (to be sent one after
-    // another); those that are no job file are named in the alert.
     void openJobFiles(const QList<QUrl>& locations);
 
     [[nodiscard]] MachineSidebar& sidebar() { return *sidebar_; }
@@ -54,7 +52,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    [[nodiscard]] static QString jobFileErrorText(const QUrl& location, const std::exception_ptr& error);
     void syncErrorAlert();
     void syncConfirmationSheet();
 

@@ -2,7 +2,6 @@
 
 #include "core/AppModel.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace quorvel {
@@ -29,7 +28,7 @@ void apply(const AppModel& model, QWidget& widget)
 
 QString uploadLockText()
 {
-    return QCoreApplication::translate("quorvel::UploadLock", uploadLockToolTip);
+    return UploadTexts::uploadLock();
 }
 
 void lockDuringUpload(AppModel& model, QWidget& widget)

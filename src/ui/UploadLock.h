@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UploadTexts.h"
+
 #include <QString>
 
 class QWidget;
@@ -10,8 +12,7 @@ class AppModel;
 
 // While an upload runs, the controls that would change its machine or file are disabled, and
 // their tool tip says why; afterwards they return to what they were.
-inline constexpr const char* uploadLockToolTip
-    = QT_TRANSLATE_NOOP("quorvel::UploadLock", "An upload is running. Wait for it to end or cancel it first.");
+inline constexpr const char* uploadLockToolTip = UploadTexts::uploadLockSource;
 // uploadLockToolTip in the user's language.
 [[nodiscard]] QString uploadLockText();
 

@@ -32,9 +32,8 @@ TEST(WatchedFolderServiceTest, NewJobFilesOfTheFolderGoToTheSelectedMachineAndOl
     const auto store = storeFile.open();
     testing::FakeServices services;
     EngineServices fakes = services.make();
-    AppModel model(std::move(fakes.discoverer), std::move(fakes.connector), std::move(fakes.makeUploader),
-        std::make_unique<AppPersistence>(*store));
-    model.setFolderWatching(std::make_unique<FolderWatchService>(FolderWatchTimings{200ms, 500ms}));
+    fakes.folderWatching = std::make_unique<FolderWatchService>(FolderWatchTimings{200ms, 500ms});
+    AppModel model(std::move(fakes), std::make_unique<AppPersistence>(*store));
     model.selectMachine(Machine{
         QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"), 2222, ConnectionStatus::discovered});
 

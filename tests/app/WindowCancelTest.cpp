@@ -107,15 +107,13 @@ TEST(WindowCancel, EndsTheUploadInEveryPhaseLongBeforeItsWait)
         testing::FakeServices services;
         EngineServices fakes = services.make();
         // The desktop program's uploader, as EngineServices makes it.
-        AppModel model(
-            std::move(fakes.discoverer), std::move(fakes.connector),
-            [&]() -> std::shared_ptr<FileUploading> {
-                return std::make_shared<UIThreadService<FileUploading>>(
-                    std::make_shared<CncFileUploader>(
-                        network->nextContext(), files, std::make_shared<CapturingLogger>(), timings),
-                    network);
-            },
-            std::make_unique<AppPersistence>(*store));
+        fakes.makeUploader = [&]() -> std::shared_ptr<FileUploading> {
+            return std::make_shared<UIThreadService<FileUploading>>(
+                std::make_shared<CncFileUploader>(
+                    network->nextContext(), files, std::make_shared<CapturingLogger>(), timings),
+                network);
+        };
+        AppModel model(std::move(fakes), std::make_unique<AppPersistence>(*store));
         model.selectMachine(machine.machine());
         model.chooseFile(file);
         QElapsedTimer sinceStart;

@@ -24,11 +24,8 @@ class AppModelBatchTest : public ::testing::Test {
 protected:
     std::unique_ptr<AppModel> makeModel()
     {
-        EngineServices fakes = services_.make();
-        auto model = std::make_unique<AppModel>(std::move(fakes.discoverer), std::move(fakes.connector),
-            std::move(fakes.makeUploader), std::make_unique<AppPersistence>(*store_), [this] { return now_; });
-        model->setFolderWatching(std::move(fakes.folderWatching));
-        return model;
+        return std::make_unique<AppModel>(
+            services_.make(), std::make_unique<AppPersistence>(*store_), [this] { return now_; });
     }
 
     JobFile job(const QString& name, const QByteArray& content = "G0 X0\n") const

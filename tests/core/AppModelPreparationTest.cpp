@@ -52,10 +52,8 @@ protected:
     std::unique_ptr<AppModel> makeModel()
     {
         EngineServices fakes = services_.make();
-        auto model = std::make_unique<AppModel>(std::move(fakes.discoverer), std::move(fakes.connector),
-            std::move(fakes.makeUploader), std::make_unique<AppPersistence>(*store_));
-        model->setPreparer(std::make_unique<FakePreparer>(preparations_));
-        return model;
+        fakes.preparer = std::make_unique<FakePreparer>(preparations_);
+        return std::make_unique<AppModel>(std::move(fakes), std::make_unique<AppPersistence>(*store_));
     }
 
     JobFile job(const QString& name)

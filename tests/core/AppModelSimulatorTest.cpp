@@ -23,9 +23,7 @@ protected:
     std::unique_ptr<AppModel> makeModel()
     {
         // Port 0: discovery runs of these tests hear no announcements meant for others.
-        EngineServices services = EngineServices::make(logger_, 0);
-        return std::make_unique<AppModel>(std::move(services.discoverer), std::move(services.connector),
-            std::move(services.makeUploader), std::make_unique<AppPersistence>(*store_));
+        return std::make_unique<AppModel>(EngineServices::make(logger_, 0), std::make_unique<AppPersistence>(*store_));
     }
 
     JobFile job(const QString& name, const QByteArray& content)
@@ -97,6 +95,20 @@ TEST_F(AppModelSimulatorTest, ChecksUploadsAndRecordsThroughTheRealServices)
     EXPECT_EQ(records->first().filePath, file.id());
     EXPECT_EQ(records->first().fileSize, content.size());
     EXPECT_LE(qAbs(records->first().uploadedAt.secsTo(QDateTime::currentDateTimeUtc())), 60);
+}
+
+TEST_F(AppModelSimulatorTest, OpenedFilesAreReadOnAFileWorkerAndChosenOnTheUIThread)
+{
+    auto model = makeModel();
+    const JobFile a = job(QStringLiteral("a.nc"), gcode(10));
+    const JobFile b = job(QStringLiteral("b.nc"), gcode(20));
+    model->openFiles({a.url, QUrl::fromLocalFile(jobs_.filePath(QStringLiteral("gone.nc"))), b.url});
+    // The answer comes through the event loop, never inside the call.
+    EXPECT_TRUE(model->selectedFiles().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->selectedFiles().isEmpty(); }, 10000));
+    EXPECT_EQ(model->selectedFiles(), (QList<JobFile>{a, b}));
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_TRUE(model->errorMessage()->startsWith(QStringLiteral("Could not read \u201C\u2068gone.nc\u2069\u201D: ")));
 }
 
 TEST_F(AppModelSimulatorTest, SeveralFilesArriveOneAfterAnotherAndAFailureStopsTheRest)

@@ -53,9 +53,8 @@ class AppModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<AppModel> makeModel()
     {
-        EngineServices fakes = services_.make();
-        return std::make_unique<AppModel>(std::move(fakes.discoverer), std::move(fakes.connector),
-            std::move(fakes.makeUploader), std::make_unique<AppPersistence>(*store_), [this] { return now_; });
+        return std::make_unique<AppModel>(
+            services_.make(), std::make_unique<AppPersistence>(*store_), [this] { return now_; });
     }
 
     // A real file in the jobs folder.

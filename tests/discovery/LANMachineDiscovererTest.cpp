@@ -257,7 +257,7 @@ TEST(LANMachineDiscoverer, ACancelledRunEndsAtOnceClosesItsSocketAndReportsNoMor
         // Nothing pending any more, well before the run's duration: socket closed, timer withdrawn.
         EXPECT_TRUE(network.drains());
         EXPECT_EQ(log.machines().size(), 1U);
-        EXPECT_TRUE(isCancellation(log.ends().front()));
+        EXPECT_TRUE(testing::endedByCancellation(log.ends().front()));
     }
 }
 

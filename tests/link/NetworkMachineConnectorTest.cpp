@@ -166,7 +166,7 @@ TEST(NetworkMachineConnector, CancelledOrDroppedCheckEndsAtOnceAsCancelledAndClo
         // Nothing pending any more: connection closed, timer withdrawn, well before the time-out.
         EXPECT_TRUE(network.drains());
         ASSERT_EQ(log.ends().size(), 1U);
-        EXPECT_TRUE(isCancellation(log.ends().front()));
+        EXPECT_TRUE(testing::endedByCancellation(log.ends().front()));
     }
 }
 
@@ -211,7 +211,7 @@ TEST(NetworkMachineConnector, TwoChecksOfOneMachineEndIndependently)
     context.run();
 
     ASSERT_EQ(first.ends().size(), 1U);
-    EXPECT_TRUE(isCancellation(first.ends().front()));
+    EXPECT_TRUE(testing::endedByCancellation(first.ends().front()));
     ASSERT_EQ(second.ends().size(), 1U);
     EXPECT_EQ(second.ends().front(), nullptr);
 }

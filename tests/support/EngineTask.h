@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/Caught.h"
+#include "base/QuorvelError.h"
 #include "values/TaskHandle.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/error.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
@@ -15,8 +18,20 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 namespace quorvel::testing {
+
+// How a cancelled engine operation ends: with the engine's CancellationError, or with asio's
+// operation_aborted when the cancel met it between two of its waits.
+[[nodiscard]] inline bool endedByCancellation(const std::exception_ptr& error)
+{
+    if (isCancellation(error)) {
+        return true;
+    }
+    const auto systemError = caught<std::system_error>(error);
+    return systemError && systemError->code() == asio::error::operation_aborted;
+}
 
 // An engine awaitable run as the programs run one: co_spawned on a strand of its own, cancelled
 // through the cancellation slot bound to it. onEnd gets the end once, on the strand, whether the

@@ -24,6 +24,7 @@ EngineServices FakeServices::make() const
         return std::make_shared<FakeUploader>(log);
     };
     services.folderWatching = std::make_unique<FakeFolderWatching>(log);
+    services.fileOpener = std::make_unique<FakeFileOpener>(log);
     return services;
 }
 

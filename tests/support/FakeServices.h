@@ -3,6 +3,7 @@
 #include "app/EngineServices.h"
 #include "values/FileUploading.h"
 #include "values/FolderWatching.h"
+#include "values/JobFileOpening.h"
 #include "values/MachineConnecting.h"
 #include "values/MachineDiscovering.h"
 
@@ -98,13 +99,31 @@ struct FolderWatch : FakeOperation {
     }
 };
 
+struct FileOpening : FakeOperation {
+    QList<QUrl> locations;
+    std::function<void(QList<OpenedLocation>)> onOpened;
+
+    // Reads the files now, as the worker would.
+    void finish()
+    {
+        ended = true;
+        if (!cancelled) {
+            onOpened(openLocations(locations));
+        }
+    }
+};
+
 // Everything the fakes were asked to do, shared by the test and the fakes that the model owns.
 struct ServiceLog {
     std::vector<std::shared_ptr<DiscoveryRun>> discoveries;
     std::vector<std::shared_ptr<ConnectionCheck>> checks;
     std::vector<std::shared_ptr<FakeUpload>> uploads;
     std::vector<std::shared_ptr<FolderWatch>> folderWatches;
+    std::vector<std::shared_ptr<FileOpening>> openings;
     int uploadersMade = 0;
+    // Files given to the model are read at once, inside the call; while held, when the test
+    // finishes their opening.
+    bool holdOpenings = false;
 
     // Ends every check so far that is neither ended nor cancelled.
     void endPendingChecks(const std::exception_ptr& error = nullptr);
@@ -180,6 +199,26 @@ public:
         watch->onReady = std::move(onReady);
         log_->folderWatches.push_back(watch);
         return std::make_unique<FakeHandle>(watch);
+    }
+
+private:
+    std::shared_ptr<ServiceLog> log_;
+};
+
+class FakeFileOpener final : public JobFileOpening {
+public:
+    explicit FakeFileOpener(std::shared_ptr<ServiceLog> log) : log_(std::move(log)) { }
+    TaskHandlePtr open(const QList<QUrl>& locations, std::function<void(QList<OpenedLocation>)> onOpened) override
+    {
+        auto opening = std::make_shared<FileOpening>();
+        opening->locations = locations;
+        opening->onOpened = std::move(onOpened);
+        log_->openings.push_back(opening);
+        auto handle = std::make_unique<FakeHandle>(opening);
+        if (!log_->holdOpenings) {
+            opening->finish();
+        }
+        return handle;
     }
 
 private:

@@ -124,10 +124,8 @@ private:
 MachineFlood::MachineFlood()
 {
     EngineServices services = EngineServices::make(std::make_shared<CapturingLogger>(), port_.port());
-    model_ = std::make_unique<AppModel>(
-        std::make_unique<CountingDiscoverer>(std::move(services.discoverer), reachedModel_),
-        std::move(services.connector), std::move(services.makeUploader),
-        std::make_unique<AppPersistence>(workspace_.store()));
+    services.discoverer = std::make_unique<CountingDiscoverer>(std::move(services.discoverer), reachedModel_);
+    model_ = std::make_unique<AppModel>(std::move(services), std::make_unique<AppPersistence>(workspace_.store()));
     sidebar_ = std::make_unique<MachineSidebar>(*model_);
     sidebar_->resize(300, 700);
     sidebar_->show();

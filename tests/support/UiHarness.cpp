@@ -38,9 +38,7 @@ JobFile Workspace::jobFile(const QString& name, qint64 size) const
 
 ModelHarness::ModelHarness()
 {
-    EngineServices taken = services.make();
-    model = std::make_unique<AppModel>(std::move(taken.discoverer), std::move(taken.connector),
-        std::move(taken.makeUploader), std::make_unique<AppPersistence>(workspace.store()));
+    model = std::make_unique<AppModel>(services.make(), std::make_unique<AppPersistence>(workspace.store()));
 }
 
 QPalette darkPalette()

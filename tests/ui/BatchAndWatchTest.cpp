@@ -36,7 +36,6 @@ class BatchAndWatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        harness.model->setFolderWatching(std::make_unique<FakeFolderWatching>(harness.services.log));
         view = std::make_unique<ContentView>(*harness.model);
         view->resize(1000, 900);
         view->show();

@@ -24,9 +24,7 @@ TEST(MachineStatusTest, TheRememberedMachineIsCheckedWhenTheWindowOpensAndAtEach
         .setSelectedMachine(
             machine(QStringLiteral("Bench Router"), QStringLiteral("127.0.0.1"), 2222, ConnectionStatus::connected));
     FakeServices services;
-    EngineServices taken = services.make();
-    AppModel model(std::move(taken.discoverer), std::move(taken.connector), std::move(taken.makeUploader),
-        std::make_unique<AppPersistence>(workspace.store()));
+    AppModel model(services.make(), std::make_unique<AppPersistence>(workspace.store()));
     ContentView view(model);
     view.show();
 

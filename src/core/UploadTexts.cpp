@@ -1,0 +1,68 @@
+#include "core/UploadTexts.h"
+
+#include "base/Caught.h"
+#include "base/FileSystemError.h"
+#include "base/InertText.h"
+#include "base/QuorvelError.h"
+#include "values/UploadError.h"
+
+#include <QStringList>
+
+namespace quorvel {
+
+QString UploadTexts::uploadLock()
+{
+    return QCoreApplication::translate("quorvel::UploadLock", uploadLockSource);
+}
+
+QString UploadTexts::fileError(const QString& fileName, const QString& reason)
+{
+    return tr("Could not read “%1”: %2").arg(inertText(fileName), reason);
+}
+
+QString UploadTexts::locationError(const QUrl& location, const std::exception_ptr& error)
+{
+    // The system's own text ("No such file or directory") does not say which file it means.
+    if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
+        return UploadTexts::fileError(location.fileName(QUrl::FullyDecoded), fileError->description());
+    }
+    return describeError(error);
+}
+
+QString UploadTexts::locationErrorAmongSeveral(const QUrl& location, const std::exception_ptr& error)
+{
+    const QString text = locationError(location, error);
+    const QString name = location.fileName(QUrl::FullyDecoded);
+    return text.contains(name) ? text : tr("%1: %2").arg(name, text);
+}
+
+QString UploadTexts::uploadFailure(const std::exception_ptr& error, const JobFile& file)
+{
+    if (const std::optional<UploadError> uploadError = caught<UploadError>(error)) {
+        // The uploader refuses an empty file before it connects: the machine rejected nothing.
+        if (uploadError->kind() == UploadError::Kind::rejected
+            && uploadError->message() == file.fileName() + QStringLiteral(" is empty.")) {
+            return tr("%1 is empty.").arg(inertText(file.fileName()));
+        }
+    }
+    if (const std::optional<FileSystemError> fileError = caught<FileSystemError>(error)) {
+        return UploadTexts::fileError(file.fileName(), fileError->description());
+    }
+    return describeError(error);
+}
+
+QString UploadTexts::batchFailure(const UploadBatch& batch, const QString& reason)
+{
+    if (batch.isSingle()) {
+        return reason;
+    }
+    const QString failed = tr("\u201C%1\u201D did not arrive: %2").arg(batch.current().fileName(), reason);
+    const QStringList arrived = batch.arrivedNames();
+    if (arrived.isEmpty()) {
+        return failed + QLatin1Char('\n') + tr("None of the %1 files arrived.").arg(batch.count());
+    }
+    return failed + QLatin1Char('\n')
+        + tr("Arrived (%1 of %2): %3.").arg(arrived.size()).arg(batch.count()).arg(arrived.join(QStringLiteral(", ")));
+}
+
+} // namespace quorvel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "rules/UploadBatch.h"
+#include "values/JobFile.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+
+namespace quorvel {
+
+// What the window says about chosen files and uploads, in the user's language.
+class UploadTexts {
+    Q_DECLARE_TR_FUNCTIONS(quorvel::UploadTexts)
+
+public:
+    // Why the controls that would change the running upload's machine or file do nothing now.
+    static constexpr const char* uploadLockSource
+        = QT_TRANSLATE_NOOP("quorvel::UploadLock", "An upload is running. Wait for it to end or cancel it first.");
+    [[nodiscard]] static QString uploadLock();
+
+    // "Could not read “part.nc”: Permission denied", the name isolated from the words around it.
+    [[nodiscard]] static QString fileError(const QString& fileName, const QString& reason);
+    // Why the location is no job file, naming the file where the system's own text does not.
+    [[nodiscard]] static QString locationError(const QUrl& location, const std::exception_ptr& error);
+    // The same among several locations: each text names its file.
+    [[nodiscard]] static QString locationErrorAmongSeveral(const QUrl& location, const std::exception_ptr& error);
+    // Why the upload of file failed.
+    [[nodiscard]] static QString uploadFailure(const std::exception_ptr& error, const JobFile& file);
+    // The failure's reason; with several files also which one failed and which arrived.
+    [[nodiscard]] static QString batchFailure(const UploadBatch& batch, const QString& reason);
+};
+
+} // namespace quorvel
