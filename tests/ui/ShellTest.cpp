@@ -279,8 +279,9 @@ TEST(AboutViewTest, TheVersionLineWritesMissingValuesAsAnEmDash)
 TEST(AboutViewTest, TheLongestQuotationWrapsWithoutBeingCut)
 {
     AboutView about(QStringLiteral("1.4"), QStringLiteral("27"));
-    about.setQuote(MakerInspiration::quotes().at(5));
     about.show();
+    // After show, which draws a quotation of its own.
+    about.setQuote(MakerInspiration::quotes().at(5));
     settle();
     auto* quote = child<QLabel>(about, QStringLiteral("quoteLabel"));
     EXPECT_EQ(about.width(), 380);
