@@ -1,10 +1,18 @@
+// Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
+#define QT_NO_EMIT
+
 #include "cli/CommandOutput.h"
 
 #include "values/CncFilename.h"
 
 #include <QStringList>
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/use_awaitable.hpp>
+
+#include <csignal>
 
 #include <cstdlib>
 
@@ -89,7 +97,9 @@ void ReportWriter::writeNotSent(const Machine& machine, const QList<JobFile>& fi
                      : QStringLiteral("Not sent: %1").arg(list));
 }
 
-asio::awaitable<void> onInterruptions(asio::signal_set& interrupts, std::function<void()> onFirst)
+namespace {
+
+asio::awaitable<void> onSignals(asio::signal_set& interrupts, std::function<void()> onFirst)
 {
     co_await interrupts.async_wait(asio::use_awaitable);
     onFirst();
@@ -98,6 +108,20 @@ asio::awaitable<void> onInterruptions(asio::signal_set& interrupts, std::functio
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(exitInterrupted);
+}
+
+} // namespace
+
+Interruptions::Interruptions(asio::io_context& context, std::function<void()> onFirst)
+    : signals_(context, SIGINT, SIGTERM)
+{
+    asio::co_spawn(
+        context, onSignals(signals_, std::move(onFirst)), asio::bind_cancellation_slot(stop_.slot(), asio::detached));
+}
+
+void Interruptions::stop()
+{
+    stop_.emit(asio::cancellation_type::terminal);
 }
 
 } // namespace quorvel

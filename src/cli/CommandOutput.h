@@ -8,7 +8,8 @@
 #include <QList>
 #include <QString>
 
-#include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
 #include <cstdio>
@@ -39,8 +40,17 @@ struct ReportWriter {
     void writeNotSent(const Machine& machine, const QList<JobFile>& files, const QString& reason) const;
 };
 
-// SIGINT and SIGTERM of `interrupts`: the first calls onFirst, a second one ends the program at once
-// with exit status 130, without waiting for the machines. Ends on its per-operation cancellation.
-[[nodiscard]] asio::awaitable<void> onInterruptions(asio::signal_set& interrupts, std::function<void()> onFirst);
+// SIGINT and SIGTERM while a command runs: the first calls onFirst, a second one ends the
+// program at once with exit status 130, without waiting for the machines.
+class Interruptions {
+public:
+    Interruptions(asio::io_context& context, std::function<void()> onFirst);
+    // Waits no more, so that the io_context can run out of work.
+    void stop();
+
+private:
+    asio::signal_set signals_;
+    asio::cancellation_signal stop_;
+};
 
 } // namespace quorvel

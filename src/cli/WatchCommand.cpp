@@ -140,10 +140,7 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
             stop.emit(asio::cancellation_type::terminal);
         }));
 
-    asio::signal_set interrupts(context, SIGINT, SIGTERM);
-    asio::cancellation_signal endOfSignals;
-    asio::co_spawn(context, onInterruptions(interrupts, [&stop] { stop.emit(asio::cancellation_type::terminal); }),
-        asio::bind_cancellation_slot(endOfSignals.slot(), asio::detached));
+    Interruptions interruptions(context, [&stop] { stop.emit(asio::cancellation_type::terminal); });
     bool cutShort = false;
     // Either ends the other: the watch ends only when cancelled.
     using asio::experimental::deferred;
@@ -151,9 +148,9 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
         asio::co_spawn(context, loop.run(), deferred), asio::co_spawn(context, uploads.run(ready), deferred))
         .async_wait(asio::experimental::wait_for_one(),
             asio::bind_cancellation_slot(stop.slot(),
-                [&cutShort, &endOfSignals](auto, std::exception_ptr, std::exception_ptr, bool uploadCutShort) {
+                [&cutShort, &interruptions](auto, std::exception_ptr, std::exception_ptr, bool uploadCutShort) {
                     cutShort = uploadCutShort;
-                    endOfSignals.emit(asio::cancellation_type::terminal);
+                    interruptions.stop();
                 }));
     context.run();
     if (unreadable) {
