@@ -59,9 +59,6 @@ asio::awaitable<void> FolderWatchLoop::waitUntil(FolderWatchTime due)
 asio::awaitable<void> FolderWatchLoop::run()
 {
     const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
-    const QDir folder(folder_);
-    std::optional<WatchedFolderScan> scan;
-    bool readable = true;
     for (;;) {
         // The time before the listing, so that a file counts as settled no earlier than it is.
         const FolderWatchTime listedAt = clock_.now();
@@ -71,32 +68,39 @@ asio::awaitable<void> FolderWatchLoop::run()
         if (cancellation.cancelled() != asio::cancellation_type::none) {
             throw std::system_error(asio::error::operation_aborted);
         }
-        if (readable != entries.has_value()) {
-            readable = entries.has_value();
-            if (events_.readableChanged) {
-                events_.readableChanged(readable);
-            }
-        }
-        FolderWatchTime due = clock_.now() + timings_.rescanInterval;
-        if (entries && !scan) {
-            scan.emplace(*entries, timings_.settleTime);
-            if (events_.watching) {
-                events_.watching();
-            }
-        } else if (entries) {
-            for (const FolderEntry& entry : scan->update(*entries, listedAt)) {
-                if (events_.fileReady) {
-                    events_.fileReady(folder.filePath(entry.name));
-                }
-            }
-        }
-        // Only a folder that could be read: a settling file's due would have an unreadable one
-        // listed again and again.
-        if (const std::optional<FolderWatchTime> settled = entries ? scan->nextSettleTime() : std::nullopt) {
-            due = std::min(due, *settled);
-        }
-        co_await waitUntil(due);
+        co_await waitUntil(take(entries, listedAt));
     }
+}
+
+FolderWatchTime FolderWatchLoop::take(const FolderListingResult& entries, FolderWatchTime listedAt)
+{
+    if (readable_ != entries.has_value()) {
+        readable_ = entries.has_value();
+        if (events_.readableChanged) {
+            events_.readableChanged(readable_);
+        }
+    }
+    const FolderWatchTime rescan = clock_.now() + timings_.rescanInterval;
+    // A folder that cannot be read waits for the rescan: a settling file's due would have it
+    // listed again and again.
+    if (!entries) {
+        return rescan;
+    }
+    if (!scan_) {
+        scan_.emplace(*entries, timings_.settleTime);
+        if (events_.watching) {
+            events_.watching();
+        }
+    } else {
+        const QDir folder(folder_);
+        for (const FolderEntry& entry : scan_->update(*entries, listedAt)) {
+            if (events_.fileReady) {
+                events_.fileReady(folder.filePath(entry.name));
+            }
+        }
+    }
+    const std::optional<FolderWatchTime> settled = scan_->nextSettleTime();
+    return settled ? std::min(rescan, *settled) : rescan;
 }
 
 } // namespace quorvel

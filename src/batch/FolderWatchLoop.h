@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/WatchedFolderScan.h"
 #include "values/FolderEntry.h"
 #include "values/FolderWatchTimings.h"
 
@@ -72,6 +73,8 @@ public:
     [[nodiscard]] const QString& folder() const { return folder_; }
 
 private:
+    // Tells what the listing made at listedAt brought; returns when to list next.
+    FolderWatchTime take(const FolderListingResult& entries, FolderWatchTime listedAt);
     // Until `due`, or sooner when listNow() was called.
     [[nodiscard]] asio::awaitable<void> waitUntil(FolderWatchTime due);
 
@@ -83,6 +86,9 @@ private:
     // Never expires: listNow() cancels its wait.
     asio::steady_timer wake_;
     bool listingAsked_ = false;
+    // Made by the first listing that worked.
+    std::optional<WatchedFolderScan> scan_;
+    bool readable_ = true;
 };
 
 } // namespace quorvel
