@@ -17,13 +17,6 @@
 
 namespace quorvel {
 
-// Watches one folder: lists it, has rules/WatchedFolderScan decide which job files are ready and
-// hands each one on. It lists again after the rescan interval, when a settling file is due if
-// that is sooner, and at once when asked (a change notice came). The listing runs where the
-// program says (on its file pool), so that a slow network folder holds up nothing else.
-//
-//   FolderWatchLoop loop(strand, folder, timings, FolderListing{lister, onFilePool}, events);
-//   asio::co_spawn(strand, loop.run(), asio::bind_cancellation_slot(signal.slot(), onEnd));
 using FolderWatchTime = std::chrono::steady_clock::time_point;
 using FolderListingResult = std::optional<QList<FolderEntry>>;
 // Blocking: the folder's regular files, nothing when it cannot be read (FolderEntry::list).
@@ -58,6 +51,13 @@ struct FolderWatchEvents {
     std::function<void(bool readable)> readableChanged;
 };
 
+// Watches one folder: lists it, has rules/WatchedFolderScan decide which job files are ready and
+// hands each one on. It lists again after the rescan interval, when a settling file is due if
+// that is sooner, and at once when asked (a change notice came). The listing runs where the
+// program says (on its file pool), so that a slow network folder holds up nothing else.
+//
+//   FolderWatchLoop loop(strand, folder, timings, FolderListing{lister, onFilePool}, events);
+//   asio::co_spawn(strand, loop.run(), asio::bind_cancellation_slot(signal.slot(), onEnd));
 class FolderWatchLoop {
 public:
     FolderWatchLoop(asio::any_io_executor executor, const QString& folder, FolderWatchTimings timings,
