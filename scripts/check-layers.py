@@ -7,7 +7,7 @@ library does not link, so this script holds:
   - every source file of a folder is listed by its CMakeLists.txt (the programs' entry points aside);
   - a file includes project headers of its own folder or of a folder its library links, directly
     or through another; so no include runs back up;
-  - below core/ (base, values, protocol, rules, link, discovery, transfer) nothing is a QObject or
+  - below core/ (base, values, protocol, rules, batch, link, discovery, transfer) nothing is a QObject or
     includes a QObject header or Qt Network, and values/ includes no Asio;
   - nothing outside ui/ and app/ includes a Qt Widgets or Qt Gui header;
   - tools/ and bench/ use the engine and what lies below it, fuzz/ the protocol and what lies below.
@@ -22,7 +22,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-BELOW_CORE = {"base", "values", "protocol", "rules", "link", "discovery", "transfer"}
+BELOW_CORE = {"base", "values", "protocol", "rules", "batch", "link", "discovery", "transfer"}
 WIDGET_FOLDERS = {"ui", "app"}
 ENTRY_POINTS = {"app/main.cpp", "cli/main.cpp", "cli/TimeScale.cpp", "cli/TimeScale.h"}
 # What the programs outside src/ may include, by the folders of src/ they build on.

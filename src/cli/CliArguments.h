@@ -23,7 +23,7 @@ private:
 };
 
 struct UploadArguments {
-    // Sent one after another, each to every machine at once.
+    // To every machine at once, to each one after another.
     QStringList files;
     QList<Machine> machines;
     bool quiet = false;

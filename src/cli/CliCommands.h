@@ -12,11 +12,12 @@ namespace quorvel {
 enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exitInterrupted = 130 };
 
 // Each returns the program's exit status and prints to stdout and stderr. Discover and check run
-// the engine on an io_context of the calling thread; upload and watch run it on network threads
-// and take every callback on the calling thread.
-// Upload: the files one after another, each to every machine at once; a machine whose upload
-// failed gets none of the files after it. The first SIGINT or SIGTERM cancels every upload and
-// waits for their ends (exit 130); a second one exits at once.
+// the engine on an io_context of the calling thread; upload and watch run their coroutines there
+// and the uploads on network threads.
+// Upload: every machine at once, each getting the files one after another; a machine whose upload
+// failed gets none of the files after it. The lines come file by file, in the order of the
+// machines. The first SIGINT or SIGTERM cancels every upload and waits for their ends (exit 130);
+// a second one exits at once.
 [[nodiscard]] int runUpload(
     const UploadArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger);
 // Watch: uploads each job file that settles in the folder until SIGINT or SIGTERM (exit 0, or 130

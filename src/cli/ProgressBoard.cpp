@@ -63,7 +63,10 @@ void ProgressBoard::finish()
         return;
     }
     const std::scoped_lock lock(mutex_);
-    draw();
+    if (drawn_) {
+        draw();
+        drawn_ = false;
+    }
 }
 
 void ProgressBoard::draw()

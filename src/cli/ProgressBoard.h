@@ -19,7 +19,8 @@ public:
     ProgressBoard(const QStringList& labels, bool enabled, std::FILE* stream = stderr);
 
     void update(qsizetype index, const TransferProgress& progress);
-    // Draws the latest values, however recent the last drawing.
+    // Lines are about to be written below the board: draws the latest values, however recent the
+    // last drawing, and leaves them there; the next update draws the board anew below those lines.
     void finish();
 
     // "127.0.0.1:2222  uploading  12.3 MB of 64 MB  19%  45.6 MB/s"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "batch/BatchRunner.h"
+#include "cli/CliCommands.h"
+#include "values/JobFile.h"
+#include "values/Machine.h"
+
+#include <QList>
+#include <QString>
+
+#include <asio/cancellation_signal.hpp>
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+
+#include <cstdio>
+#include <functional>
+
+namespace quorvel {
+
+// The text and a line feed, as the terminal's encoding has it.
+void writeLine(std::FILE* stream, const QString& text);
+// writeLine, then flushed.
+void printLine(std::FILE* stream, const QString& text);
+// A line for people: every name in it (file names, paths, what a machine or an error says of
+// them) as terminalText writes it. JSON lines go out through printLine: JSON escapes by itself.
+void tell(std::FILE* stream, const QString& text);
+
+// How one file of a machine's batch ended, as the command reports it.
+[[nodiscard]] FileUploadReport reportOf(const Machine& machine, const BatchFileEnd& end);
+
+// Writes the reports: as JSON lines, or as lines for people (arrivals on stdout, failures on
+// stderr, named by machine and file where the command has several of them).
+struct ReportWriter {
+    bool json = false;
+    bool nameFiles = false;
+    bool nameMachines = false;
+
+    void write(const FileUploadReport& report) const;
+    // The files a machine did not get, in one line for people or one JSON line each.
+    void writeNotSent(const Machine& machine, const QList<JobFile>& files, const QString& reason) const;
+};
+
+// SIGINT and SIGTERM while a command runs: the first calls onFirst, a second one ends the
+// program at once with exit status 130, without waiting for the machines.
+class Interruptions {
+public:
+    Interruptions(asio::io_context& context, std::function<void()> onFirst);
+    // Waits no more, so that the io_context can run out of work.
+    void stop();
+
+private:
+    asio::signal_set signals_;
+    asio::cancellation_signal stop_;
+};
+
+} // namespace quorvel
