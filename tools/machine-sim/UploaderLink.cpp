@@ -1,0 +1,64 @@
+#include "UploaderLink.h"
+
+#include <asio/buffer.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include <system_error>
+
+namespace quorvel::sim {
+
+namespace {
+
+constexpr std::size_t receiveSize = 65536;
+
+} // namespace
+
+UploaderLink::UploaderLink(asio::ip::tcp::socket socket) : socket_(std::move(socket)), readBuffer_(receiveSize)
+{
+    std::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+}
+
+asio::awaitable<std::optional<CncPacket>> UploaderLink::nextPacket()
+{
+    while (true) {
+        if (std::optional<CncPacket> packet = parser_.next()) {
+            co_return packet;
+        }
+        if (closed_) {
+            co_return std::nullopt;
+        }
+        std::error_code error;
+        const std::size_t count = co_await socket_.async_read_some(
+            asio::buffer(readBuffer_), asio::redirect_error(asio::use_awaitable, error));
+        if (error) {
+            closed_ = true;
+            co_return std::nullopt;
+        }
+        parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
+    }
+}
+
+asio::awaitable<void> UploaderLink::sendFrame(QByteArray bytes)
+{
+    if (closed_) {
+        co_return;
+    }
+    std::error_code error;
+    co_await asio::async_write(socket_, asio::buffer(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        asio::redirect_error(asio::use_awaitable, error));
+    if (error) {
+        throw std::system_error(error);
+    }
+}
+
+void UploaderLink::close()
+{
+    closed_ = true;
+    std::error_code ignored;
+    socket_.close(ignored);
+}
+
+} // namespace quorvel::sim
