@@ -36,11 +36,14 @@ CncPacket chunkRequest(quint32 chunk)
     return request(CncPacketType::fileData, bigEndian32(chunk));
 }
 
-// Writes an answer's bytes to the file. A repeat that brings the same bytes leaves the file alone;
+// Writes a chunk's answer to the file. A repeat that brings the same bytes leaves the file alone;
 // one that differs overwrites the chunk, as a machine does, and the digest starts over if it had
 // taken the chunk in already.
-void storeChunk(ArrivingFile& file, ArrivingFileDigest& digest, quint32 chunk, qint64 offset, QByteArrayView bytes)
+void storeChunk(ArrivingFile& file, ArrivingFileDigest& digest, quint16 chunkSize, const CncPacket& answer)
 {
+    const quint32 chunk = readUInt32(answer.payload, 0);
+    const qint64 offset = qint64(chunk - 1) * chunkSize;
+    const QByteArrayView bytes = QByteArrayView(answer.payload).sliced(4);
     if (digest.hasArrived(chunk)) {
         if (bytes.size() == digest.chunkLength(chunk) && file.holds(offset, bytes)) {
             return;
@@ -127,7 +130,7 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         co_return ConnectionOutcome::failed;
     }
 
-    std::optional<QString> storageFault;
+    std::optional<QString> refusal;
     try {
         ArrivingFile file(options_.folder, *name);
         ArrivingFileDigest arrivingDigest(file, layout->chunkCount, layout->chunkSize);
@@ -142,20 +145,21 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
             : qint64(layout->chunkCount - 1) * layout->chunkSize + arrivingDigest.chunkLength(layout->chunkCount);
         const QByteArray md5 = arrivingDigest.finish(fileSize);
         if (md5 != digest) {
-            co_await refuse(QStringLiteral("MD5 mismatch: announced %1, received %2")
-                                .arg(QString::fromLatin1(digest), QString::fromLatin1(md5)));
-            co_return ConnectionOutcome::failed;
+            refusal = QStringLiteral("MD5 mismatch: announced %1, received %2")
+                          .arg(QString::fromLatin1(digest), QString::fromLatin1(md5));
+        } else {
+            file.keep(fileSize);
+            report(QStringLiteral("stored %1 (%2 bytes, chunks in %3 s)")
+                       .arg(*name)
+                       .arg(fileSize)
+                       .arg(chunkPhase.count(), 0, 'f', 6));
         }
-        file.keep(fileSize);
-        report(QStringLiteral("stored %1 (%2 bytes, chunks in %3 s)")
-                   .arg(*name)
-                   .arg(fileSize)
-                   .arg(chunkPhase.count(), 0, 'f', 6));
     } catch (const StorageError& error) {
-        storageFault = QString::fromLocal8Bit(error.what());
+        refusal = QStringLiteral("cannot store %1: %2").arg(*name, QString::fromLocal8Bit(error.what()));
     }
-    if (storageFault) {
-        co_await refuse(QStringLiteral("cannot store %1: %2").arg(*name, *storageFault));
+    // Told once the temporary file is gone, so that the peer never sees it linger.
+    if (refusal) {
+        co_await refuse(*refusal);
         co_return ConnectionOutcome::failed;
     }
     if (options_.checkTime.count() > 0) {
@@ -231,6 +235,15 @@ asio::awaitable<bool> SimulatedConnection::receiveChunks(
     ArrivingFile& file, ArrivingFileDigest& digest, const Layout& layout)
 {
     const std::vector<quint32> plan = requestPlan(layout.chunkCount);
+    // The last answer of a batch waits until the machine's next request is on its way: the peer
+    // then reads and answers that while the machine writes and hashes this one.
+    std::optional<CncPacket> held;
+    const auto storeHeld = [&] {
+        if (held) {
+            storeChunk(file, digest, layout.chunkSize, *held);
+            held.reset();
+        }
+    };
     int received = 0;
     for (std::size_t next = 0; next < plan.size();) {
         if (co_await faultDue(received, layout.chunkCount)) {
@@ -243,9 +256,10 @@ asio::awaitable<bool> SimulatedConnection::receiveChunks(
             requests.push_back(chunkRequest(plan[index]));
         }
         co_await sendAll(std::move(requests));
+        storeHeld();
         for (std::size_t index = next; index < next + count; ++index) {
             const quint32 chunk = plan[index];
-            const std::optional<CncPacket> answer = co_await awaitAnswer(CncPacketType::fileData, chunk);
+            std::optional<CncPacket> answer = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!answer) {
                 co_return false;
             }
@@ -255,8 +269,8 @@ asio::awaitable<bool> SimulatedConnection::receiveChunks(
                 co_await refuse(QStringLiteral("chunk %1 holds %2 bytes").arg(chunk).arg(length));
                 co_return false;
             }
-            storeChunk(
-                file, digest, chunk, qint64(chunk - 1) * layout.chunkSize, QByteArrayView(answer->payload).sliced(4));
+            storeHeld();
+            held = std::move(answer);
             ++received;
         }
         const bool retryDue = options_.retryEvery > 0
@@ -265,6 +279,7 @@ asio::awaitable<bool> SimulatedConnection::receiveChunks(
             // A retry repeats the last answer, which belongs to the last request of the batch.
             const quint32 chunk = plan[next + count - 1];
             co_await send(request(CncPacketType::fileRetry));
+            storeHeld();
             const std::optional<CncPacket> again = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!again) {
                 co_return false;
@@ -276,6 +291,7 @@ asio::awaitable<bool> SimulatedConnection::receiveChunks(
         }
         next += count;
     }
+    storeHeld();
     co_return true;
 }
 
