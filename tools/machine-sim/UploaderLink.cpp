@@ -19,6 +19,8 @@ UploaderLink::UploaderLink(asio::ip::tcp::socket socket) : socket_(std::move(soc
 {
     std::error_code ignored;
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    // A write is tried at once and waited for only when the socket does not take it all.
+    socket_.non_blocking(true, ignored);
 }
 
 asio::awaitable<std::optional<CncPacket>> UploaderLink::nextPacket()
@@ -46,9 +48,17 @@ asio::awaitable<void> UploaderLink::sendFrame(QByteArray bytes)
     if (closed_) {
         co_return;
     }
+    const asio::const_buffer all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::error_code error;
-    co_await asio::async_write(socket_, asio::buffer(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-        asio::redirect_error(asio::use_awaitable, error));
+    std::size_t written = socket_.write_some(all, error);
+    if (error == asio::error::would_block) {
+        written = 0;
+        error.clear();
+    }
+    // What a peer that stops reading leaves unwritten waits without holding the other connections.
+    if (!error && written < all.size()) {
+        co_await asio::async_write(socket_, all + written, asio::redirect_error(asio::use_awaitable, error));
+    }
     if (error) {
         throw std::system_error(error);
     }
