@@ -13,8 +13,8 @@ namespace quorvel::sim {
 
 // The MD5 of a file whose chunks arrive in any order and are written to an ArrivingFile. Chunks
 // are hashed from the first on as they come: the one that continues the hashed run from its own
-// bytes, the arrived ones behind it read back from the file. Once the last chunk is in, the whole
-// file is hashed, unless a chunk changed after it was hashed.
+// bytes, the arrived ones behind it read back from the file. So the hash is done when the last
+// chunk is in, unless a chunk changed after it was hashed: finish() then reads the whole file again.
 class ArrivingFileDigest {
 public:
     // `file` outlives the object.

@@ -13,7 +13,7 @@ namespace quorvel::sim {
 
 namespace {
 
-// Larger layouts are refused: the machine's own bookkeeping grows with the chunk count.
+// Larger layouts are refused, as a machine with bounded storage does.
 constexpr qint64 maximumFileSize = qint64(1) << 30;
 
 CncPacket request(CncPacketType type, QByteArray payload = {})
