@@ -58,10 +58,10 @@ void storeChunk(ArrivingFile& file, ArrivingFileDigest& digest, quint16 chunkSiz
 
 } // namespace
 
-SimulatedConnection::SimulatedConnection(
-    asio::ip::tcp::socket socket, const SimulatorOptions& options, PacketLog& log, int id)
-    : timer_(socket.get_executor()),
-      link_(std::move(socket)),
+SimulatedConnection::SimulatedConnection(const UploaderLink::Strand& strand, asio::ip::tcp::socket socket,
+    const SimulatorOptions& options, PacketLog& log, int id)
+    : link_(strand, std::move(socket)),
+      timer_(strand),
       options_(options),
       log_(log),
       id_(id),

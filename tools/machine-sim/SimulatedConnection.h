@@ -23,11 +23,13 @@ enum class ConnectionOutcome { noUpload, stored, failed };
 
 // One TCP connection to the simulated machine: answers the capability query and drives at most one
 // upload the way a machine does, with the faults the options ask for. The peer's packets go to the log.
-// A coroutine on the socket's executor; destroying it mid-way (the machine stopping) ends the
+// A coroutine on a strand of its own; destroying it mid-way (the machine stopping) ends the
 // connection and removes a file that had not arrived completely.
 class SimulatedConnection {
 public:
-    SimulatedConnection(asio::ip::tcp::socket socket, const SimulatorOptions& options, PacketLog& log, int id);
+    // Runs on `strand`, which the socket is taken over to.
+    SimulatedConnection(const UploaderLink::Strand& strand, asio::ip::tcp::socket socket,
+        const SimulatorOptions& options, PacketLog& log, int id);
 
     // Runs until the peer closes the connection (or the machine does, as a fault).
     asio::awaitable<ConnectionOutcome> serve();
@@ -65,9 +67,8 @@ private:
     [[nodiscard]] QByteArray junk();
     void report(const QString& text) const;
 
-    // First: made on the socket's executor before the link takes the socket.
-    asio::steady_timer timer_;
     UploaderLink link_;
+    asio::steady_timer timer_;
     const SimulatorOptions& options_;
     PacketLog& log_;
     int id_;

@@ -23,13 +23,14 @@ asio::awaitable<void> SimulatedMachine::accept()
 {
     while (true) {
         asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::use_awaitable);
-        asio::co_spawn(context_, serve(std::move(socket), ++connections_), asio::detached);
+        const UploaderLink::Strand strand = asio::make_strand(context_);
+        asio::co_spawn(strand, serve(strand, std::move(socket), ++connections_), asio::detached);
     }
 }
 
-asio::awaitable<void> SimulatedMachine::serve(asio::ip::tcp::socket socket, int id)
+asio::awaitable<void> SimulatedMachine::serve(UploaderLink::Strand strand, asio::ip::tcp::socket socket, int id)
 {
-    SimulatedConnection connection(std::move(socket), options_, log_, id);
+    SimulatedConnection connection(strand, std::move(socket), options_, log_, id);
     const ConnectionOutcome outcome = co_await connection.serve();
     if (options_.once && outcome != ConnectionOutcome::noUpload) {
         exitStatus_ = outcome == ConnectionOutcome::stored ? 0 : 1;

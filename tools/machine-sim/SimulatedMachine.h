@@ -10,8 +10,8 @@
 
 namespace quorvel::sim {
 
-// Accepts connections on one TCP port and serves each in a coroutine of its own, all on the
-// context's thread. A connection still open when the context goes away ends with it.
+// Accepts connections on one TCP port and serves each in a coroutine on a strand of its own, all
+// on the context's thread. A connection still open when the context goes away ends with it.
 class SimulatedMachine {
 public:
     // Binds at once; throws std::system_error when the address cannot be bound.
@@ -24,7 +24,7 @@ public:
 
 private:
     asio::awaitable<void> accept();
-    asio::awaitable<void> serve(asio::ip::tcp::socket socket, int id);
+    asio::awaitable<void> serve(UploaderLink::Strand strand, asio::ip::tcp::socket socket, int id);
 
     asio::io_context& context_;
     const SimulatorOptions& options_;

@@ -15,9 +15,13 @@ constexpr std::size_t receiveSize = 65536;
 
 } // namespace
 
-UploaderLink::UploaderLink(asio::ip::tcp::socket socket) : socket_(std::move(socket)), readBuffer_(receiveSize)
+UploaderLink::UploaderLink(const Strand& strand, asio::ip::tcp::socket socket)
+    : socket_(strand), readBuffer_(receiveSize)
 {
+    // A peer gone already leaves a socket that ends the connection at its first read.
     std::error_code ignored;
+    const asio::ip::tcp protocol = socket.local_endpoint(ignored).protocol();
+    socket_.assign(protocol, socket.release(ignored), ignored);
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     // A write is tried at once and waited for only when the socket does not take it all.
     socket_.non_blocking(true, ignored);

@@ -4,7 +4,9 @@
 #include "protocol/CncPacket.h"
 
 #include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/strand.hpp>
 
 #include <QByteArray>
 
@@ -14,11 +16,14 @@
 namespace quorvel::sim {
 
 // The machine's end of one accepted connection: framed packets in, bytes out, awaited on the
-// socket's executor. The one place that knows how the simulator's connections reach the wire.
+// connection's strand. The one place that knows how the simulator's connections reach the wire.
 class UploaderLink {
 public:
+    using Strand = asio::strand<asio::io_context::executor_type>;
+
+    // Takes the accepted socket over onto the strand, where the connection's coroutine runs.
     // Answers go out at once rather than waiting for the peer's acknowledgement.
-    explicit UploaderLink(asio::ip::tcp::socket socket);
+    UploaderLink(const Strand& strand, asio::ip::tcp::socket socket);
 
     // The peer's next packet; nothing once the peer closed the connection, the receive failed or
     // close() was called.
