@@ -11,7 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 head -c $((mib * 1024 * 1024)) /dev/urandom > "$scratch/job.nc"
 mkdir "$scratch/machine"
 events=raw_syscalls:sys_enter
-for call in recvfrom sendto epoll_wait epoll_ctl timerfd_settime futex pread64; do events+=",syscalls:sys_enter_$call"; done
+for call in recvfrom sendto epoll_wait epoll_ctl timerfd_settime futex pread64 pwrite64; do events+=",syscalls:sys_enter_$call"; done
 perf stat -x, -e "$events" -o "$scratch/sim.txt" -- \
     "$build/tools/machine-sim/quorvel-sim" --port 0 --once --folder "$scratch/machine" > "$scratch/sim.out" 2> "$scratch/sim.err" &
 for _ in $(seq 50); do grep -q listening "$scratch/sim.out" 2> /dev/null && break; sleep 0.1; done

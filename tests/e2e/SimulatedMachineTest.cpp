@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <csignal>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -84,30 +86,43 @@ QByteArray md5Hex(const QByteArray& bytes)
 }
 
 // Uploads `file` to the machine as the uploader does, announcing `digest`, answering each request
-// for a chunk from `file` the first time and from `repeated` when the machine asks for it again.
-// Returns the packet that ended the transfer: fileEnd or fileCancel.
-std::optional<CncPacketType> upload(
-    RawPeer& peer, const QByteArray& file, const QByteArray& repeated, const QByteArray& digest, quint16 chunkSize)
+// for a chunk from `file` the first time and from `repeated` when the machine asks for it again,
+// for at most `answerLimit` chunk requests. Returns the packet that ended the answering: fileEnd,
+// fileCancel or the request beyond the limit; nothing once the machine closed the connection.
+std::optional<CncPacket> uploadUntil(RawPeer& peer, const QByteArray& file, const QByteArray& repeated,
+    const QByteArray& digest, quint16 chunkSize, int answerLimit)
 {
     peer.send(CncPacketType::fileStart, QByteArrayLiteral("upload /sd/gcodes/part.nc\n"));
     peer.send(CncPacketType::fileMD5, digest);
     const auto chunkCount = static_cast<quint32>((file.size() + chunkSize - 1) / chunkSize);
     std::set<quint32> sent;
-    while (const std::optional<CncPacket> packet = peer.next()) {
+    int answered = 0;
+    while (std::optional<CncPacket> packet = peer.next()) {
         if (packet->type == CncPacketType::fileView) {
             peer.send(CncPacketType::fileView,
                 bytes({int(chunkCount >> 24), int((chunkCount >> 16) & 0xFF), int((chunkCount >> 8) & 0xFF),
                     int(chunkCount & 0xFF), chunkSize >> 8, chunkSize & 0xFF}));
-        } else if (packet->type == CncPacketType::fileData) {
+        } else if (packet->type == CncPacketType::fileData && answered < answerLimit) {
             const quint32 chunk = readUInt32(packet->payload, 0);
             const QByteArray& source = sent.insert(chunk).second ? file : repeated;
             peer.send(
                 CncPacketType::fileData, packet->payload + source.mid(qsizetype(chunk - 1) * chunkSize, chunkSize));
-        } else if (packet->type == CncPacketType::fileEnd || packet->type == CncPacketType::fileCancel) {
-            return packet->type;
+            ++answered;
+        } else if (packet->type == CncPacketType::fileData || packet->type == CncPacketType::fileEnd
+            || packet->type == CncPacketType::fileCancel) {
+            return packet;
         }
     }
     return std::nullopt;
+}
+
+// The whole upload: the type of the packet that ended the transfer, fileEnd or fileCancel.
+std::optional<CncPacketType> upload(
+    RawPeer& peer, const QByteArray& file, const QByteArray& repeated, const QByteArray& digest, quint16 chunkSize)
+{
+    const std::optional<CncPacket> end
+        = uploadUntil(peer, file, repeated, digest, chunkSize, std::numeric_limits<int>::max());
+    return end ? std::optional(end->type) : std::nullopt;
 }
 
 struct DigestCase {
@@ -145,9 +160,11 @@ TEST_P(DigestTest, MachineStoresExactlyWhatItReceivedWhenTheDigestMatchesAndRefu
         EXPECT_EQ(end, CncPacketType::fileEnd);
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
         EXPECT_EQ(stored.readAll(), expected);
+        EXPECT_EQ(machine.folderEntries(), QStringList{QStringLiteral("part.nc")});
     } else {
         EXPECT_EQ(end, CncPacketType::fileCancel);
         EXPECT_FALSE(stored.exists());
+        EXPECT_EQ(machine.folderEntries(), QStringList{}) << "the arriving file was left behind";
         machine.signal(SIGTERM);
         ASSERT_TRUE(machine.exitStatus(std::chrono::milliseconds(waitMs)).has_value());
         EXPECT_TRUE(machine.errorOutput().contains(
@@ -164,6 +181,66 @@ INSTANTIATE_TEST_SUITE_P(ChunkOrders, DigestTest,
         DigestCase{"every_repeat_differs", {"--repeat-every", "1"}, true, true},
         DigestCase{"every_repeat_differs_wrong_digest", {"--repeat-every", "1"}, true, false}),
     [](const ::testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.label); });
+
+// How an upload ends before the file is complete.
+enum class UnfinishedEnd { peerCancels, peerCloses, machineStops, machineFault };
+
+struct UnfinishedCase {
+    const char* label;
+    QStringList machineOptions;
+    UnfinishedEnd end;
+};
+
+class UnfinishedUploadTest : public ::testing::TestWithParam<UnfinishedCase> { };
+
+// The arriving file is on disk under a hidden name of its own from the first chunks on, never
+// under the final one, and is gone however the upload ends.
+TEST_P(UnfinishedUploadTest, ArrivingFileIsWrittenAsItComesAndRemovedWhenTheUploadEndsEarly)
+{
+    const UnfinishedCase& unfinished = GetParam();
+    constexpr quint16 chunkSize = 1024;
+    constexpr int answered = 3;
+    const QByteArray file = filler(10 * chunkSize);
+    SimulatorProcess machine(unfinished.machineOptions);
+    ASSERT_NE(machine.port(), 0);
+    auto peer = std::make_optional<RawPeer>(machine.port());
+    ASSERT_TRUE(peer->connected());
+
+    const std::optional<CncPacket> stop = uploadUntil(*peer, file, file, md5Hex(file), chunkSize, answered);
+
+    if (unfinished.end != UnfinishedEnd::machineFault) {
+        ASSERT_TRUE(stop.has_value());
+        ASSERT_EQ(stop->type, CncPacketType::fileData);
+        const QStringList arriving = machine.folderEntries();
+        ASSERT_EQ(arriving.size(), 1) << arriving.join(u' ').toStdString();
+        EXPECT_TRUE(arriving.first().startsWith(u'.')) << arriving.first().toStdString();
+        // The last answer may still be on its way to the disk.
+        EXPECT_GE(
+            QFileInfo(QDir(machine.folder()).filePath(arriving.first())).size(), qint64(answered - 1) * chunkSize);
+        // Every connection and every arriving file on the machine's one thread.
+        EXPECT_EQ(machine.threadCount(), 1);
+    }
+    if (unfinished.end == UnfinishedEnd::peerCancels) {
+        peer->send(CncPacketType::fileCancel, {});
+    } else if (unfinished.end == UnfinishedEnd::peerCloses) {
+        peer.reset();
+    } else if (unfinished.end == UnfinishedEnd::machineStops) {
+        machine.signal(SIGTERM);
+        ASSERT_EQ(machine.exitStatus(std::chrono::milliseconds(waitMs)), 0);
+    }
+
+    EXPECT_TRUE(machine.waitForFolder({}, std::chrono::milliseconds(waitMs)))
+        << machine.folderEntries().join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UnfinishedUploadTest,
+    ::testing::Values(UnfinishedCase{"peer_cancels", {}, UnfinishedEnd::peerCancels},
+        UnfinishedCase{"peer_closes", {}, UnfinishedEnd::peerCloses},
+        UnfinishedCase{"machine_stops", {}, UnfinishedEnd::machineStops},
+        UnfinishedCase{"machine_cancels", {"--cancel-after", "3"}, UnfinishedEnd::machineFault},
+        UnfinishedCase{"machine_closes", {"--close-after", "3"}, UnfinishedEnd::machineFault},
+        UnfinishedCase{"machine_ends_early", {"--end-after", "3"}, UnfinishedEnd::machineFault}),
+    [](const ::testing::TestParamInfo<UnfinishedCase>& info) { return std::string(info.param.label); });
 
 struct StopCase {
     const char* label;

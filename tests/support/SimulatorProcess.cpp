@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include <csignal>
@@ -21,6 +22,19 @@ QString temporaryTemplate(const QString& parentFolder)
 {
     const QString parent = parentFolder.isEmpty() ? QDir::tempPath() : parentFolder;
     return QDir(parent).filePath(QStringLiteral("quorvel-sim-XXXXXX"));
+}
+
+// Looks every few milliseconds whether `holds` is true yet; false once the time is up.
+bool pollUntil(std::chrono::milliseconds timeout, const std::function<bool()>& holds)
+{
+    const QDeadlineTimer deadline(timeout);
+    while (!holds()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace
@@ -77,6 +91,23 @@ QByteArray SimulatorProcess::received(const QString& name) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QStringList SimulatorProcess::folderEntries() const
+{
+    return QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool SimulatorProcess::waitForFolder(const QStringList& entries, std::chrono::milliseconds timeout) const
+{
+    return pollUntil(timeout, [&] { return folderEntries() == entries; });
+}
+
+int SimulatorProcess::threadCount() const
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/%1/task").arg(process_.processId()))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                .size());
+}
+
 QList<LoggedPacket> SimulatorProcess::packets() const
 {
     QFile file(logPath());
@@ -97,18 +128,12 @@ QList<LoggedPacket> SimulatorProcess::packets() const
 
 bool SimulatorProcess::waitForPacket(const QString& type, std::chrono::milliseconds timeout, int count) const
 {
-    const QDeadlineTimer deadline(timeout);
-    while (true) {
+    return pollUntil(timeout, [&] {
         const QList<LoggedPacket> logged = packets();
-        if (std::count_if(logged.begin(), logged.end(), [&](const LoggedPacket& packet) { return packet.type == type; })
-            >= count) {
-            return true;
-        }
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QThread::msleep(5);
-    }
+        return std::count_if(logged.begin(), logged.end(), [&](const LoggedPacket& packet) {
+            return packet.type == type;
+        }) >= count;
+    });
 }
 
 void SimulatorProcess::signal(int number) const

@@ -43,6 +43,12 @@ public:
     [[nodiscard]] QString folder() const { return directory_.filePath(QStringLiteral("gcodes")); }
     // The content of the file of that name in the simulator's folder; empty when there is none.
     [[nodiscard]] QByteArray received(const QString& name) const;
+    // Every entry of the simulator's folder, hidden ones included, sorted by name.
+    [[nodiscard]] QStringList folderEntries() const;
+    // Waits until the folder holds exactly `entries`; false after the time-out.
+    [[nodiscard]] bool waitForFolder(const QStringList& entries, std::chrono::milliseconds timeout) const;
+    // The threads of the simulator's process right now.
+    [[nodiscard]] int threadCount() const;
     [[nodiscard]] QList<LoggedPacket> packets() const;
     // Waits until the log holds `count` packets of that type; false after the time-out.
     [[nodiscard]] bool waitForPacket(const QString& type, std::chrono::milliseconds timeout, int count = 1) const;

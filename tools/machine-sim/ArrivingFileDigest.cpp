@@ -1,93 +1,71 @@
 #include "ArrivingFileDigest.h"
 
-#include <QByteArrayView>
-
 #include <algorithm>
+#include <array>
 
 namespace quorvel::sim {
 
 namespace {
 
-// How much the thread hashes before it looks whether it should stop.
-constexpr qint64 hashingStep = qint64(1) << 20;
-// How much arrives between two wakes of the thread; at most this much is left when the last chunk is in.
-constexpr qint64 wakeStep = qint64(256) << 10;
+// Arrived chunks are read back in pieces of this size: few reads, little memory.
+constexpr qint64 readBackStep = qint64(256) << 10;
 
 } // namespace
 
-ArrivingFileDigest::ArrivingFileDigest(const char* data, quint32 chunkCount, quint16 chunkSize)
-    : data_(data),
-      chunkSize_(chunkSize),
-      hashableChunks_(chunkCount == 0 ? 0 : chunkCount - 1),
-      wakeEvery_(std::max<quint32>(1, static_cast<quint32>(wakeStep / chunkSize))),
-      arrived_(chunkCount, false),
-      follower_([this](const std::stop_token& stop) { follow(stop); })
+ArrivingFileDigest::ArrivingFileDigest(const ArrivingFile& file, quint32 chunkCount, quint16 chunkSize)
+    : file_(file), chunkCount_(chunkCount), chunkSize_(chunkSize), arrived_(chunkCount, false)
 { }
 
-ArrivingFileDigest::~ArrivingFileDigest()
+qint64 ArrivingFileDigest::chunkLength(quint32 chunk) const
 {
-    stopFollowing();
+    return chunk == chunkCount_ ? lastLength_ : chunkSize_;
 }
 
-void ArrivingFileDigest::arrived(quint32 chunk)
+void ArrivingFileDigest::arrived(quint32 chunk, QByteArrayView bytes)
 {
     arrived_[chunk - 1] = true;
-    while (contiguous_ < arrived_.size() && arrived_[contiguous_]) {
-        ++contiguous_;
+    if (chunk == chunkCount_) {
+        lastLength_ = bytes.size();
     }
-    const quint32 ready = std::min(contiguous_, hashableChunks_);
-    const quint32 before = ready_.load(std::memory_order_relaxed);
-    if (!following_ || ready == before) {
+    if (!hashingAhead_ || chunk != hashedChunks_ + 1) {
         return;
     }
-    ready_.store(ready, std::memory_order_release);
-    if (ready / wakeEvery_ != before / wakeEvery_) {
-        // Taken once, so that the thread cannot miss the wake between its look at ready_ and its wait.
-        {
-            const std::scoped_lock lock(mutex_);
-        }
-        wake_.notify_one();
+    hash_.addData(bytes);
+    ++hashedChunks_;
+    const quint32 runBegin = hashedChunks_;
+    while (hashedChunks_ < chunkCount_ && arrived_[hashedChunks_]) {
+        ++hashedChunks_;
+    }
+    if (hashedChunks_ > runBegin) {
+        const qint64 offset = qint64(runBegin) * chunkSize_;
+        hashFromFile(offset, qint64(hashedChunks_ - 1) * chunkSize_ + chunkLength(hashedChunks_));
     }
 }
 
 void ArrivingFileDigest::startOver()
 {
-    stopFollowing();
-    hash_.reset();
-    hashedBytes_ = 0;
+    hashingAhead_ = false;
 }
 
 QByteArray ArrivingFileDigest::finish(qint64 fileSize)
 {
-    stopFollowing();
-    hash_.addData(QByteArrayView(data_ + hashedBytes_, fileSize - hashedBytes_));
-    hashedBytes_ = fileSize;
+    if (!hashingAhead_ || hashedChunks_ != chunkCount_) {
+        hash_.reset();
+        hashFromFile(0, fileSize);
+    }
     return hash_.result().toHex();
 }
 
-void ArrivingFileDigest::stopFollowing()
+void ArrivingFileDigest::hashFromFile(qint64 offset, qint64 end)
 {
-    if (!following_) {
-        return;
-    }
-    following_ = false;
-    follower_.request_stop();
-    follower_.join();
-}
-
-void ArrivingFileDigest::follow(const std::stop_token& stop)
-{
-    while (!stop.stop_requested()) {
-        const qint64 readyBytes = qint64(ready_.load(std::memory_order_acquire)) * chunkSize_;
-        if (readyBytes == hashedBytes_) {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop,
-                [&] { return qint64(ready_.load(std::memory_order_acquire)) * chunkSize_ != hashedBytes_; });
-            continue;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(readBackStep, end - offset)));
+    while (offset < end) {
+        const qint64 length = std::min(readBackStep, end - offset);
+        if (!file_.read(offset, buffer.data(), length)) {
+            throw StorageError("the file ended early");
         }
-        const qint64 length = std::min(readyBytes - hashedBytes_, hashingStep);
-        hash_.addData(QByteArrayView(data_ + hashedBytes_, length));
-        hashedBytes_ += length;
+        hash_.addData(QByteArrayView(buffer.data(), length));
+        offset += length;
     }
 }
 

@@ -83,14 +83,13 @@ QString PacketLog::describe(const CncPacket& packet)
     return line;
 }
 
-void PacketLog::record(int connection, const CncPacketView& packet)
+void PacketLog::record(int connection, const CncPacket& packet)
 {
     if (!file_) {
         return;
     }
     const QByteArray line
-        = (QString::number(connection) + QLatin1Char(' ') + describe(packet.toPacket()) + QLatin1Char('\n')).toUtf8();
-    const std::scoped_lock lock(mutex_);
+        = (QString::number(connection) + QLatin1Char(' ') + describe(packet) + QLatin1Char('\n')).toUtf8();
     file_->write(line);
     file_->flush();
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "protocol/CncPacket.h"
-#include "protocol/CncPacketView.h"
 
 #include <QFile>
 #include <QString>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace quorvel::sim {
@@ -22,13 +20,12 @@ public:
     // False when the file could not be opened.
     [[nodiscard]] bool isOpen() const { return !file_ || file_->isOpen(); }
 
-    void record(int connection, const CncPacketView& packet);
+    void record(int connection, const CncPacket& packet);
 
     // "fileData chunk=3 bytes=8192", "fileStart upload /sd/gcodes/a\x01b.nc\x0a", "fileCancel".
     [[nodiscard]] static QString describe(const CncPacket& packet);
 
 private:
-    std::mutex mutex_;
     std::unique_ptr<QFile> file_;
 };
 

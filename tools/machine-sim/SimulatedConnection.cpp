@@ -4,22 +4,16 @@
 #include "protocol/ByteReaders.h"
 #include "protocol/CRC16CCITT.h"
 
-#include <QDir>
-#include <QSaveFile>
+#include <asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <thread>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace quorvel::sim {
 
 namespace {
 
-// Larger layouts are refused rather than allocated.
+// Larger layouts are refused, as a machine with bounded storage does.
 constexpr qint64 maximumFileSize = qint64(1) << 30;
 
 CncPacket request(CncPacketType type, QByteArray payload = {})
@@ -42,44 +36,36 @@ CncPacket chunkRequest(quint32 chunk)
     return request(CncPacketType::fileData, bigEndian32(chunk));
 }
 
-// Maps the whole buffer in one call, in huge pages where the system offers them: a page fault
-// for every other chunk would cost the machine more than the chunk's checksum.
-void prefault(QByteArray& buffer)
+// Writes a chunk's answer to the file. A repeat that brings the same bytes leaves the file alone;
+// one that differs overwrites the chunk, as a machine does, and the digest starts over if it had
+// taken the chunk in already.
+void storeChunk(ArrivingFile& file, ArrivingFileDigest& digest, quint16 chunkSize, const CncPacket& answer)
 {
-#ifdef MADV_POPULATE_WRITE
-    if (buffer.isEmpty()) {
-        return;
+    const quint32 chunk = readUInt32(answer.payload, 0);
+    const qint64 offset = qint64(chunk - 1) * chunkSize;
+    const QByteArrayView bytes = QByteArrayView(answer.payload).sliced(4);
+    if (digest.hasArrived(chunk)) {
+        if (bytes.size() == digest.chunkLength(chunk) && file.holds(offset, bytes)) {
+            return;
+        }
+        if (digest.hasHashed(chunk)) {
+            digest.startOver();
+        }
     }
-    char* const data = buffer.data();
-    const auto size = static_cast<std::uintptr_t>(buffer.size());
-    const auto address = reinterpret_cast<std::uintptr_t>(data);
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    const std::uintptr_t hugeBegin = (address + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t hugeEnd = (address + size) & ~(hugePage - 1);
-    if (hugeEnd > hugeBegin) {
-        (void)madvise(data + (hugeBegin - address), hugeEnd - hugeBegin, MADV_HUGEPAGE);
-    }
-#endif
-    const auto misalignment = address % static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    // Older kernels refuse the advice; the pages then come one fault at a time.
-    (void)madvise(data - misalignment, size + misalignment, MADV_POPULATE_WRITE);
-#else
-    (void)buffer;
-#endif
+    file.write(offset, bytes);
+    digest.arrived(chunk, bytes);
 }
 
 } // namespace
 
-SimulatedConnection::SimulatedConnection(
-    int descriptor, const SimulatorOptions& options, PacketLog& log, int id, std::stop_token stop)
-    : socket_(descriptor),
+SimulatedConnection::SimulatedConnection(const UploaderLink::Strand& strand, asio::ip::tcp::socket socket,
+    const SimulatorOptions& options, PacketLog& log, int id)
+    : link_(strand, std::move(socket)),
+      timer_(strand),
       options_(options),
       log_(log),
       id_(id),
-      random_(options.seed + static_cast<quint32>(id)),
-      stop_(stop),
-      shutdownOnStop_(std::move(stop), [this] { socket_.shutdown(); })
+      random_(options.seed + static_cast<quint32>(id))
 { }
 
 void SimulatedConnection::report(const QString& text) const
@@ -88,143 +74,203 @@ void SimulatedConnection::report(const QString& text) const
     std::fflush(stderr);
 }
 
-ConnectionOutcome SimulatedConnection::serve()
+asio::awaitable<ConnectionOutcome> SimulatedConnection::serve()
 {
     auto outcome = ConnectionOutcome::noUpload;
+    std::optional<std::string> lost;
     try {
         while (true) {
-            const std::optional<CncPacketView> packet = receive();
+            const std::optional<CncPacket> packet = co_await receive();
             if (!packet) {
                 break;
             }
             if (packet->type == CncPacketType::controlMulti && packet->payload == QByteArrayView("ftype")) {
                 if (options_.fileType) {
-                    send(request(
+                    co_await send(request(
                         CncPacketType::controlMulti, QByteArrayLiteral("ftype = ") + options_.fileType->toUtf8()));
                 }
             } else if (packet->type == CncPacketType::fileStart && outcome == ConnectionOutcome::noUpload) {
-                outcome = transfer(packet->payload.toByteArray());
+                outcome = co_await transfer(packet->payload);
             }
         }
     } catch (const std::system_error& error) {
-        // A machine told to stop shut its own socket down: nothing was lost that the report would tell.
-        if (!stop_.stop_requested()) {
-            report(QStringLiteral("connection lost: %1").arg(QString::fromStdString(error.code().message())));
-        }
+        lost = error.code().message();
+    }
+    if (lost) {
+        report(QStringLiteral("connection lost: %1").arg(QString::fromStdString(*lost)));
         if (outcome == ConnectionOutcome::noUpload) {
             outcome = ConnectionOutcome::failed;
         }
     }
-    socket_.close();
-    return outcome;
+    link_.close();
+    co_return outcome;
 }
 
-void SimulatedConnection::refuse(const QString& reason)
+asio::awaitable<void> SimulatedConnection::refuse(const QString& reason)
 {
     report(reason);
-    send(request(CncPacketType::fileCancel));
+    co_await send(request(CncPacketType::fileCancel));
 }
 
-ConnectionOutcome SimulatedConnection::transfer(const QByteArray& command)
+asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray command)
 {
     const std::optional<QString> name = fileNameFromUploadCommand(command);
     if (!name) {
-        refuse(QStringLiteral("refused the upload command"));
-        return ConnectionOutcome::failed;
+        co_await refuse(QStringLiteral("refused the upload command"));
+        co_return ConnectionOutcome::failed;
     }
     // The uploader sends its digest unasked right after the command.
-    const std::optional<CncPacketView> digestPacket = awaitAnswer(CncPacketType::fileMD5, std::nullopt);
+    const std::optional<CncPacket> digestPacket = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
     if (!digestPacket) {
-        return ConnectionOutcome::failed;
+        co_return ConnectionOutcome::failed;
     }
-    const QByteArray digest = digestPacket->payload.toByteArray();
-    if (options_.askDigest) {
-        send(request(CncPacketType::fileMD5));
-        const std::optional<CncPacketView> again = awaitAnswer(CncPacketType::fileMD5, std::nullopt);
-        if (!again) {
-            return ConnectionOutcome::failed;
-        }
-        if (again->payload != QByteArrayView(digest)) {
-            refuse(QStringLiteral("the digest changed when asked again"));
-            return ConnectionOutcome::failed;
-        }
-    }
-
-    send(request(CncPacketType::fileView));
-    const std::optional<CncPacketView> layout = awaitAnswer(CncPacketType::fileView, std::nullopt);
+    const QByteArray& digest = digestPacket->payload;
+    const std::optional<Layout> layout = co_await receiveLayout(digest);
     if (!layout) {
-        return ConnectionOutcome::failed;
-    }
-    if (layout->payload.size() != 6) {
-        refuse(QStringLiteral("the chunk layout is not 6 bytes long"));
-        return ConnectionOutcome::failed;
-    }
-    const quint32 chunkCount = readUInt32(layout->payload, 0);
-    const quint16 chunkSize = readUInt16(layout->payload, 4);
-    if (chunkSize == 0 || qint64(chunkCount) * chunkSize > maximumFileSize) {
-        refuse(QStringLiteral("unusable chunk layout: %1 chunks of %2 bytes").arg(chunkCount).arg(chunkSize));
-        return ConnectionOutcome::failed;
+        co_return ConnectionOutcome::failed;
     }
 
-    QByteArray data(qsizetype(chunkCount) * chunkSize, Qt::Uninitialized);
-    prefault(data);
-    ArrivingFileDigest arrivingDigest(data.constData(), chunkCount, chunkSize);
-    qint64 fileSize = qint64(chunkCount) * chunkSize;
-    const std::vector<quint32> plan = requestPlan(chunkCount);
-    // From the first request to the last answer: the figure the benchmarks compare.
-    const auto chunksBegin = std::chrono::steady_clock::now();
+    std::optional<QString> refusal;
+    try {
+        ArrivingFile file(options_.folder, *name);
+        ArrivingFileDigest arrivingDigest(file, layout->chunkCount, layout->chunkSize);
+        // From the first request to the last answer: the figure the benchmarks compare.
+        const auto chunksBegin = std::chrono::steady_clock::now();
+        if (!co_await receiveChunks(file, arrivingDigest, *layout)) {
+            co_return ConnectionOutcome::failed;
+        }
+        const std::chrono::duration<double> chunkPhase = std::chrono::steady_clock::now() - chunksBegin;
+        const qint64 fileSize = layout->chunkCount == 0
+            ? 0
+            : qint64(layout->chunkCount - 1) * layout->chunkSize + arrivingDigest.chunkLength(layout->chunkCount);
+        const QByteArray md5 = arrivingDigest.finish(fileSize);
+        if (md5 != digest) {
+            refusal = QStringLiteral("MD5 mismatch: announced %1, received %2")
+                          .arg(QString::fromLatin1(digest), QString::fromLatin1(md5));
+        } else {
+            file.keep(fileSize);
+            report(QStringLiteral("stored %1 (%2 bytes, chunks in %3 s)")
+                       .arg(*name)
+                       .arg(fileSize)
+                       .arg(chunkPhase.count(), 0, 'f', 6));
+        }
+    } catch (const StorageError& error) {
+        refusal = QStringLiteral("cannot store %1: %2").arg(*name, QString::fromLocal8Bit(error.what()));
+    }
+    // Told once the temporary file is gone, so that the peer never sees it linger.
+    if (refusal) {
+        co_await refuse(*refusal);
+        co_return ConnectionOutcome::failed;
+    }
+    if (options_.checkTime.count() > 0) {
+        co_await waitUntil(std::chrono::steady_clock::now() + options_.checkTime);
+    }
+    co_await send(request(CncPacketType::fileEnd));
+    co_return ConnectionOutcome::stored;
+}
+
+asio::awaitable<std::optional<SimulatedConnection::Layout>> SimulatedConnection::receiveLayout(const QByteArray& digest)
+{
+    if (options_.askDigest) {
+        co_await send(request(CncPacketType::fileMD5));
+        const std::optional<CncPacket> again = co_await awaitAnswer(CncPacketType::fileMD5, std::nullopt);
+        if (!again) {
+            co_return std::nullopt;
+        }
+        if (again->payload != digest) {
+            co_await refuse(QStringLiteral("the digest changed when asked again"));
+            co_return std::nullopt;
+        }
+    }
+
+    co_await send(request(CncPacketType::fileView));
+    const std::optional<CncPacket> answer = co_await awaitAnswer(CncPacketType::fileView, std::nullopt);
+    if (!answer) {
+        co_return std::nullopt;
+    }
+    if (answer->payload.size() != 6) {
+        co_await refuse(QStringLiteral("the chunk layout is not 6 bytes long"));
+        co_return std::nullopt;
+    }
+    const Layout layout{readUInt32(answer->payload, 0), readUInt16(answer->payload, 4)};
+    if (layout.chunkSize == 0 || qint64(layout.chunkCount) * layout.chunkSize > maximumFileSize) {
+        co_await refuse(QStringLiteral("unusable chunk layout: %1 chunks of %2 bytes")
+                            .arg(layout.chunkCount)
+                            .arg(layout.chunkSize));
+        co_return std::nullopt;
+    }
+    co_return layout;
+}
+
+asio::awaitable<bool> SimulatedConnection::faultDue(int received, quint32 chunkCount)
+{
+    if (options_.silentAfter && received >= *options_.silentAfter) {
+        report(QStringLiteral("falling silent after %1 chunks").arg(received));
+        co_return true;
+    }
+    if (options_.cancelAfter && received >= *options_.cancelAfter) {
+        report(QStringLiteral("cancelling after %1 chunks").arg(received));
+        co_await send(request(CncPacketType::fileCancel));
+        co_return true;
+    }
+    if (options_.closeAfter && received >= *options_.closeAfter) {
+        report(QStringLiteral("closing the connection after %1 chunks").arg(received));
+        link_.close();
+        co_return true;
+    }
+    if (options_.endAfter && received >= *options_.endAfter) {
+        report(QStringLiteral("reporting the end of the file after %1 chunks").arg(received));
+        co_await send(request(CncPacketType::fileEnd));
+        co_return true;
+    }
+    if (options_.invalidChunkAfter && received >= *options_.invalidChunkAfter) {
+        report(QStringLiteral("asking for chunk %1 of %2").arg(quint64(chunkCount) + 1).arg(chunkCount));
+        co_await send(chunkRequest(chunkCount + 1));
+        co_return true;
+    }
+    co_return false;
+}
+
+asio::awaitable<bool> SimulatedConnection::receiveChunks(
+    ArrivingFile& file, ArrivingFileDigest& digest, const Layout& layout)
+{
+    const std::vector<quint32> plan = requestPlan(layout.chunkCount);
+    // The last answer of a batch waits until the machine's next request is on its way: the peer
+    // then reads and answers that while the machine writes and hashes this one.
+    std::optional<CncPacket> held;
+    const auto storeHeld = [&] {
+        if (held) {
+            storeChunk(file, digest, layout.chunkSize, *held);
+            held.reset();
+        }
+    };
     int received = 0;
     for (std::size_t next = 0; next < plan.size();) {
-        if (options_.silentAfter && received >= *options_.silentAfter) {
-            report(QStringLiteral("falling silent after %1 chunks").arg(received));
-            return ConnectionOutcome::failed;
+        if (co_await faultDue(received, layout.chunkCount)) {
+            co_return false;
         }
-        if (options_.cancelAfter && received >= *options_.cancelAfter) {
-            report(QStringLiteral("cancelling after %1 chunks").arg(received));
-            send(request(CncPacketType::fileCancel));
-            return ConnectionOutcome::failed;
-        }
-        if (options_.closeAfter && received >= *options_.closeAfter) {
-            report(QStringLiteral("closing the connection after %1 chunks").arg(received));
-            socket_.close();
-            closed_ = true;
-            return ConnectionOutcome::failed;
-        }
-        if (options_.endAfter && received >= *options_.endAfter) {
-            report(QStringLiteral("reporting the end of the file after %1 chunks").arg(received));
-            send(request(CncPacketType::fileEnd));
-            return ConnectionOutcome::failed;
-        }
-        if (options_.invalidChunkAfter && received >= *options_.invalidChunkAfter) {
-            report(QStringLiteral("asking for chunk %1 of %2").arg(quint64(chunkCount) + 1).arg(chunkCount));
-            send(chunkRequest(chunkCount + 1));
-            return ConnectionOutcome::failed;
-        }
-
         const std::size_t count = batchSize(received, plan.size() - next);
         std::vector<CncPacket> requests;
         requests.reserve(count);
         for (std::size_t index = next; index < next + count; ++index) {
             requests.push_back(chunkRequest(plan[index]));
         }
-        sendAll(std::move(requests));
+        co_await sendAll(std::move(requests));
+        storeHeld();
         for (std::size_t index = next; index < next + count; ++index) {
             const quint32 chunk = plan[index];
-            const std::optional<CncPacketView> answer = awaitAnswer(CncPacketType::fileData, chunk);
+            std::optional<CncPacket> answer = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!answer) {
-                return ConnectionOutcome::failed;
+                co_return false;
             }
             const qsizetype length = answer->payload.size() - 4;
-            const bool isLast = chunk == chunkCount;
-            if (isLast ? (length < 1 || length > chunkSize) : length != chunkSize) {
-                refuse(QStringLiteral("chunk %1 holds %2 bytes").arg(chunk).arg(length));
-                return ConnectionOutcome::failed;
+            const bool isLast = chunk == layout.chunkCount;
+            if (isLast ? (length < 1 || length > layout.chunkSize) : length != layout.chunkSize) {
+                co_await refuse(QStringLiteral("chunk %1 holds %2 bytes").arg(chunk).arg(length));
+                co_return false;
             }
-            storeChunk(arrivingDigest, data.data() + qsizetype(chunk - 1) * chunkSize, answer->payload.sliced(4), chunk,
-                isLast);
-            if (isLast) {
-                fileSize = qint64(chunk - 1) * chunkSize + length;
-            }
+            storeHeld();
+            held = std::move(answer);
             ++received;
         }
         const bool retryDue = options_.retryEvery > 0
@@ -232,59 +278,21 @@ ConnectionOutcome SimulatedConnection::transfer(const QByteArray& command)
         if (retryDue) {
             // A retry repeats the last answer, which belongs to the last request of the batch.
             const quint32 chunk = plan[next + count - 1];
-            send(request(CncPacketType::fileRetry));
-            const std::optional<CncPacketView> again = awaitAnswer(CncPacketType::fileData, chunk);
+            co_await send(request(CncPacketType::fileRetry));
+            storeHeld();
+            const std::optional<CncPacket> again = co_await awaitAnswer(CncPacketType::fileData, chunk);
             if (!again) {
-                return ConnectionOutcome::failed;
+                co_return false;
             }
-            const qsizetype offset = qsizetype(chunk - 1) * chunkSize;
-            if (again->payload.size() - 4 > data.size() - offset
-                || std::memcmp(again->payload.data() + 4, data.constData() + offset, again->payload.size() - 4) != 0) {
-                refuse(QStringLiteral("the retried chunk %1 differs").arg(chunk));
-                return ConnectionOutcome::failed;
+            if (!file.holds(qint64(chunk - 1) * layout.chunkSize, QByteArrayView(again->payload).sliced(4))) {
+                co_await refuse(QStringLiteral("the retried chunk %1 differs").arg(chunk));
+                co_return false;
             }
         }
         next += count;
     }
-
-    const std::chrono::duration<double> chunkPhase = std::chrono::steady_clock::now() - chunksBegin;
-    const QByteArray md5 = arrivingDigest.finish(fileSize);
-    data.truncate(fileSize);
-    if (md5 != digest) {
-        refuse(QStringLiteral("MD5 mismatch: announced %1, received %2")
-                   .arg(QString::fromLatin1(digest), QString::fromLatin1(md5)));
-        return ConnectionOutcome::failed;
-    }
-    QSaveFile file(QDir(options_.folder).filePath(*name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        refuse(QStringLiteral("cannot store %1: %2").arg(*name, file.errorString()));
-        return ConnectionOutcome::failed;
-    }
-    report(QStringLiteral("stored %1 (%2 bytes, chunks in %3 s)")
-               .arg(*name)
-               .arg(data.size())
-               .arg(chunkPhase.count(), 0, 'f', 6));
-    if (options_.checkTime.count() > 0) {
-        waitUntil(std::chrono::steady_clock::now() + options_.checkTime);
-    }
-    send(request(CncPacketType::fileEnd));
-    return ConnectionOutcome::stored;
-}
-
-void SimulatedConnection::storeChunk(
-    ArrivingFileDigest& digest, char* target, QByteArrayView bytes, quint32 chunk, bool isLast)
-{
-    // The digest's thread may be reading an arrived chunk: a repeat that brings the same bytes leaves
-    // it alone, one that differs ends the hashing ahead before it overwrites the chunk. The last
-    // chunk is never read ahead.
-    if (!isLast && digest.hasArrived(chunk)) {
-        if (std::memcmp(target, bytes.data(), bytes.size()) == 0) {
-            return;
-        }
-        digest.startOver();
-    }
-    std::memcpy(target, bytes.data(), bytes.size());
-    digest.arrived(chunk);
+    storeHeld();
+    co_return true;
 }
 
 std::size_t SimulatedConnection::batchSize(int received, std::size_t remaining) const
@@ -351,18 +359,15 @@ QByteArray SimulatedConnection::junk()
     return bytes;
 }
 
-void SimulatedConnection::send(CncPacket packet)
+asio::awaitable<void> SimulatedConnection::send(CncPacket packet)
 {
     std::vector<CncPacket> packets;
     packets.push_back(std::move(packet));
-    sendAll(std::move(packets));
+    co_await sendAll(std::move(packets));
 }
 
-void SimulatedConnection::sendAll(std::vector<CncPacket> packets)
+asio::awaitable<void> SimulatedConnection::sendAll(std::vector<CncPacket> packets)
 {
-    if (closed_) {
-        return;
-    }
     QByteArray bytes;
     for (const CncPacket& packet : packets) {
         if (options_.chatter) {
@@ -377,68 +382,46 @@ void SimulatedConnection::sendAll(std::vector<CncPacket> packets)
     if (options_.latency.count() > 0) {
         // Counted from the arrival of what this write answers: the machine's own work is part of
         // the latency, not added to it.
-        waitUntil(lastArrival_.value_or(std::chrono::steady_clock::now()) + options_.latency);
+        co_await waitUntil(lastArrival_.value_or(std::chrono::steady_clock::now()) + options_.latency);
     }
-    const qsizetype piece = options_.pieceSize > 0 ? options_.pieceSize : bytes.size();
-    for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
-        const auto length = static_cast<std::size_t>(std::min(piece, bytes.size() - offset));
-        socket_.sendAll(bytes.constData() + offset, length);
+    if (options_.pieceSize <= 0) {
+        co_await link_.sendFrame(std::move(bytes));
+        co_return;
+    }
+    for (qsizetype offset = 0; offset < bytes.size(); offset += options_.pieceSize) {
+        co_await link_.sendFrame(bytes.mid(offset, options_.pieceSize));
     }
 }
 
-void SimulatedConnection::waitUntil(std::chrono::steady_clock::time_point due)
+asio::awaitable<void> SimulatedConnection::waitUntil(std::chrono::steady_clock::time_point due)
 {
-    // A sleep wakes an idle processor tens of microseconds late, and would add that to every
+    // A timer wakes an idle processor tens of microseconds late, and would add that to every
     // delay: it wakes early instead, and the last stretch is waited out on the clock.
     constexpr auto wakeEarly = std::chrono::microseconds(150);
     if (due - std::chrono::steady_clock::now() > wakeEarly) {
-        std::unique_lock lock(sleepMutex_);
-        (void)sleep_.wait_until(lock, stop_, due - wakeEarly, [] { return false; });
-        if (stop_.stop_requested()) {
-            return;
-        }
+        timer_.expires_at(due - wakeEarly);
+        co_await timer_.async_wait(asio::use_awaitable);
     }
     while (std::chrono::steady_clock::now() < due) { }
 }
 
-std::optional<CncPacketView> SimulatedConnection::receive()
+asio::awaitable<std::optional<CncPacket>> SimulatedConnection::receive()
 {
-    while (true) {
-        const std::optional<CncPacketView> packet = parser_.nextView();
-        if (packet) {
-            log_.record(id_, *packet);
-            return packet;
-        }
-        if (closed_) {
-            return std::nullopt;
-        }
-        const bool open = readSome();
-        if (!open) {
-            closed_ = true;
-            return std::nullopt;
-        }
+    std::optional<CncPacket> packet = co_await link_.nextPacket();
+    if (packet) {
+        lastArrival_ = std::chrono::steady_clock::now();
+        log_.record(id_, *packet);
     }
+    co_return packet;
 }
 
-bool SimulatedConnection::readSome()
-{
-    // Blocks until the peer's bytes are there: one system call per arrival, and no readiness to
-    // re-arm between a request and its answer.
-    const std::size_t count = socket_.receiveSome(readBuffer_.data(), readBuffer_.size());
-    if (count == 0) {
-        return false;
-    }
-    lastArrival_ = std::chrono::steady_clock::now();
-    parser_.append(QByteArrayView(readBuffer_.data(), static_cast<qsizetype>(count)));
-    return true;
-}
-
-std::optional<CncPacketView> SimulatedConnection::awaitAnswer(CncPacketType type, std::optional<quint32> chunk)
+asio::awaitable<std::optional<CncPacket>> SimulatedConnection::awaitAnswer(
+    CncPacketType type, std::optional<quint32> chunk)
 {
     while (true) {
-        std::optional<CncPacketView> packet = receive();
+        std::optional<CncPacket> packet = co_await receive();
         if (!packet || packet->type == CncPacketType::fileCancel) {
-            return std::nullopt;
+            co_return std::nullopt;
         }
         if (packet->type != type) {
             continue;
@@ -446,7 +429,7 @@ std::optional<CncPacketView> SimulatedConnection::awaitAnswer(CncPacketType type
         if (chunk && (packet->payload.size() < 4 || readUInt32(packet->payload, 0) != *chunk)) {
             continue;
         }
-        return packet;
+        co_return packet;
     }
 }
 

@@ -2,21 +2,19 @@
 
 #include "PacketLog.h"
 #include "SimulatorOptions.h"
-#include "protocol/CncFrameParser.h"
 #include "protocol/CncPacket.h"
-#include "protocol/CncPacketView.h"
 
+#include "ArrivingFile.h"
 #include "ArrivingFileDigest.h"
-#include "ConnectionSocket.h"
+#include "UploaderLink.h"
 
-#include <array>
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <random>
-#include <stop_token>
 #include <vector>
 
 namespace quorvel::sim {
@@ -25,36 +23,43 @@ enum class ConnectionOutcome { noUpload, stored, failed };
 
 // One TCP connection to the simulated machine: answers the capability query and drives at most one
 // upload the way a machine does, with the faults the options ask for. The peer's packets go to the log.
-// Served by one thread with blocking calls: a receive per arrival and a send per write, nothing else
-// between a request and its answer.
+// A coroutine on a strand of its own; destroying it mid-way (the machine stopping) ends the
+// connection and removes a file that had not arrived completely.
 class SimulatedConnection {
 public:
-    // Takes over the connected socket's descriptor. Once `stop` is set, the socket is shut down and
-    // every wait ends, so serve() returns promptly.
-    SimulatedConnection(int descriptor, const SimulatorOptions& options, PacketLog& log, int id, std::stop_token stop);
+    // Runs on `strand`, which the socket is taken over to.
+    SimulatedConnection(const UploaderLink::Strand& strand, asio::ip::tcp::socket socket,
+        const SimulatorOptions& options, PacketLog& log, int id);
 
     // Runs until the peer closes the connection (or the machine does, as a fault).
-    ConnectionOutcome serve();
+    asio::awaitable<ConnectionOutcome> serve();
 
 private:
-    ConnectionOutcome transfer(const QByteArray& command);
+    // The file's layout, as the peer gave it.
+    struct Layout {
+        quint32 chunkCount = 0;
+        quint16 chunkSize = 0;
+    };
+
+    asio::awaitable<ConnectionOutcome> transfer(QByteArray command);
+    // The peer's layout once the digest was settled; nothing when the transfer ended before.
+    asio::awaitable<std::optional<Layout>> receiveLayout(const QByteArray& digest);
+    // Asks for every chunk into `file`; true once all have arrived as asked.
+    asio::awaitable<bool> receiveChunks(ArrivingFile& file, ArrivingFileDigest& digest, const Layout& layout);
+    // Ends the transfer before the next chunk is asked for, when a fault is due after `received` chunks.
+    asio::awaitable<bool> faultDue(int received, quint32 chunkCount);
     // Tells the peer that the machine gives up on the transfer.
-    void refuse(const QString& reason);
-    // The next packet of the peer, its payload valid until the next receive; nothing once the
-    // connection is closed.
-    std::optional<CncPacketView> receive();
-    // Appends what the peer sent to the parser; false once the connection is closed.
-    bool readSome();
-    // The next packet of that type (and chunk number), skipping others, valid until the next receive;
-    // nothing when the connection closed or the peer cancelled.
-    std::optional<CncPacketView> awaitAnswer(CncPacketType type, std::optional<quint32> chunk);
-    void send(CncPacket packet);
-    // Copies an answer's bytes to the file, or compares them with what a repeated chunk brought before.
-    static void storeChunk(ArrivingFileDigest& digest, char* target, QByteArrayView bytes, quint32 chunk, bool isLast);
+    asio::awaitable<void> refuse(const QString& reason);
+    // The next packet of the peer; nothing once the connection is closed.
+    asio::awaitable<std::optional<CncPacket>> receive();
+    // The next packet of that type (and chunk number), skipping others; nothing when the
+    // connection closed or the peer cancelled.
+    asio::awaitable<std::optional<CncPacket>> awaitAnswer(CncPacketType type, std::optional<quint32> chunk);
+    asio::awaitable<void> send(CncPacket packet);
     // One write, with the chatter and junk the options ask for in front of each packet.
-    void sendAll(std::vector<CncPacket> packets);
-    // Until `due` exactly, however late a sleep wakes the machine; at once when the machine stops.
-    void waitUntil(std::chrono::steady_clock::time_point due);
+    asio::awaitable<void> sendAll(std::vector<CncPacket> packets);
+    // Until `due` exactly, however late a timer wakes the machine.
+    asio::awaitable<void> waitUntil(std::chrono::steady_clock::time_point due);
 
     [[nodiscard]] std::vector<quint32> requestPlan(quint32 chunkCount);
     // How many requests may go out in one write before the next fault is due.
@@ -62,21 +67,14 @@ private:
     [[nodiscard]] QByteArray junk();
     void report(const QString& text) const;
 
-    ConnectionSocket socket_;
+    UploaderLink link_;
+    asio::steady_timer timer_;
     const SimulatorOptions& options_;
     PacketLog& log_;
     int id_;
-    CncFrameParser parser_;
-    std::array<char, 65536> readBuffer_{};
-    bool closed_ = false;
-    // When the peer's last bytes came in.
+    // When the peer's last packet came in.
     std::optional<std::chrono::steady_clock::time_point> lastArrival_;
     std::mt19937 random_;
-    std::stop_token stop_;
-    std::mutex sleepMutex_;
-    std::condition_variable_any sleep_;
-    // Last: registered once the socket exists, and gone before it is.
-    std::stop_callback<std::function<void()>> shutdownOnStop_;
 };
 
 } // namespace quorvel::sim

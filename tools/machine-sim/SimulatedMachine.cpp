@@ -2,7 +2,6 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
 namespace quorvel::sim {
@@ -24,19 +23,15 @@ asio::awaitable<void> SimulatedMachine::accept()
 {
     while (true) {
         asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::use_awaitable);
-        // Out of the context's reactor, which would otherwise wake for every arrival on it.
-        const int descriptor = socket.release();
-        const int id = ++connections_;
-        connectionThreads_.start([this, descriptor, id](std::stop_token stop) {
-            SimulatedConnection connection(descriptor, options_, log_, id, std::move(stop));
-            const ConnectionOutcome outcome = connection.serve();
-            asio::post(context_, [this, outcome] { ended(outcome); });
-        });
+        const UploaderLink::Strand strand = asio::make_strand(context_);
+        asio::co_spawn(strand, serve(strand, std::move(socket), ++connections_), asio::detached);
     }
 }
 
-void SimulatedMachine::ended(ConnectionOutcome outcome)
+asio::awaitable<void> SimulatedMachine::serve(UploaderLink::Strand strand, asio::ip::tcp::socket socket, int id)
 {
+    SimulatedConnection connection(strand, std::move(socket), options_, log_, id);
+    const ConnectionOutcome outcome = co_await connection.serve();
     if (options_.once && outcome != ConnectionOutcome::noUpload) {
         exitStatus_ = outcome == ConnectionOutcome::stored ? 0 : 1;
         context_.stop();

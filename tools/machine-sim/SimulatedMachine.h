@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ConnectionThreads.h"
 #include "PacketLog.h"
 #include "SimulatedConnection.h"
 #include "SimulatorOptions.h"
@@ -11,8 +10,8 @@
 
 namespace quorvel::sim {
 
-// Accepts connections on one TCP port in the context and serves each on a thread of its own, with
-// blocking calls. The connections' threads end when the machine goes away.
+// Accepts connections on one TCP port and serves each in a coroutine on a strand of its own, all
+// on the context's thread. A connection still open when the context goes away ends with it.
 class SimulatedMachine {
 public:
     // Binds at once; throws std::system_error when the address cannot be bound.
@@ -25,8 +24,7 @@ public:
 
 private:
     asio::awaitable<void> accept();
-    // On the context's thread, after a connection's thread is done with it.
-    void ended(ConnectionOutcome outcome);
+    asio::awaitable<void> serve(UploaderLink::Strand strand, asio::ip::tcp::socket socket, int id);
 
     asio::io_context& context_;
     const SimulatorOptions& options_;
@@ -34,8 +32,6 @@ private:
     asio::ip::tcp::acceptor acceptor_;
     int connections_ = 0;
     int exitStatus_ = 0;
-    // Last: its threads use the members above, and are stopped and joined before those go.
-    ConnectionThreads connectionThreads_;
 };
 
 } // namespace quorvel::sim
