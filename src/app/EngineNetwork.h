@@ -2,7 +2,7 @@
 
 #include "app/EngineLifetime.h"
 #include "link/NetworkThread.h"
-#include "transfer/JobFileWorkers.h"
+#include "transfer/JobFilePool.h"
 
 #include <chrono>
 #include <cstddef>
@@ -24,7 +24,7 @@ public:
     // For each upload: the threads in turn.
     [[nodiscard]] asio::io_context& nextContext() { return thread_.nextContext(); }
     // Shared by every upload, so that a file prepared once serves them all.
-    [[nodiscard]] const std::shared_ptr<JobFileWorkers>& files() const { return files_; }
+    [[nodiscard]] const std::shared_ptr<JobFilePool>& files() const { return files_; }
     [[nodiscard]] std::shared_ptr<void> operationToken() override;
 
 private:
@@ -33,7 +33,7 @@ private:
     std::chrono::milliseconds drainTimeout_;
     std::shared_ptr<Operations> operations_;
     // Outlives the threads, so that no upload reads from workers that are gone.
-    std::shared_ptr<JobFileWorkers> files_;
+    std::shared_ptr<JobFilePool> files_;
     NetworkThread thread_;
 };
 

@@ -5,7 +5,7 @@
 #include "app/UIThreadService.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
-#include "transfer/CncFileUploader.h"
+#include "transfer/CallbackUploads.h"
 
 namespace quorvel {
 
@@ -20,10 +20,11 @@ EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 disc
         std::make_unique<NetworkMachineConnector>(context), network);
     services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
         return std::make_shared<UIThreadService<FileUploading>>(
-            std::make_shared<CncFileUploader>(network->nextContext(), network->files(), logger), network);
+            std::make_shared<CallbackFileUploader>(network->nextContext(), network->files(), logger), network);
     };
     services.folderWatching = std::make_unique<FolderWatchService>();
-    services.preparer = std::make_unique<UIThreadService<JobFilePreparing>>(network->files(), network);
+    services.preparer = std::make_unique<UIThreadService<JobFilePreparing>>(
+        std::make_shared<CallbackFilePreparer>(network->context(), network->files()), network);
     return services;
 }
 

@@ -14,7 +14,7 @@
 namespace quorvel {
 
 // The real services of the desktop program for the AppModel: the LAN discoverer, the connector,
-// a factory of CncFileUploader and the preparation of chosen job files, all on network threads
+// a factory of CallbackFileUploader and the preparation of chosen job files, all on network threads
 // and file workers of their own and all delivering their callbacks on the UI thread. An upload
 // of a file that was prepared and has not changed since starts its transfer at once. The threads
 // stop when the last of the four is gone, once the operations cancelled by then have wound down.

@@ -9,7 +9,7 @@
 #include "link/NetworkThread.h"
 #include "rules/WatchedFileQueue.h"
 #include "rules/WatchedFolderScan.h"
-#include "transfer/JobFileWorkers.h"
+#include "transfer/JobFilePool.h"
 #include "values/CncFilename.h"
 #include "values/FolderEntry.h"
 #include "values/JobFile.h"
@@ -246,7 +246,7 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     asio::io_context context;
     // The uploads run on network threads of their own and read the files on file workers.
     NetworkThread network(NetworkThread::threadsFor(static_cast<std::size_t>(arguments.machines.size())));
-    const auto jobFiles = std::make_shared<JobFileWorkers>();
+    const auto jobFiles = std::make_shared<JobFilePool>();
     std::unique_ptr<UploadRound> round;
     Interruptions interruptions(context, [&round] {
         if (round) {
@@ -320,7 +320,7 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
     asio::io_context context;
     asio::steady_timer listing(context);
     NetworkThread network;
-    const auto jobFiles = std::make_shared<JobFileWorkers>();
+    const auto jobFiles = std::make_shared<JobFilePool>();
     std::unique_ptr<UploadRound> round;
     bool cutShort = false;
     bool stopping = false;

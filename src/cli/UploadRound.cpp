@@ -19,7 +19,7 @@ QStringList labelsOf(const QList<Machine>& machines)
 
 } // namespace
 
-UploadRound::UploadRound(asio::io_context& context, NetworkThread& network, std::shared_ptr<JobFileWorkers> files,
+UploadRound::UploadRound(asio::io_context& context, NetworkThread& network, std::shared_ptr<JobFilePool> files,
     const JobFile& file, const QList<Machine>& machines, const UploadTimings& timings, std::shared_ptr<Logger> logger,
     bool showProgress, Ended onEnd)
     : file_(file),
@@ -32,7 +32,7 @@ UploadRound::UploadRound(asio::io_context& context, NetworkThread& network, std:
         results_.push_back(MachineUploadResult{machine, nullptr, 0, {}});
     }
     for (std::size_t index = 0; index < results_.size(); ++index) {
-        auto uploader = std::make_shared<CncFileUploader>(network.nextContext(), files, logger, timings);
+        auto uploader = std::make_shared<CallbackFileUploader>(network.nextContext(), files, logger, timings);
         uploaders_.push_back(uploader);
         tasks_.push_back(uploader->upload(
             file_, results_[index].machine,

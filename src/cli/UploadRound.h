@@ -3,8 +3,8 @@
 #include "base/Logger.h"
 #include "cli/ProgressBoard.h"
 #include "link/NetworkThread.h"
-#include "transfer/CncFileUploader.h"
-#include "transfer/JobFileWorkers.h"
+#include "transfer/CallbackUploads.h"
+#include "transfer/JobFilePool.h"
 #include "transfer/UploadTimings.h"
 #include "values/JobFile.h"
 #include "values/Machine.h"
@@ -38,7 +38,7 @@ class UploadRound {
 public:
     using Ended = std::function<void(const std::vector<MachineUploadResult>&)>;
 
-    UploadRound(asio::io_context& context, NetworkThread& network, std::shared_ptr<JobFileWorkers> files,
+    UploadRound(asio::io_context& context, NetworkThread& network, std::shared_ptr<JobFilePool> files,
         const JobFile& file, const QList<Machine>& machines, const UploadTimings& timings,
         std::shared_ptr<Logger> logger, bool showProgress, Ended onEnd);
     UploadRound(const UploadRound&) = delete;
@@ -55,7 +55,7 @@ private:
     ProgressBoard board_;
     Ended onEnd_;
     std::vector<MachineUploadResult> results_;
-    std::vector<std::shared_ptr<CncFileUploader>> uploaders_;
+    std::vector<std::shared_ptr<CallbackFileUploader>> uploaders_;
     std::vector<TaskHandlePtr> tasks_;
     std::chrono::steady_clock::time_point started_;
     std::size_t running_ = 0;

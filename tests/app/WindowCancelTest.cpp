@@ -11,7 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/StalledJobFileWorkers.h"
 #include "support/TemporaryStore.h"
-#include "transfer/CncFileUploader.h"
+#include "transfer/CallbackUploads.h"
 #include "transfer/PreparationListener.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +100,7 @@ TEST(WindowCancel, EndsTheUploadInEveryPhaseLongBeforeItsWait)
         }
         const auto preparing = std::make_shared<std::atomic<bool>>(false);
         const auto network = std::make_shared<EngineNetwork>();
-        const std::shared_ptr<JobFileWorkers> files
-            = c.stalledPreparation ? stalledWorkers(preparing) : network->files();
+        const std::shared_ptr<JobFilePool> files = c.stalledPreparation ? stalledWorkers(preparing) : network->files();
         testing::TemporaryStore storeFile;
         const auto store = storeFile.open();
         testing::FakeServices services;
@@ -111,7 +110,7 @@ TEST(WindowCancel, EndsTheUploadInEveryPhaseLongBeforeItsWait)
             std::move(fakes.discoverer), std::move(fakes.connector),
             [&]() -> std::shared_ptr<FileUploading> {
                 return std::make_shared<UIThreadService<FileUploading>>(
-                    std::make_shared<CncFileUploader>(
+                    std::make_shared<CallbackFileUploader>(
                         network->nextContext(), files, std::make_shared<CapturingLogger>(), timings),
                     network);
             },
