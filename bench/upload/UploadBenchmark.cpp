@@ -15,6 +15,9 @@
 #include "transfer/CncFileUploader.h"
 #include "values/JobFile.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -208,27 +211,27 @@ double uploadToMinimalMachine(const QString& path, int readAhead, bool pinned)
     if (sides) {
         uploaderSide.emplace(sides->uploader);
     }
-    JobFileWorkers::Settings settings = JobFileWorkers::defaultSettings();
+    JobFilePool::Settings settings = JobFilePool::defaultSettings();
     if (readAhead >= 0) {
         settings.readAheadChunks = readAhead;
     }
-    const auto files = std::make_shared<JobFileWorkers>(settings);
+    const auto files = std::make_shared<JobFilePool>(settings);
     NetworkThread network;
-    auto uploader = std::make_shared<CncFileUploader>(network.context(), files, std::make_shared<CapturingLogger>());
+    const CncFileUploader uploader(files, std::make_shared<CapturingLogger>());
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
     std::exception_ptr failure;
     double rate = 0;
-    TaskHandlePtr task = uploader->upload(
-        JobFile::fromLocation(QUrl::fromLocalFile(path)),
-        Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered},
-        [&](const TransferProgress& progress) {
-            if (progress.phase == TransferProgress::Phase::uploading && progress.bytesSent == progress.totalBytes) {
-                const std::scoped_lock lock(mutex);
-                rate = progress.bytesPerSecond;
-            }
-        },
+    asio::co_spawn(asio::make_strand(network.context()),
+        uploader.upload(JobFile::fromLocation(QUrl::fromLocalFile(path)),
+            Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered},
+            [&](const TransferProgress& progress) {
+                if (progress.phase == TransferProgress::Phase::uploading && progress.bytesSent == progress.totalBytes) {
+                    const std::scoped_lock lock(mutex);
+                    rate = progress.bytesPerSecond;
+                }
+            }),
         [&](std::exception_ptr error) {
             {
                 const std::scoped_lock lock(mutex);
@@ -241,7 +244,6 @@ double uploadToMinimalMachine(const QString& path, int readAhead, bool pinned)
         std::unique_lock lock(mutex);
         ended.wait(lock, [&] { return done; });
     }
-    task.reset();
     if (failure) {
         giveUp(QStringLiteral("upload to the minimal machine failed: %1").arg(describeError(failure)));
     }

@@ -27,7 +27,9 @@ const EngineBridge::Relay::Strand& EngineBridge::Relay::executor() const
 
 class EngineBridge::Handle final : public TaskHandle {
 public:
-    explicit Handle(std::shared_ptr<Operation> operation) : operation_(std::move(operation)) { }
+    Handle(std::shared_ptr<EngineBridge> bridge, std::shared_ptr<Operation> operation)
+        : bridge_(std::move(bridge)), operation_(std::move(operation))
+    { }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() override
@@ -48,8 +50,14 @@ public:
     }
 
 private:
+    std::shared_ptr<EngineBridge> bridge_;
     std::shared_ptr<Operation> operation_;
 };
+
+std::shared_ptr<EngineBridge> EngineBridge::make(std::unique_ptr<EngineNetwork> network)
+{
+    return std::shared_ptr<EngineBridge>(new EngineBridge(std::move(network)));
+}
 
 EngineBridge::EngineBridge(std::unique_ptr<EngineNetwork> network) : network_(std::move(network)) { }
 
@@ -70,7 +78,7 @@ TaskHandlePtr EngineBridge::run(const MakeWork& makeWork, std::function<void(std
                 deliver(*receiver, operation, [onEnd = std::move(onEnd), error] { onEnd(error); });
                 operation->drainToken.reset();
             }));
-    return std::make_unique<Handle>(std::move(operation));
+    return std::make_unique<Handle>(shared_from_this(), std::move(operation));
 }
 
 void EngineBridge::deliver(QObject& receiver, const std::shared_ptr<Operation>& operation, std::function<void()> call)

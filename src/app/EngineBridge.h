@@ -26,9 +26,10 @@ namespace quorvel {
 // destroying the handle detaches: the operation is stopped the same way and nothing more of it
 // reaches the UI thread, not even a call already queued, since that is checked on the UI thread.
 //
-// Make it on the UI thread and destroy it there; it stops the network threads before its
-// receiver goes, so no report is ever queued to an object that is gone.
-class EngineBridge {
+// Make it on the UI thread; the services and the handles keep it, and the last of them, on the UI
+// thread, destroys it. It stops the network threads before its receiver goes, so no report is
+// ever queued to an object that is gone, and no handle outlives the threads it posts to.
+class EngineBridge : public std::enable_shared_from_this<EngineBridge> {
     struct Operation;
 
 public:
@@ -61,7 +62,8 @@ public:
     // makeWork is called at once, on the caller's thread, with the relay for the work's reports.
     using MakeWork = std::function<asio::awaitable<void>(const Relay&)>;
 
-    explicit EngineBridge(std::unique_ptr<EngineNetwork> network = std::make_unique<EngineNetwork>());
+    [[nodiscard]] static std::shared_ptr<EngineBridge> make(
+        std::unique_ptr<EngineNetwork> network = std::make_unique<EngineNetwork>());
     EngineBridge(const EngineBridge&) = delete;
     EngineBridge& operator=(const EngineBridge&) = delete;
     ~EngineBridge();
@@ -73,6 +75,8 @@ public:
 
 private:
     class Handle;
+
+    explicit EngineBridge(std::unique_ptr<EngineNetwork> network);
 
     static void deliver(QObject& receiver, const std::shared_ptr<Operation>& operation, std::function<void()> call);
 

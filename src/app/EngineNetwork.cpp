@@ -14,7 +14,7 @@ struct EngineNetwork::Operations {
 EngineNetwork::EngineNetwork(std::chrono::milliseconds drainTimeout, std::size_t threads)
     : drainTimeout_(drainTimeout),
       operations_(std::make_shared<Operations>()),
-      files_(std::make_shared<JobFileWorkers>()),
+      files_(std::make_shared<JobFilePool>()),
       thread_(threads)
 { }
 

@@ -2,21 +2,31 @@
 
 #include "app/EngineBridge.h"
 #include "app/FolderWatchService.h"
-#include "app/UIThreadService.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
 #include "transfer/CncFileUploader.h"
+#include "transfer/JobFilePool.h"
 
-#include <atomic>
+#include <asio/use_awaitable.hpp>
 
 namespace quorvel {
 
 namespace {
 
-class BridgedDiscoverer final : public MachineDiscovering {
+// Each service runs its operations through the bridge; what an operation needs of the service
+// it holds itself, so that the service may go first.
+class BridgedService {
+public:
+    explicit BridgedService(std::shared_ptr<EngineBridge> bridge) : bridge_(std::move(bridge)) { }
+
+protected:
+    std::shared_ptr<EngineBridge> bridge_;
+};
+
+class BridgedDiscoverer final : public MachineDiscovering, BridgedService {
 public:
     BridgedDiscoverer(std::shared_ptr<EngineBridge> bridge, quint16 port)
-        : bridge_(std::move(bridge)), discoverer_(bridge_->network().context(), port)
+        : BridgedService(std::move(bridge)), discoverer_(bridge_->network().context(), port)
     { }
 
     [[nodiscard]] TaskHandlePtr discover(std::chrono::milliseconds duration,
@@ -30,13 +40,12 @@ public:
     }
 
 private:
-    std::shared_ptr<EngineBridge> bridge_;
     LANMachineDiscoverer discoverer_;
 };
 
-class BridgedConnector final : public MachineConnecting {
+class BridgedConnector final : public MachineConnecting, BridgedService {
 public:
-    explicit BridgedConnector(std::shared_ptr<EngineBridge> bridge) : bridge_(std::move(bridge)) { }
+    using BridgedService::BridgedService;
 
     [[nodiscard]] TaskHandlePtr checkConnection(
         const Machine& machine, std::function<void(std::exception_ptr)> onEnd) override
@@ -45,73 +54,101 @@ public:
     }
 
 private:
-    std::shared_ptr<EngineBridge> bridge_;
     NetworkMachineConnector connector_;
 };
 
-// Validates chosen files on the job-file workers, where a slow disk holds up no window.
-class WorkerFileOpener final : public JobFileOpening {
-public:
-    explicit WorkerFileOpener(std::shared_ptr<JobFileWorkers> files) : files_(std::move(files)) { }
+// A job file that shares nothing with the caller's: a QUrl keeps its shared count inside Qt,
+// where the thread sanitizer cannot follow it to the network thread.
+JobFile ownCopy(const JobFile& file)
+{
+    return JobFile{QUrl::fromLocalFile(file.url.toLocalFile()), file.size, file.modifiedAt};
+}
 
-    [[nodiscard]] TaskHandlePtr open(
-        const QList<QUrl>& locations, std::function<void(QList<OpenedLocation>)> onOpened) override
+asio::awaitable<void> upload(std::shared_ptr<const CncFileUploader> uploader, JobFile file, Machine machine,
+    std::function<void(const TransferProgress&)> onProgress)
+{
+    co_await uploader->upload(std::move(file), std::move(machine), std::move(onProgress));
+}
+
+asio::awaitable<void> prepare(std::shared_ptr<const CncFileUploader> uploader, JobFile file)
+{
+    co_await uploader->prepare(std::move(file));
+}
+
+class BridgedUploader final : public FileUploading, public JobFilePreparing, BridgedService {
+public:
+    BridgedUploader(std::shared_ptr<EngineBridge> bridge, std::shared_ptr<JobFilePool> files,
+        std::shared_ptr<Logger> logger, UploadTimings timings)
+        : BridgedService(std::move(bridge)),
+          uploader_(std::make_shared<const CncFileUploader>(std::move(files), std::move(logger), timings))
+    { }
+
+    [[nodiscard]] TaskHandlePtr upload(const JobFile& file, const Machine& machine,
+        std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd) override
     {
-        auto wanted = std::make_shared<std::atomic<bool>>(true);
-        files_->post([wanted, locations, onOpened = std::move(onOpened)] {
-            if (wanted->load()) {
-                onOpened(openLocations(locations));
-            }
-        });
-        return std::make_unique<Withdrawal>(std::move(wanted));
+        return bridge_->run(
+            [&](const EngineBridge::Relay& relay) {
+                return quorvel::upload(uploader_, ownCopy(file), machine, relay(std::move(onProgress)));
+            },
+            std::move(onEnd));
+    }
+
+    [[nodiscard]] TaskHandlePtr prepare(const JobFile& file, std::function<void(std::exception_ptr)> onEnd) override
+    {
+        return bridge_->run(
+            [&](const EngineBridge::Relay&) { return quorvel::prepare(uploader_, ownCopy(file)); }, std::move(onEnd));
     }
 
 private:
-    // Spares the workers a validation that nobody waits for any more.
-    class Withdrawal final : public TaskHandle {
-    public:
-        explicit Withdrawal(std::shared_ptr<std::atomic<bool>> wanted) : wanted_(std::move(wanted)) { }
-        ~Withdrawal() override { cancel(); }
-        void cancel() override { wanted_->store(false); }
-
-    private:
-        std::shared_ptr<std::atomic<bool>> wanted_;
-    };
-
-    std::shared_ptr<JobFileWorkers> files_;
+    std::shared_ptr<const CncFileUploader> uploader_;
 };
 
-class UIThreadFileOpener final : public JobFileOpening, private UIThreadServiceCore<JobFileOpening> {
+asio::awaitable<void> open(
+    std::shared_ptr<JobFilePool> files, QList<QUrl> locations, std::function<void(QList<OpenedLocation>)> onOpened)
+{
+    // A named work and result: GCC 12 mishandles a lambda made inside a co_await expression.
+    auto work = [locations = std::move(locations)](std::stop_token) { return openLocations(locations); };
+    QList<OpenedLocation> opened = co_await files->run(std::move(work), asio::use_awaitable);
+    onOpened(std::move(opened));
+}
+
+// Validates chosen files on the file pool, where a slow disk holds up no window.
+class BridgedFileOpener final : public JobFileOpening, BridgedService {
 public:
-    using UIThreadServiceCore::UIThreadServiceCore;
+    using BridgedService::BridgedService;
 
     [[nodiscard]] TaskHandlePtr open(
         const QList<QUrl>& locations, std::function<void(QList<OpenedLocation>)> onOpened) override
     {
-        return deliver(
-            [&locations](JobFileOpening& inner, auto onDone) { return inner.open(locations, std::move(onDone)); },
-            std::move(onOpened));
+        return bridge_->run(
+            [&](const EngineBridge::Relay& relay) {
+                return quorvel::open(bridge_->network().files(), locations, relay(std::move(onOpened)));
+            },
+            [](const std::exception_ptr&) {});
     }
 };
 
 } // namespace
 
+std::unique_ptr<FileUploading> EngineServices::bridgedUploader(std::shared_ptr<EngineBridge> bridge,
+    std::shared_ptr<JobFilePool> files, std::shared_ptr<Logger> logger, UploadTimings timings)
+{
+    return std::make_unique<BridgedUploader>(std::move(bridge), std::move(files), std::move(logger), timings);
+}
+
 EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 discoveryPort)
 {
-    auto bridge = std::make_shared<EngineBridge>();
-    // The network threads live as long as the bridge.
-    std::shared_ptr<EngineNetwork> network(bridge, &bridge->network());
+    auto bridge = EngineBridge::make();
     EngineServices services;
     services.discoverer = std::make_unique<BridgedDiscoverer>(bridge, discoveryPort);
     services.connector = std::make_unique<BridgedConnector>(bridge);
-    services.makeUploader = [network, logger = std::move(logger)]() -> std::shared_ptr<FileUploading> {
-        return std::make_shared<UIThreadService<FileUploading>>(
-            std::make_shared<CncFileUploader>(network->nextContext(), network->files(), logger), network);
-    };
-    services.folderWatching = std::make_unique<FolderWatchService>();
-    services.preparer = std::make_unique<UIThreadService<JobFilePreparing>>(network->files(), network);
-    services.fileOpener
-        = std::make_unique<UIThreadFileOpener>(std::make_shared<WorkerFileOpener>(network->files()), network);
+    auto uploader
+        = std::make_unique<BridgedUploader>(bridge, bridge->network().files(), std::move(logger), UploadTimings{});
+    // One uploader: a file prepared ahead is the one its upload finds.
+    services.preparer = std::make_unique<BridgedUploader>(*uploader);
+    services.uploader = std::move(uploader);
+    services.fileOpener = std::make_unique<BridgedFileOpener>(bridge);
+    services.folderWatching = std::make_unique<FolderWatchService>(bridge);
     return services;
 }
 

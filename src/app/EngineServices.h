@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/EngineBridge.h"
 #include "base/Logger.h"
 #include "core/ModelServices.h"
+#include "transfer/JobFilePool.h"
+#include "transfer/UploadTimings.h"
 
 #include <QtGlobal>
 
@@ -10,14 +13,18 @@
 namespace quorvel {
 
 // The real services of the desktop program for the AppModel: the LAN discoverer, the connector,
-// a factory of CncFileUploader, and the validation and preparation of chosen job files, all on
-// network threads and file workers of their own and all delivering their callbacks on the UI
-// thread; the folder watching runs on the UI thread itself. An upload of a file that was prepared
-// and has not changed since starts its transfer at once. The threads stop when the last of the
-// services is gone, once the operations cancelled by then have wound down.
+// the uploader with the preparation of chosen job files, their validation and the watched folder,
+// all running on the network threads and the file pool through one EngineBridge, which delivers
+// every callback on the UI thread. An upload of a file that was prepared and has not changed
+// since starts its transfer at once. The threads stop when the last of the services and their
+// handles is gone, once the operations cancelled by then have wound down.
 struct EngineServices : ModelServices {
     // Call on the UI thread (the thread of the QCoreApplication), which gets every callback.
     [[nodiscard]] static EngineServices make(std::shared_ptr<Logger> logger, quint16 discoveryPort = 3333);
+
+    // The uploader of make() over a bridge, a file pool and timings of the caller's.
+    [[nodiscard]] static std::unique_ptr<FileUploading> bridgedUploader(std::shared_ptr<EngineBridge> bridge,
+        std::shared_ptr<JobFilePool> files, std::shared_ptr<Logger> logger, UploadTimings timings);
 };
 
 } // namespace quorvel

@@ -2,8 +2,6 @@
 
 #include "app/FolderWatcher.h"
 
-#include <memory>
-
 namespace quorvel {
 
 namespace {
@@ -21,8 +19,11 @@ private:
 
 TaskHandlePtr FolderWatchService::watch(const QString& folder, std::function<void(const QString& path)> onReady)
 {
-    auto watcher = std::make_unique<FolderWatcher>(folder, timings_);
+    auto watcher = std::make_unique<FolderWatcher>(*bridge_, folder, timings_);
     QObject::connect(watcher.get(), &FolderWatcher::fileReady, watcher.get(), std::move(onReady));
+    if (onWatching_) {
+        QObject::connect(watcher.get(), &FolderWatcher::watching, watcher.get(), onWatching_);
+    }
     return std::make_unique<WatchHandle>(std::move(watcher));
 }
 

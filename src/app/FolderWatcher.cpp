@@ -1,94 +1,69 @@
 #include "app/FolderWatcher.h"
 
-#include <QDir>
-#include <QThreadPool>
+#include "transfer/JobFilePool.h"
+#include "values/FolderEntry.h"
 
-#include <algorithm>
-#include <chrono>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <QDir>
 
 namespace quorvel {
 
-FolderWatcher::FolderWatcher(QString folder, FolderWatchTimings timings, QObject* parent)
-    : QObject(parent), folder_(QDir(folder).absolutePath()), timings_(timings)
+namespace {
+
+asio::awaitable<void> runLoop(std::shared_ptr<FolderWatchLoop> loop)
 {
-    connect(&notices_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::requestListing);
-    rescanTimer_.setInterval(timings_.rescanInterval);
-    connect(&rescanTimer_, &QTimer::timeout, this, &FolderWatcher::requestListing);
-    settleTimer_.setSingleShot(true);
-    connect(&settleTimer_, &QTimer::timeout, this, &FolderWatcher::requestListing);
-    rescanTimer_.start();
-    requestListing();
+    co_await loop->run();
 }
 
-FolderWatcher::~FolderWatcher()
+asio::awaitable<FolderListingResult> listOnFilePool(std::shared_ptr<JobFilePool> files, FolderLister list)
 {
-    // A listing still running on the worker finds nobody to tell.
-    delivery_.stop();
+    // A named work and result: GCC 12 mishandles a lambda made inside a co_await expression.
+    auto work = [list = std::move(list)](std::stop_token) { return list(); };
+    FolderListingResult listed = co_await files->run(std::move(work), asio::use_awaitable);
+    co_return listed;
 }
 
-void FolderWatcher::requestListing()
+} // namespace
+
+FolderWatcher::FolderWatcher(EngineBridge& bridge, QString folder, FolderWatchTimings timings, QObject* parent)
+    : QObject(parent), folder_(QDir(folder).absolutePath())
 {
-    if (listing_) {
-        listAgain_ = true;
-        return;
-    }
-    listing_ = true;
-    using Listed = std::function<void(WatchedFolderScan::TimePoint, std::optional<QList<FolderEntry>>)>;
-    const Listed deliver = delivery_.wrap(
-        Listed([this](WatchedFolderScan::TimePoint listedAt, const std::optional<QList<FolderEntry>>& entries) {
-            takeListing(listedAt, entries);
-        }));
-    QThreadPool::globalInstance()->start([folder = folder_, deliver] {
-        // The time before the listing, so that a file counts as settled no earlier than it is.
-        const auto listedAt = std::chrono::steady_clock::now();
-        deliver(listedAt, FolderEntry::list(folder));
-    });
+    FolderListing listing{[folder = folder_] { return FolderEntry::list(folder); },
+        [files = bridge.network().files()](FolderLister list) { return listOnFilePool(files, std::move(list)); }};
+    run_ = bridge.run(
+        [&](const EngineBridge::Relay& relay) {
+            FolderWatchEvents events{
+                relay(std::function<void()>([this] {
+                    listed(true);
+                    emit watching();
+                })),
+                relay(std::function<void(const QString&)>([this](const QString& path) { emit fileReady(path); })),
+                relay(std::function<void(bool)>([this](bool readable) { listed(readable); })),
+            };
+            loop_ = std::make_shared<FolderWatchLoop>(
+                relay.executor(), folder_, timings, std::move(listing), std::move(events));
+            executor_ = relay.executor();
+            return runLoop(loop_);
+        },
+        [](const std::exception_ptr&) {});
+    connect(&notices_, &QFileSystemWatcher::directoryChanged, this,
+        [loop = loop_, executor = executor_] { asio::post(executor, [loop] { loop->listNow(); }); });
 }
 
-void FolderWatcher::takeListing(WatchedFolderScan::TimePoint listedAt, const std::optional<QList<FolderEntry>>& entries)
-{
-    listing_ = false;
-    setReadable(entries.has_value());
-    if (entries) {
-        // The watch ends when the folder goes away; it comes back with the folder.
-        if (!notices_.directories().contains(folder_)) {
-            notices_.addPath(folder_);
-        }
-        if (!scan_) {
-            scan_.emplace(*entries, timings_.settleTime);
-            emit watching();
-        } else {
-            const QDir dir(folder_);
-            for (const FolderEntry& entry : scan_->update(*entries, listedAt)) {
-                emit fileReady(dir.filePath(entry.name));
-            }
-        }
-        scheduleSettleCheck();
-    }
-    if (listAgain_) {
-        listAgain_ = false;
-        requestListing();
-    }
-}
+FolderWatcher::~FolderWatcher() = default;
 
-void FolderWatcher::scheduleSettleCheck()
+void FolderWatcher::listed(bool readable)
 {
-    const std::optional<WatchedFolderScan::TimePoint> due = scan_ ? scan_->nextSettleTime() : std::nullopt;
-    if (!due) {
-        settleTimer_.stop();
-        return;
+    // The watch ends when the folder goes away; it comes back with the folder.
+    if (readable && !notices_.directories().contains(folder_)) {
+        notices_.addPath(folder_);
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now());
-    settleTimer_.start(std::max(wait, std::chrono::milliseconds(0)));
-}
-
-void FolderWatcher::setReadable(bool readable)
-{
-    if (readable_ == readable) {
-        return;
+    if (readable_ != readable) {
+        readable_ = readable;
+        emit readableChanged(readable_);
     }
-    readable_ = readable;
-    emit readableChanged(readable_);
 }
 
 } // namespace quorvel

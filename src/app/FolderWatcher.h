@@ -1,29 +1,30 @@
 #pragma once
 
-#include "app/UIThreadDelivery.h"
-#include "rules/WatchedFolderScan.h"
-#include "values/FolderEntry.h"
+#include "app/EngineBridge.h"
+#include "batch/FolderWatchLoop.h"
 #include "values/FolderWatchTimings.h"
+#include "values/TaskHandle.h"
+
+#include <asio/any_io_executor.hpp>
 
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <optional>
+#include <memory>
 
 namespace quorvel {
 
-// Watches one folder on the UI thread and says when a job file in it is ready to be uploaded
-// (WatchedFolderScan decides). The folder is listed on a worker thread, so that a slow network
-// folder never holds up the windows: after each change notice, on a timer for folders whose
-// changes go unnoticed, and when a settling file is due.
+// Watches one folder for the windows and says when a job file in it is ready to be uploaded. The
+// folder-watch loop runs on the network threads and lists the folder on the file pool, so that a
+// slow network folder never holds up the windows; the folder's change notices, which arrive
+// here, have it list at once.
 class FolderWatcher final : public QObject {
     Q_OBJECT
 
 public:
     // Lists the folder at once; what it holds then is never reported.
-    explicit FolderWatcher(QString folder, FolderWatchTimings timings = {}, QObject* parent = nullptr);
+    FolderWatcher(EngineBridge& bridge, QString folder, FolderWatchTimings timings = {}, QObject* parent = nullptr);
     ~FolderWatcher() override;
 
     [[nodiscard]] const QString& folder() const { return folder_; }
@@ -39,21 +40,14 @@ signals:
     void readableChanged(bool readable);
 
 private:
-    void requestListing();
-    void takeListing(WatchedFolderScan::TimePoint listedAt, const std::optional<QList<FolderEntry>>& entries);
-    void scheduleSettleCheck();
-    void setReadable(bool readable);
+    void listed(bool readable);
 
     QString folder_;
-    FolderWatchTimings timings_;
     QFileSystemWatcher notices_;
-    QTimer rescanTimer_;
-    QTimer settleTimer_;
-    UIThreadDelivery delivery_;
-    std::optional<WatchedFolderScan> scan_;
     bool readable_ = true;
-    bool listing_ = false;
-    bool listAgain_ = false;
+    std::shared_ptr<FolderWatchLoop> loop_;
+    asio::any_io_executor executor_;
+    TaskHandlePtr run_;
 };
 
 } // namespace quorvel

@@ -19,12 +19,14 @@ asio::awaitable<BatchFileEnd> sendOne(
     BatchFileEnd end{batch.position(), batch.current(), nullptr, 0, {}};
     const auto started = std::chrono::steady_clock::now();
     try {
-        co_await upload(end.file, batch.machine(), [&end, &progress](const TransferProgress& value) {
+        // Named, not made inside the co_await expression, which GCC 12 mishandles.
+        std::function<void(const TransferProgress&)> onProgress = [&end, &progress](const TransferProgress& value) {
             end.bytesSent = value.bytesSent;
             if (progress) {
                 progress(value);
             }
-        });
+        };
+        co_await upload(end.file, batch.machine(), std::move(onProgress));
         end.bytesSent = end.file.size;
     } catch (...) {
         end.error = std::current_exception();

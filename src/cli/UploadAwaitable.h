@@ -1,24 +1,22 @@
 #pragma once
 
-#include "base/Logger.h"
 #include "batch/BatchRunner.h"
 #include "batch/FolderWatchLoop.h"
 #include "link/NetworkThread.h"
-#include "transfer/JobFileWorkers.h"
-#include "transfer/UploadTimings.h"
+#include "transfer/CncFileUploader.h"
+#include "transfer/JobFilePool.h"
 
 #include <memory>
 
 namespace quorvel {
 
-// The callback uploader as an awaitable: each upload runs on one of `network`'s threads and
-// resumes the caller on its executor, progress values included; the caller's per-operation
-// cancellation is the user's cancel. `network` and `files` outlive every upload.
-[[nodiscard]] UploadOne uploadOnNetworkThreads(NetworkThread& network, std::shared_ptr<JobFileWorkers> files,
-    std::shared_ptr<Logger> logger, UploadTimings timings);
+// The engine's uploads for the command's coroutines: each runs on a strand of one of `network`'s
+// threads and resumes the caller on its own executor, progress values included; the caller's
+// per-operation cancellation is the user's cancel. `network` outlives every upload.
+[[nodiscard]] UploadOne uploadOnNetworkThreads(NetworkThread& network, std::shared_ptr<const CncFileUploader> uploader);
 
-// Runs a folder's listing on a file worker and resumes the caller on its executor.
-[[nodiscard]] std::function<asio::awaitable<FolderListingResult>(FolderLister)> onFileWorkers(
-    std::shared_ptr<JobFileWorkers> files);
+// Runs a folder's listing on the file pool and resumes the caller on its executor.
+[[nodiscard]] std::function<asio::awaitable<FolderListingResult>(FolderLister)> onFilePool(
+    std::shared_ptr<JobFilePool> files);
 
 } // namespace quorvel

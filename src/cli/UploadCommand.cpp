@@ -121,7 +121,8 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     // threads of their own, which read the files on the file workers.
     asio::io_context context;
     NetworkThread network(NetworkThread::threadsFor(static_cast<std::size_t>(machines.size())));
-    const auto jobFiles = std::make_shared<JobFileWorkers>();
+    const auto uploader
+        = std::make_shared<const CncFileUploader>(std::make_shared<JobFilePool>(), logger, timings.upload);
     ProgressBoard board(labelsOf(machines), !arguments.quiet && isatty(STDERR_FILENO) != 0);
     ReportOrder order(machines.size(), [&](qsizetype machine, const BatchFileEnd& end) {
         board.finish();
@@ -130,8 +131,7 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     // Room for every report, so that no machine waits for the writer.
     MachineReports reports(context, static_cast<std::size_t>(machines.size() * (files.size() + 1)));
     std::vector<asio::cancellation_signal> cancels(static_cast<std::size_t>(machines.size()));
-    startBatches(context, files, machines, uploadOnNetworkThreads(network, jobFiles, logger, timings.upload), board,
-        reports, cancels);
+    startBatches(context, files, machines, uploadOnNetworkThreads(network, uploader), board, reports, cancels);
     bool interrupted = false;
     Interruptions interruptions(context, [&interrupted, &cancels] {
         interrupted = true;

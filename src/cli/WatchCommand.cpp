@@ -126,15 +126,15 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
     const ReportWriter writer{arguments.json, false, false};
     asio::io_context context;
     NetworkThread network;
-    const auto jobFiles = std::make_shared<JobFileWorkers>();
+    const auto files = std::make_shared<JobFilePool>();
+    const auto uploader = std::make_shared<const CncFileUploader>(files, logger, timings.upload);
     ProgressBoard board({arguments.machine.id()}, !arguments.quiet && isatty(STDERR_FILENO) != 0);
-    WatchedUploads uploads(
-        arguments.machine, uploadOnNetworkThreads(network, jobFiles, logger, timings.upload), writer, board);
+    WatchedUploads uploads(arguments.machine, uploadOnNetworkThreads(network, uploader), writer, board);
     ReadyFiles ready(context, 16);
     asio::cancellation_signal stop;
     bool unreadable = false;
     FolderWatchLoop loop(context.get_executor(), folder, timings.watch,
-        FolderListing{[folder] { return FolderEntry::list(folder); }, onFileWorkers(jobFiles)},
+        FolderListing{[folder] { return FolderEntry::list(folder); }, onFilePool(files)},
         watchEvents(folder, arguments.machine, ready, [&unreadable, &stop] {
             unreadable = true;
             stop.emit(asio::cancellation_type::terminal);

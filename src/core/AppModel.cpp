@@ -14,7 +14,7 @@ AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persi
     machines_ = std::make_unique<MachineDirectory>(
         std::move(services.discoverer), std::move(services.connector), *persistence_);
     uploads_ = std::make_unique<UploadQueue>(*machines_,
-        UploadQueue::Services{std::move(services.makeUploader), std::move(services.fileOpener),
+        UploadQueue::Services{std::move(services.uploader), std::move(services.fileOpener),
             std::move(services.preparer), std::move(services.folderWatching)},
         *persistence_, std::move(clock));
 

@@ -16,7 +16,7 @@ namespace quorvel {
 struct ModelServices {
     std::unique_ptr<MachineDiscovering> discoverer;
     std::unique_ptr<MachineConnecting> connector;
-    UploaderFactory makeUploader;
+    std::unique_ptr<FileUploading> uploader;
     std::unique_ptr<FolderWatching> folderWatching;
     std::unique_ptr<JobFilePreparing> preparer;
     std::unique_ptr<JobFileOpening> fileOpener;

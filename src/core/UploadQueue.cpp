@@ -30,7 +30,7 @@ UploadQueue::UploadQueue(
     MachineDirectory& machines, Services services, AppPersistence& persistence, Clock clock, QObject* parent)
     : QObject(parent),
       machines_(machines),
-      makeUploader_(std::move(services.makeUploader)),
+      uploader_(std::move(services.uploader)),
       fileOpener_(std::move(services.fileOpener)),
       preparer_(std::move(services.preparer)),
       persistence_(persistence),
@@ -223,11 +223,9 @@ void UploadQueue::sendCurrentFile()
     setUploading(true);
     setProgress(std::nullopt);
 
-    uploader_ = makeUploader_();
-    const std::shared_ptr<FileUploading> uploader = uploader_;
     // Replacing the handle stops an earlier upload's callbacks; the next file of a batch starts
     // after the last one's end has returned.
-    uploadTask_ = uploader->upload(
+    uploadTask_ = uploader_->upload(
         file, machine, [this](const TransferProgress& progress) { setProgress(progress); },
         [this, file, machine](const std::exception_ptr& error) { finishUpload(error, file, machine); });
 }
@@ -305,7 +303,6 @@ void UploadQueue::endBatch(const UploadOutcome& outcome)
 {
     userCancelled_ = false;
     setUploading(false);
-    uploader_.reset();
     emit uploadsEnded(outcome);
     feed_->releaseLater();
 }
@@ -317,9 +314,12 @@ TransferProgress UploadQueue::cancelledProgress(const JobFile& file) const
 
 void UploadQueue::cancelUpload()
 {
-    if (uploader_) {
+    if (isUploading_) {
         userCancelled_ = true;
-        uploader_->cancel();
+        // Between two files the handle is the last file's, which has ended: the next one is not sent.
+        if (uploadTask_) {
+            uploadTask_->cancel();
+        }
     }
 }
 

@@ -40,7 +40,7 @@ public:
     static constexpr int recentFileLimit = 8;
 
     struct Services {
-        UploaderFactory makeUploader;
+        std::unique_ptr<FileUploading> uploader;
         std::unique_ptr<JobFileOpening> fileOpener;
         // Either may be missing: then nothing is prepared ahead, or no folder is watched.
         std::unique_ptr<JobFilePreparing> preparer;
@@ -117,7 +117,6 @@ private:
     void setTransferNote(const std::optional<QString>& note);
 
     MachineDirectory& machines_;
-    UploaderFactory makeUploader_;
     std::unique_ptr<JobFileOpening> fileOpener_;
     std::unique_ptr<JobFilePreparing> preparer_;
     AppPersistence& persistence_;
@@ -140,7 +139,7 @@ private:
     TaskHandlePtr openTask_;
     TaskHandlePtr preparationTask_;
     TaskHandlePtr uploadTask_;
-    std::shared_ptr<FileUploading> uploader_;
+    std::unique_ptr<FileUploading> uploader_;
 };
 
 } // namespace quorvel

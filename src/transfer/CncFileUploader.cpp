@@ -4,7 +4,6 @@
 #include "base/FileSystemError.h"
 #include "base/StrictUtf8.h"
 #include "link/CncConnection.h"
-#include "link/StrandTask.h"
 #include "protocol/ByteReaders.h"
 #include "transfer/ChunkReadAhead.h"
 #include "transfer/CncCapability.h"
@@ -13,36 +12,18 @@
 #include "values/ConnectionFailure.h"
 #include "values/UploadError.h"
 
-#include <asio/post.hpp>
-#include <asio/redirect_error.hpp>
+#include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <mutex>
 
 namespace quorvel {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One running upload as its coroutine sees it: the task that runs it and the consumer's progress callback.
-struct UploadTask {
-    void progress(const TransferProgress& value) const
-    {
-        task->deliver([&] {
-            if (onProgress) {
-                onProgress(value);
-            }
-        });
-    }
-
-    std::shared_ptr<StrandTask> task;
-    std::function<void(const TransferProgress&)> onProgress;
-};
 
 // The error an upload ends with: task cancellation, in asio's words or ours, is the upload's.
 std::exception_ptr uploadError(const std::exception_ptr& error)
@@ -68,317 +49,132 @@ CncPacket packet(CncPacketType type, QByteArray payload = {})
     return CncPacket{type, std::move(payload)};
 }
 
-// The preparation of the job file, as the upload's strand waits for it. The worker wakes the
-// upload only while it still waits: once the wait ended (the upload was cancelled, or its frame
-// went away with the io_context) nothing of the network side is touched from the worker any more.
-class PreparedFileWait {
-public:
-    using Strand = asio::strand<asio::io_context::executor_type>;
+using Progress = std::function<void(const TransferProgress&)>;
 
-    // How far the preparation got, as the strand sees it.
-    struct Progress {
-        // Known once the file is open.
-        std::optional<qint64> size;
-        // The rest of the digest should take no longer than the lead asked for.
-        bool soon = false;
-        PreparedJobFilePtr file;
-    };
-
-    PreparedFileWait(Strand strand, std::weak_ptr<asio::steady_timer> waker)
-        : target_(Target{std::move(strand), std::move(waker)})
-    { }
-
-    // Worker thread, from here to abandon().
-    void opened(qint64 size)
-    {
-        const std::scoped_lock guard(mutex_);
-        progress_.size = size;
-        wake();
+void report(const Progress& onProgress, const TransferProgress& value)
+{
+    if (onProgress) {
+        onProgress(value);
     }
+}
 
-    void soon()
-    {
-        const std::scoped_lock guard(mutex_);
-        progress_.soon = true;
-        wake();
+asio::awaitable<bool> cancelled()
+{
+    const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+    co_return cancellation.cancelled() != asio::cancellation_type::none;
+}
+
+// The connection runs on the upload's own strand: the coroutine and the socket take turns
+// without hops between them.
+std::shared_ptr<CncConnection> connectionOn(const asio::any_io_executor& executor, const Machine& machine)
+{
+    if (const auto* strand = executor.target<CncConnection::Strand>()) {
+        return CncConnection::make(*strand, machine);
     }
-
-    void finish(PreparedJobFilePtr file, std::exception_ptr error)
-    {
-        const std::scoped_lock guard(mutex_);
-        if (file) {
-            progress_.size = file->size();
-            progress_.soon = true;
-        }
-        progress_.file = std::move(file);
-        error_ = std::move(error);
-        wake();
-    }
-
-    // Strand: the upload stops waiting.
-    void abandon()
-    {
-        const std::scoped_lock guard(mutex_);
-        target_.reset();
-    }
-
-    // Strand, after a wake-up: how far it got; throws the preparation's error once it failed.
-    [[nodiscard]] Progress progress()
-    {
-        const std::scoped_lock guard(mutex_);
-        if (error_) {
-            std::rethrow_exception(error_);
-        }
-        return progress_;
-    }
-
-private:
-    struct Target {
-        Strand strand;
-        std::weak_ptr<asio::steady_timer> waker;
-    };
-
-    // mutex_ held.
-    void wake()
-    {
-        if (target_) {
-            asio::post(target_->strand, [waker = target_->waker] {
-                if (const auto timer = waker.lock()) {
-                    timer->cancel();
-                }
-            });
-        }
-    }
-
-    std::mutex mutex_;
-    // Guarded by mutex_.
-    std::optional<Target> target_;
-    Progress progress_;
-    std::exception_ptr error_;
-};
-
-// The job file's preparation for one upload, from the request to the workers until the upload
-// ends: the upload goes ahead as far as each stage allows (connecting once the file is open, the
-// command once the digest is nearly done), and waits for the digest itself only before it sends
-// it. However the upload ends, even with the frame destroyed along with its io_context, the
-// request is released, which stops a preparation that no other upload waits for.
-class FilePreparation {
-public:
-    FilePreparation(JobFileWorkers& files, const JobFile& file, const PreparedFileWait::Strand& strand,
-        std::chrono::steady_clock::duration lead)
-        // Never fires by itself: the worker cancels it at each stage, the task's cancellation when
-        // the upload stops.
-        : waker_(std::make_shared<asio::steady_timer>(strand, asio::steady_timer::time_point::max())),
-          wait_(std::make_shared<PreparedFileWait>(strand, waker_))
-    {
-        JobFileWorkers::Ahead ahead{
-            [wait = wait_](qint64 size) { wait->opened(size); }, [wait = wait_] { wait->soon(); }, lead};
-        ticket_ = files.acquire(
-            file,
-            [wait = wait_](PreparedJobFilePtr prepared, std::exception_ptr error) {
-                wait->finish(std::move(prepared), std::move(error));
-            },
-            std::move(ahead));
-    }
-
-    FilePreparation(const FilePreparation&) = delete;
-    FilePreparation& operator=(const FilePreparation&) = delete;
-
-    ~FilePreparation()
-    {
-        wait_->abandon();
-        ticket_.reset();
-    }
-
-    // The file's size once it is open; throws why it cannot be had, or UploadError::cancelled().
-    asio::awaitable<qint64> opened()
-    {
-        const PreparedFileWait::Progress reached
-            = co_await until([](const PreparedFileWait::Progress& progress) { return progress.size.has_value(); });
-        co_return *reached.size;
-    }
-
-    // Once the rest of the digest should take no longer than the lead.
-    asio::awaitable<void> nearlyDigested()
-    {
-        (void)co_await until([](const PreparedFileWait::Progress& progress) { return progress.soon; });
-    }
-
-    asio::awaitable<PreparedJobFilePtr> prepared()
-    {
-        const PreparedFileWait::Progress reached
-            = co_await until([](const PreparedFileWait::Progress& progress) { return progress.file != nullptr; });
-        co_return reached.file;
-    }
-
-private:
-    asio::awaitable<PreparedFileWait::Progress> until(bool (*reached)(const PreparedFileWait::Progress&))
-    {
-        for (;;) {
-            PreparedFileWait::Progress progress = wait_->progress();
-            if (reached(progress)) {
-                co_return progress;
-            }
-            std::error_code woken;
-            waker_->expires_at(asio::steady_timer::time_point::max());
-            co_await waker_->async_wait(asio::redirect_error(asio::use_awaitable, woken));
-            const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
-            if (cancellation.cancelled() != asio::cancellation_type::none) {
-                throw UploadError::cancelled();
-            }
-        }
-    }
-
-    std::shared_ptr<asio::steady_timer> waker_;
-    std::shared_ptr<PreparedFileWait> wait_;
-    std::shared_ptr<void> ticket_;
-};
+    return CncConnection::make(
+        static_cast<asio::io_context&>(asio::query(executor, asio::execution::context)), machine);
+}
 
 } // namespace
 
-struct CncFileUploader::State {
-    State(asio::io_context& context, std::shared_ptr<JobFileWorkers> files, std::shared_ptr<Logger> logger,
-        UploadTimings timings)
-        : context(context), logger(std::move(logger)), timings(timings), files(std::move(files))
-    { }
-
+struct CncFileUploader::Parts {
     void log(LogLevel level, const QString& message) const
     {
         logger->log(level, QString::fromLatin1(logCategory), message);
     }
 
-    [[nodiscard]] bool cancelRequested()
-    {
-        const std::scoped_lock guard(lock);
-        return isCancelled;
-    }
+    using Self = std::shared_ptr<const Parts>;
 
-    // A cancel that came before the connection was made reaches it as soon as it is there.
-    void setConnection(const std::shared_ptr<CncConnection>& current)
-    {
-        bool cancelled = false;
-        {
-            const std::scoped_lock guard(lock);
-            connection = current;
-            cancelled = isCancelled;
-        }
-        if (current && cancelled) {
-            current->fail(std::make_exception_ptr(UploadError::cancelled()));
-        }
-    }
-
-    static asio::awaitable<void> run(
-        std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task);
-    static asio::awaitable<void> transfer(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
-        FilePreparation& preparation, QString name, std::shared_ptr<UploadTask> task);
-    static asio::awaitable<void> answerRequests(std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection,
-        CncUploadSession session, ChunkReadAhead& chunks, std::shared_ptr<UploadTask> task);
-    static asio::awaitable<std::optional<QString>> capability(
-        std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection);
-    static asio::awaitable<void> throwIfCancelled(std::shared_ptr<State> state);
+    static asio::awaitable<void> run(Self parts, JobFile file, Machine machine, Progress onProgress);
+    static asio::awaitable<void> steps(Self parts, JobFile file, Machine machine, Progress onProgress);
+    static asio::awaitable<void> transfer(Self parts, std::shared_ptr<CncConnection> connection,
+        const JobFilePool::Claim& claim, QString name, Progress onProgress);
+    static asio::awaitable<void> answerRequests(Self parts, std::shared_ptr<CncConnection> connection,
+        CncUploadSession session, ChunkReadAhead& chunks, Progress onProgress);
+    static asio::awaitable<std::optional<QString>> capability(Self parts, std::shared_ptr<CncConnection> connection);
+    static asio::awaitable<void> throwIfCancelled();
     static asio::awaitable<void> sendCancel(std::shared_ptr<CncConnection> connection, UploadTimings::Duration timeout);
 
-    asio::io_context& context;
-    const std::shared_ptr<Logger> logger;
-    const UploadTimings timings;
     // Prepares the job file and reads its chunks.
-    const std::shared_ptr<JobFileWorkers> files;
-
-    std::mutex lock;
-    // Guarded by lock.
-    bool isCancelled = false;
-    std::shared_ptr<CncConnection> connection;
-    // The latest upload's task.
-    std::shared_ptr<StrandTask> running;
+    std::shared_ptr<JobFilePool> files;
+    std::shared_ptr<Logger> logger;
+    UploadTimings timings;
 };
 
-CncFileUploader::CncFileUploader(asio::io_context& context, std::shared_ptr<JobFileWorkers> files,
-    std::shared_ptr<Logger> logger, UploadTimings timings)
-    : state_(std::make_shared<State>(context, std::move(files), std::move(logger), timings))
+CncFileUploader::CncFileUploader(
+    std::shared_ptr<JobFilePool> files, std::shared_ptr<Logger> logger, UploadTimings timings)
+    : parts_(std::make_shared<const Parts>(Parts{std::move(files), std::move(logger), timings}))
 { }
 
-CncFileUploader::~CncFileUploader() = default;
-
-TaskHandlePtr CncFileUploader::upload(const JobFile& file, const Machine& machine,
-    std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd)
+asio::awaitable<void> CncFileUploader::upload(
+    JobFile file, Machine machine, std::function<void(const TransferProgress&)> onProgress) const
 {
-    auto task = std::make_shared<StrandTask>(asio::make_strand(state_->context));
-    {
-        const std::scoped_lock guard(state_->lock);
-        state_->isCancelled = false;
-        state_->running = task;
-    }
-    auto upload = std::make_shared<UploadTask>(UploadTask{task, std::move(onProgress)});
     // A record of its own, sharing nothing with the caller's: a QUrl keeps its shared count inside
     // Qt, where the thread sanitizer cannot follow it to the network thread.
     JobFile own{QUrl::fromLocalFile(file.url.toLocalFile()), file.size, file.modifiedAt};
-    return StrandTask::spawn(task, State::run(state_, std::move(own), machine, std::move(upload)),
-        [onEnd = std::move(onEnd)](const std::exception_ptr& error) { onEnd(error ? uploadError(error) : nullptr); });
+    return Parts::run(parts_, std::move(own), std::move(machine), std::move(onProgress));
 }
 
-void CncFileUploader::cancel()
+asio::awaitable<void> CncFileUploader::prepare(JobFile file) const
 {
-    std::shared_ptr<StrandTask> running;
-    std::shared_ptr<CncConnection> connection;
-    {
-        const std::scoped_lock guard(state_->lock);
-        state_->isCancelled = true;
-        running = state_->running;
-        connection = state_->connection;
-    }
-    // Two ways in, so that neither depends on where the upload stands when the other arrives:
-    // the latched failure ends a connect or a wait for a packet, whenever it began; the task's
-    // cancellation ends every wait under way (the file's preparation, a send, which closes the
-    // connection, the pause). The upload then tells the machine as its phase asks.
-    if (connection) {
-        connection->fail(std::make_exception_ptr(UploadError::cancelled()));
-    }
-    if (running) {
-        running->interrupt();
-    }
+    JobFile own{QUrl::fromLocalFile(file.url.toLocalFile()), file.size, file.modifiedAt};
+    return parts_->files->prepare(std::move(own));
 }
 
-asio::awaitable<void> CncFileUploader::State::run(
-    std::shared_ptr<State> state, JobFile file, Machine machine, std::shared_ptr<UploadTask> task)
+asio::awaitable<void> CncFileUploader::Parts::run(Self parts, JobFile file, Machine machine, Progress onProgress)
 {
-    // Cancellation is checked where the upload can answer it with fileCancel, not by asio.
+    // Cancellation is checked where the upload can answer it with fileCancel, not by asio; the
+    // caller's own setting is back once the upload ended.
+    const bool throwing = co_await asio::this_coro::throw_if_cancelled();
     co_await asio::this_coro::throw_if_cancelled(false);
-    const QString name = file.fileName();
-    // The command may go out while the last stretch of the digest is made, since the digest
-    // follows it only after the pause.
-    FilePreparation preparation(*state->files, file, task->task->strand(), state->timings.commandPause);
-    // A file that cannot be had fails before any connection; its digest goes on meanwhile.
-    const qint64 size = co_await preparation.opened();
-    if (size == 0) {
-        throw UploadError::rejected(name + QStringLiteral(" is empty."));
-    }
-    co_await throwIfCancelled(state);
-    task->progress(TransferProgress{TransferProgress::Phase::preparing, 0, size, 0});
-
-    // On the upload's own strand: the coroutine and the socket take turns without hops between them.
-    const std::shared_ptr<CncConnection> connection = CncConnection::make(task->task->strand(), machine);
-    state->setConnection(connection);
-    state->log(
-        LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
     std::exception_ptr failure;
     try {
-        co_await transfer(state, connection, preparation, name, task);
+        co_await steps(std::move(parts), std::move(file), std::move(machine), std::move(onProgress));
     } catch (...) {
-        failure
-            = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled()) : std::current_exception();
+        failure = uploadError(std::current_exception());
     }
-    connection->close();
-    state->setConnection(nullptr);
+    co_await asio::this_coro::throw_if_cancelled(throwing);
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
-asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> state,
-    std::shared_ptr<CncConnection> connection, FilePreparation& preparation, QString name,
-    std::shared_ptr<UploadTask> task)
+asio::awaitable<void> CncFileUploader::Parts::steps(Self parts, JobFile file, Machine machine, Progress onProgress)
 {
-    const UploadTimings& timings = state->timings;
+    const QString name = file.fileName();
+    // A file that cannot be had fails before any connection; its digest goes on meanwhile.
+    const JobFilePool::Claim claim = co_await parts->files->claim(file);
+    const qint64 size = co_await parts->files->opened(claim);
+    if (size == 0) {
+        throw UploadError::rejected(name + QStringLiteral(" is empty."));
+    }
+    co_await throwIfCancelled();
+    report(onProgress, TransferProgress{TransferProgress::Phase::preparing, 0, size, 0});
+
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    const std::shared_ptr<CncConnection> connection = connectionOn(executor, machine);
+    parts->log(
+        LogLevel::info, QStringLiteral("Connecting to %1:%2").arg(machine.ipAddress, QString::number(machine.port)));
+    std::exception_ptr failure;
+    try {
+        co_await transfer(parts, connection, claim, name, onProgress);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool cancel = co_await cancelled();
+    if (failure && cancel) {
+        failure = std::make_exception_ptr(UploadError::cancelled());
+    }
+    connection->close();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+asio::awaitable<void> CncFileUploader::Parts::transfer(Self parts, std::shared_ptr<CncConnection> connection,
+    const JobFilePool::Claim& claim, QString name, Progress onProgress)
+{
+    const UploadTimings& timings = parts->timings;
     // A machine that does not take the connection is told apart from one that fails later on.
     try {
         co_await connection->connect(timings.connectTimeout);
@@ -396,61 +192,63 @@ asio::awaitable<void> CncFileUploader::State::transfer(std::shared_ptr<State> st
     Stage stage = Stage::beforeCommand;
     std::exception_ptr failure;
     try {
-        const std::optional<QString> fileType = co_await capability(state, connection);
-        state->log(LogLevel::info,
+        const std::optional<QString> fileType = co_await capability(parts, connection);
+        parts->log(LogLevel::info,
             fileType ? QStringLiteral("Machine reports ftype = %1; sending uncompressed").arg(*fileType)
                      : QStringLiteral("Machine did not report ftype; sending uncompressed"));
-        co_await throwIfCancelled(state);
+        co_await throwIfCancelled();
 
         const QByteArray command = CncFilename::uploadCommand(name);
         // The digest goes out a pause after the command: the command need not wait for all of it.
-        co_await preparation.nearlyDigested();
-        co_await throwIfCancelled(state);
+        co_await parts->files->nearlyDigested(claim, timings.commandPause);
+        co_await throwIfCancelled();
         stage = Stage::pause;
         QByteArray start = packet(CncPacketType::fileStart, command).encoded();
         co_await connection->sendFrame(std::move(start), timings.packetWait);
         const asio::any_io_executor executor = co_await asio::this_coro::executor;
         asio::steady_timer pause(executor, timings.commandPause);
-        const PreparedJobFilePtr file = co_await preparation.prepared();
+        const PreparedJobFilePtr file = co_await parts->files->prepared(claim);
         CncUploadSession session(file->size(), name, chunkSize, file->md5());
         const CncPacket digest = packet(CncPacketType::fileMD5, file->md5().toUtf8());
         session.setLastPacket(digest);
-        state->log(LogLevel::info,
+        parts->log(LogLevel::info,
             QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
                 .arg(QString::number(session.fileSize()), CncFilename::remotePath(name),
                     QString::number(session.chunkCount()), file->md5()));
-        ChunkReadAhead chunks(state->files, file, chunkSize, task->task->strand());
+        ChunkReadAhead chunks(parts->files, file, chunkSize, executor);
         // Read during the rest of the pause: the first request finds its chunk.
         chunks.readAheadFrom(1);
         co_await pause.async_wait(asio::use_awaitable);
-        co_await throwIfCancelled(state);
+        co_await throwIfCancelled();
         co_await connection->sendFrame(digest.encoded(), timings.packetWait);
         stage = Stage::requests;
-        co_await answerRequests(state, connection, std::move(session), chunks, task);
+        co_await answerRequests(parts, connection, std::move(session), chunks, onProgress);
     } catch (...) {
-        // Once interrupted, a send cut short fails with whatever the transport says: the user cancelled.
-        failure = state->cancelRequested() ? std::make_exception_ptr(UploadError::cancelled())
-                                           : uploadError(std::current_exception());
+        failure = uploadError(std::current_exception());
     }
     if (!failure) {
         co_return;
     }
+    // Once cancelled, a wait cut short fails with whatever it says: the user cancelled.
+    const bool cancel = co_await cancelled();
+    if (cancel) {
+        failure = std::make_exception_ptr(UploadError::cancelled());
+    }
     // A cancel is told to the machine before the command (it may have begun to listen) and once
     // the transfer runs, not during the pause between command and digest. A file that changed or
     // could not be read leaves the machine with bytes to throw away once it knows of the file.
-    const bool cancelled = caught<UploadError>(failure) == UploadError::cancelled();
+    const bool userCancel = caught<UploadError>(failure) == UploadError::cancelled();
     const bool fileFailed = caught<FileSystemError>(failure).has_value();
-    if ((cancelled && stage != Stage::pause) || (fileFailed && stage != Stage::beforeCommand)) {
+    if ((userCancel && stage != Stage::pause) || (fileFailed && stage != Stage::beforeCommand)) {
         co_await sendCancel(connection, timings.cancelSendWait);
     }
     std::rethrow_exception(failure);
 }
 
-asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<State> state,
-    std::shared_ptr<CncConnection> connection, CncUploadSession session, ChunkReadAhead& chunks,
-    std::shared_ptr<UploadTask> task)
+asio::awaitable<void> CncFileUploader::Parts::answerRequests(Self parts, std::shared_ptr<CncConnection> connection,
+    CncUploadSession session, ChunkReadAhead& chunks, Progress onProgress)
 {
-    const UploadTimings& timings = state->timings;
+    const UploadTimings& timings = parts->timings;
     const qint64 total = session.fileSize();
     constexpr qint64 mebibyte = qint64(1) << 20;
     // The machine checks the whole file before it reports the end.
@@ -461,7 +259,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
     qint64 sent = 0;
     bool verifying = false;
     for (;;) {
-        co_await throwIfCancelled(state);
+        co_await throwIfCancelled();
 
         std::optional<CncPacket> request;
         std::exception_ptr waitFailure;
@@ -472,7 +270,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             waitFailure = uploadError(std::current_exception());
         }
         if (waitFailure) {
-            state->log(LogLevel::error,
+            parts->log(LogLevel::error,
                 QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
             if (caught<UploadError>(waitFailure) != UploadError::cancelled()) {
                 // A cancellation is told to the machine by the caller.
@@ -484,7 +282,7 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
         if (isInformational(request->type)) {
             const std::optional<QString> text = decodeStrictUtf8(request->payload);
             if (text && !text->trimmed().isEmpty()) {
-                state->log(LogLevel::debug, QStringLiteral("Machine: %1").arg(text->trimmed()));
+                parts->log(LogLevel::debug, QStringLiteral("Machine: %1").arg(text->trimmed()));
             }
         }
 
@@ -496,17 +294,17 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             // The machine's word is final: it checked what it holds against the digest, and
             // nothing is sent after it. One that has the file already may end before any chunk.
             if (!session.allChunksRequested()) {
-                state->log(LogLevel::info,
+                parts->log(LogLevel::info,
                     QStringLiteral("the machine ended after %1 of %2 chunks")
                         .arg(QString::number(session.requestedChunks()), QString::number(session.chunkCount())));
             }
-            state->log(LogLevel::info,
+            parts->log(LogLevel::info,
                 QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
-            task->progress(TransferProgress{TransferProgress::Phase::completed, total, total, 0});
+            report(onProgress, TransferProgress{TransferProgress::Phase::completed, total, total, 0});
             co_return;
         }
         if (std::holds_alternative<CncUploadSession::CancelledByMachine>(*event)) {
-            state->log(LogLevel::error, QStringLiteral("Machine cancelled after %1 bytes").arg(QString::number(sent)));
+            parts->log(LogLevel::error, QStringLiteral("Machine cancelled after %1 bytes").arg(QString::number(sent)));
             throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
         }
         QByteArray frame;
@@ -527,22 +325,23 @@ asio::awaitable<void> CncFileUploader::State::answerRequests(std::shared_ptr<Sta
             const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
                 std::chrono::duration<double>(timings.leastElapsed).count());
             const double rate = double(sent) / elapsed;
-            task->progress(TransferProgress{
-                verifying && verifyingNow ? TransferProgress::Phase::verifying : TransferProgress::Phase::uploading,
-                sent, total, rate});
+            report(onProgress,
+                TransferProgress{
+                    verifying && verifyingNow ? TransferProgress::Phase::verifying : TransferProgress::Phase::uploading,
+                    sent, total, rate});
             if (verifyingNow && !verifying) {
                 // The machine has every chunk now and checks the file before it reports the end.
-                task->progress(TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
+                report(onProgress, TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
             }
         }
         verifying = verifyingNow;
     }
 }
 
-asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
-    std::shared_ptr<State> state, std::shared_ptr<CncConnection> connection)
+asio::awaitable<std::optional<QString>> CncFileUploader::Parts::capability(
+    Self parts, std::shared_ptr<CncConnection> connection)
 {
-    const UploadTimings& timings = state->timings;
+    const UploadTimings& timings = parts->timings;
     bool sent = true;
     try {
         QByteArray query = packet(CncPacketType::controlMulti, QByteArrayLiteral("ftype")).encoded();
@@ -574,15 +373,16 @@ asio::awaitable<std::optional<QString>> CncFileUploader::State::capability(
     co_return std::nullopt;
 }
 
-asio::awaitable<void> CncFileUploader::State::throwIfCancelled(std::shared_ptr<State> state)
+asio::awaitable<void> CncFileUploader::Parts::throwIfCancelled()
 {
-    const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
-    if (cancellation.cancelled() != asio::cancellation_type::none || state->cancelRequested()) {
+    // Assigned first: GCC 12 mistranslates a co_await inside a condition.
+    const bool cancel = co_await cancelled();
+    if (cancel) {
         throw UploadError::cancelled();
     }
 }
 
-asio::awaitable<void> CncFileUploader::State::sendCancel(
+asio::awaitable<void> CncFileUploader::Parts::sendCancel(
     std::shared_ptr<CncConnection> connection, UploadTimings::Duration timeout)
 {
     try {

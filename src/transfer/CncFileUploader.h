@@ -1,18 +1,21 @@
 #pragma once
 
 #include "base/Logger.h"
-#include "transfer/JobFileWorkers.h"
+#include "transfer/JobFilePool.h"
 #include "transfer/UploadTimings.h"
-#include "values/FileUploading.h"
+#include "values/JobFile.h"
+#include "values/Machine.h"
+#include "values/TransferProgress.h"
 
-#include <asio/io_context.hpp>
+#include <asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace quorvel {
 
 // Copies one job file into "/sd/gcodes/" of one machine over the machine's framed TCP protocol:
-// has the file prepared (opened, checked and digested) by the file workers, or takes what they
+// has the file prepared (opened, checked and digested) on the file pool, or takes what it
 // prepared already for this unchanged file (never on the network thread), connects once the file
 // is open, asks for the file-type capability, sends the upload command once the rest of the
 // digest should fit into the pause after it, and the MD5 digest once both the pause and the digest
@@ -25,59 +28,52 @@ namespace quorvel {
 // while chunks are still being read (size, modification time, another file under the path, a
 // short read) ends the upload at once with FileSystemError "PATH changed while it was being
 // uploaded." and fileCancel; a change after the last read changes nothing, as the machine checks
-// the digest of what it got. Make a fresh uploader for every upload.
+// the digest of what it got. One uploader serves any number of uploads at once.
 //
-//   NetworkThread network;                 // link/NetworkThread.h
-//   auto files = std::make_shared<JobFileWorkers>();
-//   auto uploader = std::make_shared<CncFileUploader>(network.context(), files, logger);
-//   TaskHandlePtr task = uploader->upload(file, machine, onProgress, onEnd);
+//   auto files = std::make_shared<JobFilePool>();
+//   const CncFileUploader uploader(files, logger);
+//   asio::co_spawn(strand, uploader.upload(file, machine, onProgress),
+//       asio::bind_cancellation_slot(signal.slot(), [](std::exception_ptr error) { }));
 //
-// Callbacks run on a thread of `context` (a network thread), one at a time: onProgress gets
-// (preparing, 0, size, 0) first, then uploading values at least progressSpacing apart (the one
-// that reaches the full size is never held back), (verifying, size, size, rate) once every chunk
-// was sent, then (completed, size, size, 0); onEnd(nullptr) follows completed. On failure onEnd
-// gets the error: UploadError (rejected, invalidResponse, cancelled, timedOut), JobFileError when
-// the name is no longer acceptable, FileSystemError (naming the file) when it cannot be read, is
-// no longer a regular file or changed during the upload (the machine is sent fileCancel once it
-// knows of the file), ConnectionFailure when the machine refused, could not be reached or did not
-// accept the connection within connectTimeout, CncPacketError (a truncated chunk request) or
-// std::system_error from the transport once connected; describeError() gives its text. Log lines go to `logger` (not
-// null) with the category "upload".
+// The upload runs on the executor that awaits it (a strand of a network io_context): onProgress
+// runs there, one call at a time, and gets (preparing, 0, size, 0) first, then uploading values at
+// least progressSpacing apart (the one that reaches the full size is never held back),
+// (verifying, size, size, rate) once every chunk was sent, then (completed, size, size, 0); the
+// awaitable completes after completed. On failure it throws: UploadError (rejected,
+// invalidResponse, cancelled, timedOut), JobFileError when the name is no longer acceptable,
+// FileSystemError (naming the file) when it cannot be read, is no longer a regular file or changed
+// during the upload (the machine is sent fileCancel once it knows of the file), ConnectionFailure
+// when the machine refused, could not be reached or did not accept the connection within
+// connectTimeout, CncPacketError (a truncated chunk request) or std::system_error from the
+// transport once connected; describeError() gives its text. Log lines go to `logger` (not null)
+// with the category "upload".
 //
-// Two ways to stop:
-// - cancel() is the user's cancel, the one way in for the window and the terminal alike: whatever
-//   the upload waits for ends at once (preparing the file, connecting, the capability answer, a
-//   send, the pause, a request of the machine) and onEnd gets UploadError::cancelled(). The
-//   machine is sent fileCancel (a failure of that send ignored) when the cancel comes after the
-//   connection was made and before the upload command, or once the digest went out; a cancel
-//   during the pause between command and digest ends the upload without it. Any thread, any
-//   time; cancel() before upload() has no effect.
-// - task->cancel() or destroying the handle means the consumer went away: the upload is
-//   stopped the same way, and no callback starts after task->cancel() has returned (a callback
-//   already running on the network thread finishes first; calling it from inside a callback is fine).
-// Either way the uploader may be destroyed at any time; a running upload keeps what it needs.
-class CncFileUploader final : public FileUploading {
+// Cancelling the awaiting operation (the cancellation slot bound to its co_spawn, terminal) is the
+// user's cancel: whatever the upload waits for ends at once (preparing the file, connecting, the
+// capability answer, a send, the pause, a request of the machine) and it throws
+// UploadError::cancelled(). The machine is sent fileCancel (a failure of that send ignored) when
+// the cancel comes after the connection was made and before the upload command, or once the
+// digest went out; a cancel during the pause between command and digest ends the upload without
+// it. The uploader may be destroyed at any time; a running upload keeps what it needs.
+class CncFileUploader final {
 public:
     static constexpr qsizetype chunkSize = 8192;
 
-    // files: the workers that prepare and read the job file, shared with the other uploads.
-    CncFileUploader(asio::io_context& context, std::shared_ptr<JobFileWorkers> files, std::shared_ptr<Logger> logger,
-        UploadTimings timings = {});
-    CncFileUploader(const CncFileUploader&) = delete;
-    CncFileUploader& operator=(const CncFileUploader&) = delete;
-    ~CncFileUploader() override;
+    // files: the pool that prepares and reads the job file, shared with the other uploads.
+    CncFileUploader(std::shared_ptr<JobFilePool> files, std::shared_ptr<Logger> logger, UploadTimings timings = {});
 
-    [[nodiscard]] TaskHandlePtr upload(const JobFile& file, const Machine& machine,
-        std::function<void(const TransferProgress&)> onProgress,
-        std::function<void(std::exception_ptr)> onEnd) override;
-    void cancel() override;
+    // Any number of uploads at once, each awaited on its own strand.
+    [[nodiscard]] asio::awaitable<void> upload(
+        JobFile file, Machine machine, std::function<void(const TransferProgress&)> onProgress) const;
+    // Gets a chosen file ready ahead of its upload (opened, checked, digested); throws its error.
+    [[nodiscard]] asio::awaitable<void> prepare(JobFile file) const;
 
     // The log category of every line.
     static constexpr const char* logCategory = "upload";
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    struct Parts;
+    std::shared_ptr<const Parts> parts_;
 };
 
 } // namespace quorvel

@@ -75,10 +75,10 @@ TaskHandlePtr start(EngineBridge& bridge, Received& received, int count, bool wa
 
 TEST(EngineBridge, ReportsAndTheEndArriveInOrderOnTheUIThread)
 {
-    EngineBridge bridge;
+    const auto bridge = EngineBridge::make();
     Received received;
     std::atomic<bool> done = false;
-    const TaskHandlePtr handle = start(bridge, received, 3, false, done);
+    const TaskHandlePtr handle = start(*bridge, received, 3, false, done);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.end.has_value(); }, 5000));
     EXPECT_EQ(received.values, (QList<int>{1, 2, 3}));
@@ -88,10 +88,10 @@ TEST(EngineBridge, ReportsAndTheEndArriveInOrderOnTheUIThread)
 
 TEST(EngineBridge, CancelEndsTheWorkAtItsWaitAndItsEndIsStillDelivered)
 {
-    EngineBridge bridge;
+    const auto bridge = EngineBridge::make();
     Received received;
     std::atomic<bool> done = false;
-    const TaskHandlePtr handle = start(bridge, received, 1, true, done);
+    const TaskHandlePtr handle = start(*bridge, received, 1, true, done);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.values.isEmpty(); }, 5000));
 
     handle->cancel();
@@ -110,10 +110,10 @@ TEST(EngineBridge, DetachingDropsEveryReportNotYetDeliveredThoseAlreadyQueuedInc
 {
     for (const bool wait : {false, true}) {
         SCOPED_TRACE(wait ? "work still waiting" : "work ended on its own");
-        EngineBridge bridge;
+        const auto bridge = EngineBridge::make();
         Received received;
         std::atomic<bool> done = false;
-        TaskHandlePtr handle = start(bridge, received, 3, wait, done);
+        TaskHandlePtr handle = start(*bridge, received, 3, wait, done);
         if (!wait) {
             // Every report and the end are queued to the UI thread before it looks.
             while (!done) {
@@ -135,8 +135,8 @@ TEST(EngineBridge, GoingAwayLetsACancelledOperationEndFirst)
     Received received;
     std::atomic<bool> done = false;
     {
-        EngineBridge bridge;
-        TaskHandlePtr handle = start(bridge, received, 0, true, done);
+        const auto bridge = EngineBridge::make();
+        TaskHandlePtr handle = start(*bridge, received, 0, true, done);
         handle.reset();
     }
     EXPECT_TRUE(done);

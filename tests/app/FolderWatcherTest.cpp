@@ -28,7 +28,7 @@ protected:
     }
     void startWatching(FolderWatchTimings timings = quick)
     {
-        watcher_ = std::make_unique<FolderWatcher>(folder_.path(), timings);
+        watcher_ = std::make_unique<FolderWatcher>(*bridge_, folder_.path(), timings);
         QSignalSpy watching(watcher_.get(), &FolderWatcher::watching);
         QObject::connect(watcher_.get(), &FolderWatcher::fileReady, [this](const QString& path) {
             ready_.append(QFileInfo(path).fileName());
@@ -45,6 +45,7 @@ protected:
         EXPECT_EQ(ready_, names);
     }
 
+    const std::shared_ptr<EngineBridge> bridge_ = EngineBridge::make();
     QTemporaryDir folder_;
     std::unique_ptr<FolderWatcher> watcher_;
     QStringList ready_;
@@ -95,7 +96,7 @@ TEST_F(FolderWatcherTest, TheTimedListingFindsChangesThatSendNoNotice)
 TEST_F(FolderWatcherTest, AFolderThatCannotBeReadIsReportedAndWatchedOnceItAppears)
 {
     const QString later = folder_.filePath(QStringLiteral("later"));
-    FolderWatcher watcher(later, quick);
+    FolderWatcher watcher(*bridge_, later, quick);
     QSignalSpy readable(&watcher, &FolderWatcher::readableChanged);
     QSignalSpy watching(&watcher, &FolderWatcher::watching);
     QSignalSpy ready(&watcher, &FolderWatcher::fileReady);

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 namespace quorvel {
 namespace {
@@ -32,15 +31,16 @@ TEST(WatchedFolderServiceTest, NewJobFilesOfTheFolderGoToTheSelectedMachineAndOl
     const auto store = storeFile.open();
     testing::FakeServices services;
     EngineServices fakes = services.make();
-    fakes.folderWatching = std::make_unique<FolderWatchService>(FolderWatchTimings{200ms, 500ms});
+    bool watching = false;
+    fakes.folderWatching = std::make_unique<FolderWatchService>(
+        EngineBridge::make(), FolderWatchTimings{200ms, 500ms}, [&watching] { watching = true; });
     AppModel model(std::move(fakes), std::make_unique<AppPersistence>(*store));
     model.selectMachine(Machine{
         QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"), 2222, ConnectionStatus::discovered});
 
     model.setFolderWatch(folder.path(), true);
     // The folder as it is now is listed first, off the UI thread, and taken in on it.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watching; }, 5000));
     write(QStringLiteral("after.NC"));
     write(QStringLiteral("notes.txt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services.log->uploads.empty(); }, 5000));

@@ -2,7 +2,7 @@
 // uploader's cancel, over the UI-thread adapter of the desktop program, and it ends the upload
 // within moments in every phase, long before the wait of that phase would have.
 #include "app/EngineNetwork.h"
-#include "app/UIThreadService.h"
+#include "app/EngineServices.h"
 #include "base/QuorvelError.h"
 #include "core/AppModel.h"
 #include "support/FakeMachine.h"
@@ -11,7 +11,6 @@
 #include "support/QtPrinters.h"
 #include "support/StalledJobFileWorkers.h"
 #include "support/TemporaryStore.h"
-#include "transfer/CncFileUploader.h"
 #include "transfer/PreparationListener.h"
 
 #include <gtest/gtest.h>
@@ -99,20 +98,15 @@ TEST(WindowCancel, EndsTheUploadInEveryPhaseLongBeforeItsWait)
             machine.fillBacklog();
         }
         const auto preparing = std::make_shared<std::atomic<bool>>(false);
-        const auto network = std::make_shared<EngineNetwork>();
-        const std::shared_ptr<JobFileWorkers> files
-            = c.stalledPreparation ? stalledWorkers(preparing) : network->files();
+        const auto bridge = EngineBridge::make();
+        const std::shared_ptr<JobFilePool> files
+            = c.stalledPreparation ? stalledWorkers(preparing) : bridge->network().files();
         testing::TemporaryStore storeFile;
         const auto store = storeFile.open();
         testing::FakeServices services;
         EngineServices fakes = services.make();
         // The desktop program's uploader, as EngineServices makes it.
-        fakes.makeUploader = [&]() -> std::shared_ptr<FileUploading> {
-            return std::make_shared<UIThreadService<FileUploading>>(
-                std::make_shared<CncFileUploader>(
-                    network->nextContext(), files, std::make_shared<CapturingLogger>(), timings),
-                network);
-        };
+        fakes.uploader = EngineServices::bridgedUploader(bridge, files, std::make_shared<CapturingLogger>(), timings);
         AppModel model(std::move(fakes), std::make_unique<AppPersistence>(*store));
         model.selectMachine(machine.machine());
         model.chooseFile(file);

@@ -106,7 +106,7 @@ TEST_F(AppModelBatchTest, SeveralFilesGoOneAfterAnotherEachRecordedAndRecent)
         endUpload();
     }
     EXPECT_FALSE(model->isUploading());
-    EXPECT_EQ(log_->uploadersMade, 3);
+    EXPECT_EQ(log_->uploads.size(), 3U);
     EXPECT_EQ(model->recentFiles(), (QList<JobFile>{files[2], files[1], files[0]}));
     const QList<UploadRecord> records = stored_.uploads().value_or(QList<UploadRecord>{});
     ASSERT_EQ(records.size(), 3);
@@ -184,12 +184,12 @@ TEST_F(AppModelBatchTest, OneDuplicateInTheBatchNeedsTheOneConfirmation)
     model->prepareUpload();
     model->upload(false);
     EXPECT_TRUE(model->showConfirmation());
-    EXPECT_EQ(log_->uploadersMade, 0);
+    EXPECT_EQ(log_->uploads.size(), 0U);
     model->upload(true);
-    EXPECT_EQ(log_->uploadersMade, 1);
+    EXPECT_EQ(log_->uploads.size(), 1U);
     // Nothing else starts while it runs.
     model->upload(true);
-    EXPECT_EQ(log_->uploadersMade, 1);
+    EXPECT_EQ(log_->uploads.size(), 1U);
 }
 
 // The watched folder

@@ -560,11 +560,11 @@ TEST_F(AppModelTest, UnconfirmedDuplicateDoesNotStart)
     model->upload(false);
     EXPECT_TRUE(model->showConfirmation());
     EXPECT_FALSE(model->isUploading());
-    EXPECT_EQ(log_->uploadersMade, 0);
+    EXPECT_EQ(log_->uploads.size(), 0U);
 
     model->upload(true);
     EXPECT_TRUE(model->isUploading());
-    EXPECT_EQ(log_->uploadersMade, 1);
+    EXPECT_EQ(log_->uploads.size(), 1U);
 }
 
 TEST_F(AppModelTest, EveryUploadHasAFreshUploaderAndOnlyTheFiftyNewestRecordsStay)
@@ -576,7 +576,7 @@ TEST_F(AppModelTest, EveryUploadHasAFreshUploaderAndOnlyTheFiftyNewestRecordsSta
         model->upload(true);
         log_->uploads.back()->end();
     }
-    EXPECT_EQ(log_->uploadersMade, 51);
+    EXPECT_EQ(log_->uploads.size(), 51U);
     const QList<UploadRecord> records = stored_.uploads().value_or(QList<UploadRecord>{});
     ASSERT_EQ(records.size(), 50);
     EXPECT_EQ(records.first().uploadedAt, now_);

@@ -19,10 +19,7 @@ EngineServices FakeServices::make() const
     EngineServices services;
     services.discoverer = std::make_unique<FakeDiscoverer>(log);
     services.connector = std::make_unique<FakeConnector>(log);
-    services.makeUploader = [log = log]() -> std::shared_ptr<FileUploading> {
-        ++log->uploadersMade;
-        return std::make_shared<FakeUploader>(log);
-    };
+    services.uploader = std::make_unique<FakeUploader>(log);
     services.folderWatching = std::make_unique<FakeFolderWatching>(log);
     services.fileOpener = std::make_unique<FakeFileOpener>(log);
     return services;

@@ -16,17 +16,21 @@
 namespace quorvel::testing {
 
 // One operation started on a fake service. The test ends it when it likes; like the real
-// adapters, a cancelled operation calls back no more.
+// services, an operation whose handle is gone calls back no more, and one asked to stop (the
+// user's cancel) still ends when the test ends it.
 struct FakeOperation {
+    // The handle is gone.
     bool cancelled = false;
     bool ended = false;
+    // How often the handle's cancel() asked it to stop.
+    int userCancels = 0;
 };
 
 class FakeHandle final : public TaskHandle {
 public:
     explicit FakeHandle(std::shared_ptr<FakeOperation> operation) : operation_(std::move(operation)) { }
     ~FakeHandle() override { operation_->cancelled = true; }
-    void cancel() override { operation_->cancelled = true; }
+    void cancel() override { ++operation_->userCancels; }
 
 private:
     std::shared_ptr<FakeOperation> operation_;
@@ -70,7 +74,6 @@ struct FakeUpload : FakeOperation {
     Machine machine;
     std::function<void(const TransferProgress&)> onProgress;
     std::function<void(std::exception_ptr)> onEnd;
-    int userCancels = 0;
 
     void progress(const TransferProgress& value) const
     {
@@ -120,7 +123,6 @@ struct ServiceLog {
     std::vector<std::shared_ptr<FakeUpload>> uploads;
     std::vector<std::shared_ptr<FolderWatch>> folderWatches;
     std::vector<std::shared_ptr<FileOpening>> openings;
-    int uploadersMade = 0;
     // Files given to the model are read at once, inside the call; while held, when the test
     // finishes their opening.
     bool holdOpenings = false;
@@ -169,24 +171,17 @@ public:
     TaskHandlePtr upload(const JobFile& file, const Machine& machine,
         std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd) override
     {
-        upload_ = std::make_shared<FakeUpload>();
-        upload_->file = file;
-        upload_->machine = machine;
-        upload_->onProgress = std::move(onProgress);
-        upload_->onEnd = std::move(onEnd);
-        log_->uploads.push_back(upload_);
-        return std::make_unique<FakeHandle>(upload_);
-    }
-    void cancel() override
-    {
-        if (upload_) {
-            ++upload_->userCancels;
-        }
+        auto upload = std::make_shared<FakeUpload>();
+        upload->file = file;
+        upload->machine = machine;
+        upload->onProgress = std::move(onProgress);
+        upload->onEnd = std::move(onEnd);
+        log_->uploads.push_back(upload);
+        return std::make_unique<FakeHandle>(upload);
     }
 
 private:
     std::shared_ptr<ServiceLog> log_;
-    std::shared_ptr<FakeUpload> upload_;
 };
 
 class FakeFolderWatching final : public FolderWatching {

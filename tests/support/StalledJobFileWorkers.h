@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/QuorvelError.h"
-#include "transfer/JobFileWorkers.h"
+#include "transfer/JobFilePool.h"
 #include "transfer/PreparationListener.h"
 
 #include <atomic>
@@ -14,9 +14,9 @@ namespace quorvel::testing {
 
 // Workers whose preparation takes until the upload stops it, as a file on a stalled disk would;
 // `entered` turns true once the preparation began.
-inline std::shared_ptr<JobFileWorkers> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
+inline std::shared_ptr<JobFilePool> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
 {
-    return std::make_shared<JobFileWorkers>(JobFileWorkers::defaultSettings(),
+    return std::make_shared<JobFilePool>(JobFilePool::defaultSettings(),
         [entered](const JobFile&, std::stop_token stop, PreparationListener&) -> PreparedJobFilePtr {
             entered->store(true);
             std::mutex mutex;

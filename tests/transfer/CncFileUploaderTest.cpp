@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/StalledJobFileWorkers.h"
 #include "transfer/PreparationListener.h"
+#include "transfer/SpawnedOperation.h"
 #include "values/ConnectionFailure.h"
 #include "values/JobFileError.h"
 #include "values/UploadError.h"
@@ -156,13 +157,18 @@ class Scenario {
 public:
     // backlog 0 (and machine.fillBacklog()) for a machine that never accepts.
     Scenario(asio::io_context& context, UploadTimings timings = fastTimings(),
-        std::shared_ptr<JobFileWorkers> files = std::make_shared<JobFileWorkers>(), int backlog = 8)
-        : machine(backlog), uploader(std::make_unique<CncFileUploader>(context, std::move(files), logger, timings))
+        std::shared_ptr<JobFilePool> files = std::make_shared<JobFilePool>(), int backlog = 8)
+        : machine(backlog),
+          uploader(std::make_unique<CncFileUploader>(std::move(files), logger, timings)),
+          operation(context)
     { }
 
-    void start(const JobFile& file)
+    void start(const JobFile& file) { start(file, machine.machine()); }
+
+    void start(const JobFile& file, const Machine& to)
     {
-        handle = uploader->upload(file, machine.machine(), recorder.onProgress(), recorder.onEnd());
+        operation.start(
+            uploader->upload(file, to, operation.guarded(recorder.onProgress())), operation.guarded(recorder.onEnd()));
     }
 
     // Accepts the connection, answers the capability query when given a text, and reads the
@@ -214,7 +220,7 @@ public:
     std::shared_ptr<CapturingLogger> logger = std::make_shared<CapturingLogger>();
     Recorder recorder;
     std::unique_ptr<CncFileUploader> uploader;
-    TaskHandlePtr handle;
+    testing::SpawnedOperation operation;
     // Before each request the machine waits this long: beyond the progress spacing, every
     // answer yields a value.
     std::chrono::milliseconds pace{0};
@@ -253,8 +259,8 @@ TEST_F(CncFileUploaderTest, UploadsTheWholeFileAsTheMachineAsksForIt)
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex());
     Scenario s(network.nextContext());
     s.pace = 2 * std::chrono::duration_cast<std::chrono::milliseconds>(fastTimings().progressSpacing);
-    // A cancel before upload() belongs to no upload.
-    s.uploader->cancel();
+    // A cancel before the upload began belongs to no upload.
+    s.operation.cancel();
     s.start(file);
     s.handshake();
     // The job file may go away once the upload began: it is read through the descriptor opened first.
@@ -371,7 +377,7 @@ TEST_F(CncFileUploaderTest, CommandGoesOutWhileTheDigestIsFinishedAndTheDigestWa
     // one in its last stretch would.
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
-    auto files = std::make_shared<JobFileWorkers>(JobFileWorkers::defaultSettings(),
+    auto files = std::make_shared<JobFilePool>(JobFilePool::defaultSettings(),
         [released](const JobFile& file, std::stop_token stop, PreparationListener& listener) {
             PreparedJobFilePtr prepared = PreparedJobFile::open(file, std::move(stop), listener);
             released.wait_for(3s);
@@ -393,7 +399,7 @@ TEST_F(CncFileUploaderTest, CommandGoesOutWhileTheDigestIsFinishedAndTheDigestWa
     EXPECT_EQ(s.machine.readPacket(),
         packet(CncPacketType::fileMD5, QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex()));
 
-    s.uploader->cancel();
+    s.operation.cancel();
     EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd()), UploadError::cancelled());
     EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
 }
@@ -435,7 +441,7 @@ TEST_F(CncFileUploaderTest, UserCancelEndsAPendingWaitAtOnce)
     s.handshake();
     std::this_thread::sleep_for(30ms);
     const auto cancelled = Clock::now();
-    std::thread([&] { s.uploader->cancel(); }).join();
+    std::thread([&] { s.operation.cancel(); }).join();
 
     // Well before the 10-second wait could have ended it.
     EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd(5000ms)), UploadError::cancelled());
@@ -502,14 +508,14 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
             timings.commandPause = 10s;
         }
         Scenario s(network.nextContext(), timings,
-            preparing ? stalledWorkers(entered) : std::make_shared<JobFileWorkers>(), connecting ? 0 : 8);
+            preparing ? stalledWorkers(entered) : std::make_shared<JobFilePool>(), connecting ? 0 : 8);
         if (connecting) {
             s.machine.fillBacklog();
         }
         s.start(jobFile("a.nc", numbered(c.fileSize)));
         c.reach(s);
         const auto cancelled = Clock::now();
-        std::thread([&] { s.uploader->cancel(); }).join();
+        std::thread([&] { s.operation.cancel(); }).join();
 
         // Well before any of the 10-second waits could have ended it; not a measure of speed.
         EXPECT_EQ(caught<UploadError>(s.recorder.waitForEnd(5000ms)), UploadError::cancelled());
@@ -535,7 +541,7 @@ TEST_F(CncFileUploaderTest, ConsumerThatStopsListeningGetsNoFurtherCallbacksAndT
     // The chunk reaches the machine a moment before its progress value reaches the consumer.
     s.recorder.waitUntilSent(8192);
     const std::size_t delivered = s.recorder.progress().size();
-    s.handle->cancel();
+    s.operation.detach();
 
     EXPECT_EQ(s.packetsUntilClosed(), justFileCancel);
     s.machine.send(chunkRequest(2));
@@ -811,7 +817,7 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     EXPECT_EQ(other.recorder.waitForEnd(), nullptr);
 
     EXPECT_EQ(stalled.recorder.ends(), 0);
-    stalled.uploader->cancel();
+    stalled.operation.cancel();
     EXPECT_EQ(caught<UploadError>(stalled.recorder.waitForEnd()), UploadError::cancelled());
 }
 
@@ -846,10 +852,9 @@ TEST_F(CncFileUploaderTest, MachineThatDoesNotTakeTheConnectionEndsItAsAConnecti
     {
         const testing::RefusingTcpPort refusing;
         Scenario s(network.nextContext());
-        s.handle = s.uploader->upload(jobFile("a.nc", numbered(100)),
+        s.start(jobFile("a.nc", numbered(100)),
             Machine{QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"), refusing.port(),
-                ConnectionStatus::connected},
-            s.recorder.onProgress(), s.recorder.onEnd());
+                ConnectionStatus::connected});
         const std::optional<ConnectionFailure> failure = caught<ConnectionFailure>(s.recorder.waitForEnd());
         ASSERT_TRUE(failure);
         const std::optional<std::system_error> cause = caught<std::system_error>(failure->cause());
@@ -857,7 +862,7 @@ TEST_F(CncFileUploaderTest, MachineThatDoesNotTakeTheConnectionEndsItAsAConnecti
         EXPECT_EQ(failure->description(), QString::fromStdString(cause->what()));
     }
     {
-        Scenario s(network.nextContext(), fastTimings(), std::make_shared<JobFileWorkers>(), 0);
+        Scenario s(network.nextContext(), fastTimings(), std::make_shared<JobFilePool>(), 0);
         s.machine.fillBacklog();
         s.start(jobFile("a.nc", numbered(100)));
         const std::optional<ConnectionFailure> failure = caught<ConnectionFailure>(s.recorder.waitForEnd());

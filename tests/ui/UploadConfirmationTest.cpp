@@ -92,7 +92,7 @@ TEST_F(UploadConfirmationTest, ADuplicateMakesTheSheetTallAndUploadWaitsForTheTi
     EXPECT_FALSE(upload->isEnabled());
 
     QTest::keyClick(sheet, Qt::Key_Return);
-    EXPECT_EQ(harness.services.log->uploadersMade, 0);
+    EXPECT_EQ(harness.services.log->uploads.size(), 0U);
     EXPECT_TRUE(sheet->isVisible());
 
     tick(again);
@@ -101,7 +101,7 @@ TEST_F(UploadConfirmationTest, ADuplicateMakesTheSheetTallAndUploadWaitsForTheTi
     EXPECT_FALSE(upload->isEnabled());
     tick(again);
     QTest::mouseClick(upload, Qt::LeftButton);
-    EXPECT_EQ(harness.services.log->uploadersMade, 1);
+    EXPECT_EQ(harness.services.log->uploads.size(), 1U);
     EXPECT_FALSE(harness.model->showConfirmation());
 }
 
@@ -119,7 +119,7 @@ TEST_F(UploadConfirmationTest, EscapeClosesWithoutUploadingAndTheNextSheetStarts
     ASSERT_TRUE(sheet->duplicateConfirmed());
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(harness.model->showConfirmation());
-    EXPECT_EQ(harness.services.log->uploadersMade, 0);
+    EXPECT_EQ(harness.services.log->uploads.size(), 0U);
     settle();
 
     UploadConfirmationView* again = open();

@@ -1,9 +1,15 @@
-#include "transfer/JobFileWorkers.h"
+#include "transfer/JobFilePool.h"
 #include "base/Caught.h"
 #include "base/FileSystemError.h"
 #include "base/QuorvelError.h"
+#include "link/NetworkThread.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
+#include "transfer/CallbackUploads.h"
+#include "transfer/SpawnedOperation.h"
+
+#include <asio/detached.hpp>
+#include <asio/use_future.hpp>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -29,7 +35,7 @@ using namespace std::chrono_literals;
 // release or its stop, so that the test can make others arrive meanwhile.
 class CountingPreparation {
 public:
-    JobFileWorkers::Preparing preparing()
+    JobFilePool::Preparing preparing()
     {
         return [this](const JobFile& file, std::stop_token stop, PreparationListener& listener) {
             std::unique_lock guard(mutex_);
@@ -84,29 +90,52 @@ struct Outcome {
     std::exception_ptr error;
 };
 
-class JobFileWorkersTest : public ::testing::Test {
+// What a wait of the pool ended with, within the time.
+template <typename Value> Outcome outcomeOf(std::future<Value>& future)
+{
+    EXPECT_EQ(future.wait_for(2s), std::future_status::ready);
+    try {
+        if constexpr (std::is_same_v<Value, PreparedJobFilePtr>) {
+            return Outcome{future.get(), nullptr};
+        } else {
+            future.get();
+            return Outcome{};
+        }
+    } catch (...) {
+        return Outcome{nullptr, std::current_exception()};
+    }
+}
+
+class JobFilePoolTest : public ::testing::Test {
 protected:
     JobFile jobFile(const QString& name, const QByteArray& contents) { return directory.write(name, contents); }
 
-    // Acquires the file and waits for the outcome.
+    // The file's claim, then its preparation.
+    asio::awaitable<PreparedJobFilePtr> claimAndPrepare(JobFile file)
+    {
+        const JobFilePool::Claim claim = co_await files.claim(std::move(file));
+        co_return co_await files.prepared(claim);
+    }
+
+    template <typename Value> std::future<Value> spawned(asio::awaitable<Value> work)
+    {
+        return asio::co_spawn(asio::make_strand(network.context()), std::move(work), asio::use_future);
+    }
+
+    // Claims the file and waits for the outcome.
     Outcome acquired(const JobFile& file)
     {
-        std::promise<Outcome> outcome;
-        const std::shared_ptr<void> ticket
-            = workers.acquire(file, [&](PreparedJobFilePtr prepared, std::exception_ptr error) {
-                  outcome.set_value({prepared, error});
-              });
-        auto future = outcome.get_future();
-        EXPECT_EQ(future.wait_for(2s), std::future_status::ready);
-        return future.get();
+        auto future = spawned(claimAndPrepare(file));
+        return outcomeOf(future);
     }
 
     testing::JobFileFolder directory;
     CountingPreparation counting;
-    JobFileWorkers workers{JobFileWorkers::Settings{2, 16}, counting.preparing()};
+    NetworkThread network;
+    JobFilePool files{JobFilePool::Settings{2, 16}, counting.preparing()};
 };
 
-TEST_F(JobFileWorkersTest, PreparedFileIsDigestedOnceAndReadByChunks)
+TEST_F(JobFilePoolTest, PreparedFileIsDigestedOnceAndReadByChunks)
 {
     const QByteArray contents = QByteArray("G0 X1 Y2\n").repeated(100000);
     const Outcome outcome = acquired(jobFile("part.nc", contents));
@@ -120,35 +149,35 @@ TEST_F(JobFileWorkersTest, PreparedFileIsDigestedOnceAndReadByChunks)
 
 // The uploads of one command to many machines, and an upload confirmed while the chosen file is
 // still being digested, share one preparation.
-TEST_F(JobFileWorkersTest, RequestsForAFileBeingPreparedJoinThatPreparation)
+TEST_F(JobFilePoolTest, RequestsForAFileBeingPreparedJoinThatPreparation)
 {
     const JobFile file = jobFile("part.nc", "G0\n");
     counting.hold(true);
-    std::vector<std::promise<Outcome>> outcomes(3);
-    std::vector<std::shared_ptr<void>> tickets;
-    for (auto& outcome : outcomes) {
-        tickets.push_back(workers.acquire(file, [&](PreparedJobFilePtr prepared, std::exception_ptr error) {
-            outcome.set_value({prepared, error});
-        }));
+    std::vector<JobFilePool::Claim> claims;
+    for (int index = 0; index < 3; ++index) {
+        auto claimed = spawned(files.claim(file));
+        ASSERT_EQ(claimed.wait_for(2s), std::future_status::ready);
+        claims.push_back(claimed.get());
     }
     ASSERT_TRUE(counting.waitForStarted(1));
-    std::this_thread::sleep_for(20ms); // the other requests arrive meanwhile
+    std::vector<std::future<PreparedJobFilePtr>> outcomes;
+    for (std::size_t index = 1; index < claims.size(); ++index) {
+        outcomes.push_back(spawned(files.prepared(claims[index])));
+    }
     // Leaving the preparation does not stop it while others wait for it.
-    tickets.front().reset();
+    claims.front() = JobFilePool::Claim();
     counting.hold(false);
 
-    std::vector<PreparedJobFilePtr> files;
-    for (std::size_t index = 1; index < outcomes.size(); ++index) {
-        auto future = outcomes[index].get_future();
-        ASSERT_EQ(future.wait_for(2s), std::future_status::ready);
-        files.push_back(future.get().file);
+    std::vector<PreparedJobFilePtr> prepared;
+    for (auto& outcome : outcomes) {
+        prepared.push_back(outcomeOf(outcome).file);
     }
-    ASSERT_TRUE(files.front());
-    EXPECT_EQ(files.front(), files.back());
+    ASSERT_TRUE(prepared.front());
+    EXPECT_EQ(prepared.front(), prepared.back());
     EXPECT_EQ(counting.started(), 1);
 }
 
-TEST_F(JobFileWorkersTest, PreparedFileIsReusedUntilTheFileChanges)
+TEST_F(JobFilePoolTest, PreparedFileIsReusedUntilTheFileChanges)
 {
     const JobFile file = jobFile("part.nc", "G0 X1\n");
     const QString path = file.url.toLocalFile();
@@ -191,34 +220,69 @@ TEST_F(JobFileWorkersTest, PreparedFileIsReusedUntilTheFileChanges)
     }
 }
 
-TEST_F(JobFileWorkersTest, PreparationNobodyWaitsForAnyMoreStops)
+TEST_F(JobFilePoolTest, PreparationNobodyWaitsForAnyMoreStops)
 {
     const JobFile file = jobFile("part.nc", "G0\n");
     counting.hold(true);
-    std::atomic<int> called = 0;
-    std::shared_ptr<void> ticket
-        = workers.acquire(file, [&](PreparedJobFilePtr, std::exception_ptr) { called.fetch_add(1); });
-    ASSERT_TRUE(counting.waitForStarted(1));
-    ticket.reset();
+    // A cancelled wait ends at once; its claim goes with it, which stops the preparation.
+    std::promise<std::exception_ptr> waitEnded;
+    {
+        testing::SpawnedOperation waiting(network.context());
+        waiting.start(claimAndPrepare(file), [&](std::exception_ptr error) { waitEnded.set_value(error); });
+        ASSERT_TRUE(counting.waitForStarted(1));
+        waiting.cancel();
+        auto ended = waitEnded.get_future();
+        ASSERT_EQ(ended.wait_for(2s), std::future_status::ready);
+        EXPECT_TRUE(isCancellation(ended.get()));
+    }
     EXPECT_TRUE(counting.waitForStopped(1));
 
-    // The handle of the desktop's background preparation: onEnd once, none after cancel().
+    // The desktop's background preparation: done once the file is ready; none after cancel().
     counting.hold(false);
-    std::promise<std::exception_ptr> ended;
-    TaskHandlePtr handle = workers.prepare(file, [&](std::exception_ptr error) { ended.set_value(error); });
-    auto future = ended.get_future();
-    ASSERT_EQ(future.wait_for(2s), std::future_status::ready);
-    EXPECT_EQ(future.get(), nullptr);
+    auto ready = spawned(files.prepare(file));
+    EXPECT_EQ(outcomeOf(ready).error, nullptr);
     counting.hold(true);
     ASSERT_TRUE(QFile::resize(file.url.toLocalFile(), 1));
-    TaskHandlePtr cancelled = workers.prepare(file, [](std::exception_ptr) { ADD_FAILURE() << "called after cancel"; });
+    CallbackFilePreparer preparer(network.context(), std::shared_ptr<JobFilePool>(&files, [](JobFilePool*) {}));
+    TaskHandlePtr cancelled
+        = preparer.prepare(file, [](std::exception_ptr) { ADD_FAILURE() << "called after cancel"; });
     ASSERT_TRUE(counting.waitForStarted(3));
     cancelled->cancel();
     EXPECT_TRUE(counting.waitForStopped(2));
-    EXPECT_EQ(called.load(), 0);
 }
 
-TEST_F(JobFileWorkersTest, FileThatCannotBePreparedGivesItsError)
+// The work of a cancelled wait sees its stop, and its result goes nowhere.
+TEST_F(JobFilePoolTest, CancelledWaitEndsAtOnceAndItsWorkSeesTheStop)
+{
+    std::promise<void> stopped;
+    std::promise<std::exception_ptr> waitEnded;
+    testing::SpawnedOperation waiting(network.context());
+    waiting.start(files.run(
+                      [&](std::stop_token stop) {
+                          std::mutex mutex;
+                          std::condition_variable_any never;
+                          std::unique_lock guard(mutex);
+                          never.wait(guard, stop, [] { return false; });
+                          stopped.set_value();
+                          return 1;
+                      },
+                      asio::use_awaitable),
+        [&](std::exception_ptr error) { waitEnded.set_value(error); });
+    std::this_thread::sleep_for(20ms);
+    waiting.cancel();
+    auto ended = waitEnded.get_future();
+    ASSERT_EQ(ended.wait_for(2s), std::future_status::ready);
+    EXPECT_TRUE(caught<CancellationError>(ended.get()));
+    EXPECT_EQ(stopped.get_future().wait_for(2s), std::future_status::ready);
+
+    // Work that fails gives its error, on the awaiting strand.
+    auto failed
+        = spawned(files.run([](std::stop_token) -> int { throw FileSystemError("disk gone"); }, asio::use_awaitable));
+    ASSERT_EQ(failed.wait_for(2s), std::future_status::ready);
+    EXPECT_THROW(failed.get(), FileSystemError);
+}
+
+TEST_F(JobFilePoolTest, FileThatCannotBePreparedGivesItsError)
 {
     const Outcome missing = acquired(JobFile{QUrl::fromLocalFile(directory.filePath("gone.nc")), 3, std::nullopt});
     EXPECT_FALSE(missing.file);
@@ -229,14 +293,16 @@ TEST_F(JobFileWorkersTest, FileThatCannotBePreparedGivesItsError)
 // What one request heard, in order.
 class Heard {
 public:
-    JobFileWorkers::Prepared prepared()
+    // Claims the file and waits for each stage of its preparation in turn.
+    asio::awaitable<void> follow(JobFilePool& files, JobFile file, std::chrono::milliseconds lead)
     {
-        return [this](const PreparedJobFilePtr&, const std::exception_ptr&) { add("prepared"); };
-    }
-
-    JobFileWorkers::Ahead ahead(std::chrono::milliseconds lead)
-    {
-        return {[this](qint64 size) { add("opened " + std::to_string(size)); }, [this] { add("soon"); }, lead};
+        const JobFilePool::Claim claim = co_await files.claim(std::move(file));
+        const qint64 size = co_await files.opened(claim);
+        add("opened " + std::to_string(size));
+        co_await files.nearlyDigested(claim, lead);
+        add("soon");
+        (void)co_await files.prepared(claim);
+        add("prepared");
     }
 
     std::vector<std::string> waitFor(std::size_t count)
@@ -259,14 +325,15 @@ private:
     std::vector<std::string> events_;
 };
 
-TEST(JobFileWorkersAheadTest, RequestsHearTheOpenedFileThenSoonOnceTheRestOfTheDigestFitsTheirLead)
+TEST(JobFilePoolStagesTest, RequestsHearTheOpenedFileThenSoonOnceTheRestOfTheDigestFitsTheirLead)
 {
     testing::JobFileFolder directory;
     const JobFile file = directory.write("part.nc", "G0\n");
     std::promise<void> slowPart;
     std::promise<void> finish;
     const std::shared_future<void> finishing = finish.get_future().share();
-    JobFileWorkers workers(JobFileWorkers::Settings{2, 16},
+    NetworkThread network;
+    JobFilePool files(JobFilePool::Settings{2, 16},
         [&slowPart, finishing](const JobFile& job, std::stop_token stop, PreparationListener& listener) {
             listener.opened(1000);
             std::this_thread::sleep_for(20ms);
@@ -283,12 +350,13 @@ TEST(JobFileWorkersAheadTest, RequestsHearTheOpenedFileThenSoonOnceTheRestOfTheD
             return PreparedJobFile::open(job, std::move(stop), unheard);
         });
 
+    const auto strand = asio::make_strand(network.context());
     Heard first;
-    const std::shared_ptr<void> firstTicket = workers.acquire(file, first.prepared(), first.ahead(50ms));
+    asio::co_spawn(strand, first.follow(files, file, 50ms), asio::detached);
     ASSERT_EQ(slowPart.get_future().wait_for(2s), std::future_status::ready);
     // A request that joins the preparation hears at once what came before it.
     Heard joined;
-    const std::shared_ptr<void> joinedTicket = workers.acquire(file, joined.prepared(), joined.ahead(50ms));
+    asio::co_spawn(strand, joined.follow(files, file, 50ms), asio::detached);
     EXPECT_EQ(joined.waitFor(1), std::vector<std::string>{"opened 1000"});
     EXPECT_EQ(first.waitFor(1), std::vector<std::string>{"opened 1000"});
 

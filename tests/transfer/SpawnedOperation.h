@@ -1,0 +1,93 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace quorvel::testing {
+
+// One engine awaitable co_spawned on a strand of its own, as the programs run it: cancel() is the
+// user's cancel (the cancellation slot bound to the co_spawn, terminal), detach() the consumer
+// going away (cancelled too, and nothing guarded is delivered after it). Any thread.
+class SpawnedOperation {
+public:
+    explicit SpawnedOperation(asio::io_context& context) : state_(std::make_shared<State>(asio::make_strand(context)))
+    { }
+    SpawnedOperation(const SpawnedOperation&) = delete;
+    SpawnedOperation& operator=(const SpawnedOperation&) = delete;
+    ~SpawnedOperation() { detach(); }
+
+    // onEnd gets the end on the strand (nullptr or the error), unless detached before.
+    template <typename Result> void start(asio::awaitable<Result> work, std::function<void(std::exception_ptr)> onEnd)
+    {
+        state_->started.store(true);
+        asio::co_spawn(state_->strand, std::move(work),
+            asio::bind_cancellation_slot(
+                state_->signal.slot(), [state = state_, onEnd = std::move(onEnd)](std::exception_ptr error, auto&&...) {
+                    state->ended = true;
+                    if (!state->detached.load()) {
+                        onEnd(std::move(error));
+                    }
+                }));
+    }
+
+    // `call` as long as the consumer listens.
+    template <typename... Args> std::function<void(Args...)> guarded(std::function<void(Args...)> call) const
+    {
+        return [state = state_, call = std::move(call)](Args... args) {
+            if (!state->detached.load()) {
+                call(std::forward<Args>(args)...);
+            }
+        };
+    }
+
+// Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
+#pragma push_macro("emit")
+#undef emit
+    // Nothing to cancel before start().
+    void cancel() const
+    {
+        if (!state_->started.load()) {
+            return;
+        }
+        // asio wants the signal emitted where the coroutine runs.
+        asio::post(state_->strand, [state = state_] {
+            if (!state->ended) {
+                state->signal.emit(asio::cancellation_type::terminal);
+            }
+        });
+    }
+#pragma pop_macro("emit")
+
+    void detach() const
+    {
+        state_->detached.store(true);
+        cancel();
+    }
+
+private:
+    struct State {
+        explicit State(asio::strand<asio::io_context::executor_type> strand) : strand(std::move(strand)) { }
+
+        asio::strand<asio::io_context::executor_type> strand;
+        // Strand only.
+        asio::cancellation_signal signal;
+        bool ended = false;
+        std::atomic<bool> started = false;
+        std::atomic<bool> detached = false;
+    };
+
+    std::shared_ptr<State> state_;
+};
+
+} // namespace quorvel::testing
