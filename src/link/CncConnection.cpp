@@ -87,6 +87,10 @@ struct CncConnection::Link : std::enable_shared_from_this<Link> {
     void ingest(QByteArrayView bytes);
     asio::awaitable<void> writeFrames();
     asio::awaitable<void> write(QByteArray frame, TimePoint deadlineAt);
+    // Writes what the socket takes without waiting while no frame is queued; true when it took the
+    // whole frame, else the frame holds what is left to write. Spares the writer's round trip,
+    // which costs a tenth of the upload's processor time with several machines at once.
+    bool writeAtOnce(QByteArray& frame);
     asio::awaitable<CncPacket> next(TimePoint deadlineAt);
     void latch(const std::exception_ptr& error);
     void closeTransport();
@@ -103,6 +107,8 @@ struct CncConnection::Link : std::enable_shared_from_this<Link> {
     // A connect is waiting for the transport.
     bool connecting = false;
     bool closed = false;
+    // The socket is in non-blocking mode, so writeAtOnce cannot block.
+    bool canWriteAtOnce = false;
     // Frames waiting for the writer; the front one is being written.
     std::deque<QByteArray> outgoing;
     std::uint64_t framesQueuedSoFar = 0;
@@ -210,6 +216,9 @@ void CncConnection::Link::start()
     std::error_code ignored;
     // One small frame answers another: Nagle's algorithm could only hold them back.
     socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    std::error_code blocking;
+    socket.non_blocking(true, blocking);
+    canWriteAtOnce = !blocking;
     connected = true;
     writerEnd.clear();
     asio::co_spawn(strand, readPackets(), asio::detached);
@@ -292,6 +301,9 @@ asio::awaitable<void> CncConnection::Link::write(QByteArray frame, TimePoint dea
     if (writerEnd) {
         throw std::system_error(writerEnd);
     }
+    if (writeAtOnce(frame)) {
+        co_return;
+    }
     outgoing.push_back(std::move(frame));
     const std::uint64_t number = ++framesQueuedSoFar;
     framesQueued.cancel();
@@ -320,6 +332,27 @@ asio::awaitable<void> CncConnection::Link::write(QByteArray frame, TimePoint dea
             throw CancellationError();
         }
     }
+}
+
+bool CncConnection::Link::writeAtOnce(QByteArray& frame)
+{
+    if (!canWriteAtOnce || !outgoing.empty()) {
+        return false;
+    }
+    std::error_code error;
+    const std::size_t size = socket.write_some(asio::buffer(frame.constData(), std::size_t(frame.size())), error);
+    if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
+        return false;
+    }
+    if (error) {
+        throw std::system_error(error);
+    }
+    if (size == std::size_t(frame.size())) {
+        return true;
+    }
+    // Queued next, so the writer writes the rest before anything else.
+    frame.remove(0, qsizetype(size));
+    return false;
 }
 
 asio::awaitable<CncPacket> CncConnection::nextPacket(Duration timeout)
@@ -410,6 +443,10 @@ void CncConnection::Link::latch(const std::exception_ptr& error)
 void CncConnection::Link::closeTransport()
 {
     closed = true;
+    if (!writerEnd) {
+        // Until the writer has seen it.
+        writerEnd = asio::error::bad_descriptor;
+    }
     std::error_code ignored;
     socket.close(ignored);
     room.cancel();

@@ -29,9 +29,9 @@ namespace quorvel {
 // nextPacket (one nextPacket at a time), close. fail() and close() may be called from any thread
 // at any time; they take effect on the connection's strand, where everything else runs too. The
 // awaitables may be awaited from any executor: a caller elsewhere hops to the strand and back, a
-// caller that runs there (make the connection with its strand) is spared the hops, and a packet
-// already queued is returned without suspending. Transport errors are std::system_error.
-// Dropping the last reference closes the socket.
+// caller that runs there (make the connection with its strand) is spared the hops, and a send that
+// the socket takes at once or a packet already queued completes without suspending. Transport errors are
+// std::system_error. Dropping the last reference closes the socket.
 //
 // Cancelling the awaiting task (asio per-operation cancellation, e.g. the cancellation slot
 // bound to co_spawn) ends every wait at once with CancellationError: a connect (the connection
@@ -65,9 +65,10 @@ public:
     // while it waits (at once), UploadError::timedOut() after `timeout` (nothing latched).
     asio::awaitable<void> connect(Duration timeout);
 
-    // Queues the packet's frame for the writer and completes when it is written. Throws
-    // CncPacketError::oversized (nothing sent) or the transport's error. It does not consult the
-    // latched failure. Writes go out whole, in the order they were begun.
+    // Completes when the packet's frame is written: at once as far as the socket takes it while
+    // no other frame waits, the rest by the writer in turn. Throws CncPacketError::oversized
+    // (nothing sent) or the transport's error. It does not consult the latched failure. Writes go
+    // out whole, in the order they were begun.
     // With a time-out, a machine that stops reading cannot hold the write forever: when the
     // frame is not written in time the send throws UploadError::timedOut(), which is latched,
     // and the transport is closed, since the stream now ends inside a frame. The time counts
