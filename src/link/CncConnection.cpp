@@ -1,60 +1,128 @@
-// cancellation_signal::emit, not Qt's keyword.
-#define QT_NO_EMIT
 #include "link/CncConnection.h"
 
 #include "link/DeadlineRace.h"
+#include "protocol/CncFrameParser.h"
 #include "values/UploadError.h"
 
-#include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/experimental/deferred.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
-#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <system_error>
+#include <vector>
 
 namespace quorvel {
 
 namespace {
 
 using asio::experimental::deferred;
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
 
 constexpr std::size_t receiveSize = 65536;
+// Packets the reader queues before it leaves further bytes with the transport: a machine
+// answers a request or two at a time, so only one that floods the connection reaches it.
+constexpr std::size_t queuedPacketLimit = 64;
 
 std::exception_ptr transportError(const std::error_code& error)
 {
     return std::make_exception_ptr(std::system_error(error));
 }
 
-std::exception_ptr cancelled()
-{
-    return std::make_exception_ptr(UploadError::cancelled());
-}
-
 // `timeout` from now, or never when that lies beyond the clock's range.
-std::chrono::steady_clock::time_point deadlineAfter(std::optional<CncConnection::Duration> timeout)
+TimePoint deadlineAfter(std::optional<CncConnection::Duration> timeout)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point now = Clock::now();
-    if (!timeout || *timeout >= Clock::time_point::max() - now) {
-        return Clock::time_point::max();
+    const TimePoint now = Clock::now();
+    if (!timeout || *timeout >= TimePoint::max() - now) {
+        return TimePoint::max();
     }
     return now + *timeout;
 }
 
-asio::awaitable<bool> taskCancelled()
+// Of the awaiting task's state, which stays the same object while the task runs; awaiting a
+// coroutine that asks would throw once the task is cancelled.
+bool cancelled(const asio::cancellation_state& task)
 {
-    const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
-    co_return state.cancelled() != asio::cancellation_type::none;
+    return task.cancelled() != asio::cancellation_type::none;
+}
+
+// Runs `operation` on `strand`: inline when the caller is there already.
+template <typename Result>
+asio::awaitable<Result> onStrand(const CncConnection::Strand& strand, asio::awaitable<Result> operation)
+{
+    if (strand.running_in_this_thread()) {
+        return operation;
+    }
+    // The task's cancellation follows the operation there.
+    return asio::co_spawn(strand, std::move(operation), asio::use_awaitable);
 }
 
 } // namespace
 
-CncConnection::QueuedWrite::QueuedWrite(const Strand& strand) : turn(strand, TimePoint::max()) { }
+// Strand only, apart from construction.
+struct CncConnection::Link : std::enable_shared_from_this<Link> {
+    Link(Strand executor, asio::ip::tcp::socket transport)
+        : strand(std::move(executor)),
+          socket(std::move(transport)),
+          readBuffer(receiveSize),
+          arrival(strand, TimePoint::max()),
+          room(strand, TimePoint::max()),
+          framesQueued(strand, TimePoint::max()),
+          frameWritten(strand, TimePoint::max())
+    { }
+
+    asio::awaitable<void> connect(Duration timeout);
+    // Starts the reader and the writer on the established connection.
+    void start();
+    asio::awaitable<void> readPackets();
+    void ingest(QByteArrayView bytes);
+    asio::awaitable<void> writeFrames();
+    asio::awaitable<void> write(QByteArray frame, TimePoint deadlineAt);
+    // Writes what the socket takes without waiting while no frame is queued; true when it took the
+    // whole frame, else the frame holds what is left to write. Spares the writer's round trip,
+    // which costs a tenth of the upload's processor time with several machines at once.
+    bool writeAtOnce(QByteArray& frame);
+    asio::awaitable<CncPacket> next(TimePoint deadlineAt);
+    void latch(const std::exception_ptr& error);
+    void closeTransport();
+
+    Strand strand;
+    asio::ip::tcp::endpoint endpoint;
+    std::error_code addressError;
+    asio::ip::tcp::socket socket;
+    std::vector<char> readBuffer;
+    CncFrameParser parser;
+    std::deque<CncPacket> received;
+    std::exception_ptr failure;
+    bool connected = false;
+    // A connect is waiting for the transport.
+    bool connecting = false;
+    bool closed = false;
+    // The socket is in non-blocking mode, so writeAtOnce cannot block.
+    bool canWriteAtOnce = false;
+    // Frames waiting for the writer; the front one is being written.
+    std::deque<QByteArray> outgoing;
+    std::uint64_t framesQueuedSoFar = 0;
+    std::uint64_t framesWritten = 0;
+    // Why the writer does not run (yet, or any more); sends fail with it at once.
+    std::error_code writerEnd = asio::error::bad_descriptor;
+    // Never expiring; cancelled to wake a waiter: the waiting nextPacket when a packet or the
+    // failure comes, the paused reader when the queue has room, the idle writer when a frame is
+    // queued, the waiting sends when a frame is written or the writer ends.
+    asio::steady_timer arrival;
+    asio::steady_timer room;
+    asio::steady_timer framesQueued;
+    asio::steady_timer frameWritten;
+};
 
 std::shared_ptr<CncConnection> CncConnection::make(asio::io_context& context, const Machine& machine)
 {
@@ -66,133 +134,153 @@ std::shared_ptr<CncConnection> CncConnection::make(Strand strand, const Machine&
     if (machine.port == 0) {
         throw UploadError::rejected(QStringLiteral("%1 is not a usable TCP port.").arg(machine.port));
     }
-    return std::shared_ptr<CncConnection>(new CncConnection(std::move(strand), machine));
+    asio::ip::tcp::socket socket(strand);
+    auto link = std::make_shared<Link>(std::move(strand), std::move(socket));
+    const asio::ip::address address = asio::ip::make_address(machine.ipAddress.toStdString(), link->addressError);
+    link->endpoint = asio::ip::tcp::endpoint(address, machine.port);
+    return std::shared_ptr<CncConnection>(new CncConnection(std::move(link)));
 }
 
-CncConnection::CncConnection(Strand strand, const Machine& machine)
-    : strand_(std::move(strand)), readBuffer_(receiveSize), socket_(strand_), watchdog_(strand_, TimePoint::max())
+std::shared_ptr<CncConnection> CncConnection::adopt(Strand strand, asio::ip::tcp::socket socket)
 {
-    const asio::ip::address address = asio::ip::make_address(machine.ipAddress.toStdString(), addressError_);
-    endpoint_ = asio::ip::tcp::endpoint(address, machine.port);
+    auto link = std::make_shared<Link>(std::move(strand), std::move(socket));
+    // Nobody else has the link yet; the reader and the writer begin on the strand.
+    link->start();
+    return std::shared_ptr<CncConnection>(new CncConnection(std::move(link)));
 }
 
-CncConnection::~CncConnection() = default;
+CncConnection::CncConnection(std::shared_ptr<Link> link) : link_(std::move(link)) { }
 
-template <typename Result> asio::awaitable<Result> CncConnection::onStrand(asio::awaitable<Result> operation)
+CncConnection::~CncConnection()
 {
-    if (strand_.running_in_this_thread()) {
-        return operation;
+    // The reader and the writer hold the link while the socket is open.
+    if (link_.use_count() > 1) {
+        asio::dispatch(link_->strand, [link = link_] { link->closeTransport(); });
     }
-    // The task's cancellation follows the operation there.
-    return asio::co_spawn(strand_, std::move(operation), asio::use_awaitable);
 }
 
 asio::awaitable<void> CncConnection::connect(Duration timeout)
 {
     const auto self = shared_from_this();
-    co_await onStrand(connectOnStrand(timeout));
+    co_await onStrand(link_->strand, link_->connect(timeout));
 }
 
-asio::awaitable<void> CncConnection::connectOnStrand(Duration timeout)
+asio::awaitable<void> CncConnection::Link::connect(Duration timeout)
 {
     const auto self = shared_from_this();
-    if (closed_) {
+    if (closed) {
         throw UploadError::cancelled();
     }
-    if (failure_) {
+    if (failure) {
         // fail() came first, e.g. the user's cancel while the connection was being made.
-        std::rethrow_exception(failure_);
+        std::rethrow_exception(failure);
     }
-    if (addressError_) {
-        const std::exception_ptr error = transportError(addressError_);
+    if (addressError) {
+        const std::exception_ptr error = transportError(addressError);
         latch(error);
         std::rethrow_exception(error);
     }
     // The time-out only ends the wait; a connection that came about by then is kept.
-    asio::steady_timer deadline(strand_, deadlineAfter(timeout));
-    connecting_ = true;
+    asio::steady_timer deadline(strand, deadlineAfter(timeout));
+    connecting = true;
     const auto [order, error, timerError]
-        = co_await raceWithDeadline(socket_.async_connect(endpoint_, deferred), deadline);
-    connecting_ = false;
+        = co_await raceWithDeadline(socket.async_connect(endpoint, deferred), deadline);
+    connecting = false;
     if (!error) {
-        std::error_code ignored;
-        // One small frame answers another: Nagle's algorithm could only hold them back.
-        socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-        std::error_code blocking;
-        socket_.non_blocking(true, blocking);
-        canWriteNow_ = !blocking;
-        connected_ = true;
+        start();
         co_return;
     }
     if (error != asio::error::operation_aborted) {
-        const std::exception_ptr failure = transportError(error);
-        latch(failure);
-        std::rethrow_exception(failure);
+        const std::exception_ptr transportFailure = transportError(error);
+        latch(transportFailure);
+        std::rethrow_exception(transportFailure);
     }
-    if (closed_) {
+    if (closed) {
         throw UploadError::cancelled();
     }
     if (!timerError) {
         throw UploadError::timedOut();
     }
-    if (failure_) {
+    if (failure) {
         // fail() ended the attempt.
-        std::rethrow_exception(failure_);
+        std::rethrow_exception(failure);
     }
     // The task was cancelled: an attempt left half made is of no use to anybody.
-    latch(cancelled());
+    latch(std::make_exception_ptr(UploadError::cancelled()));
     closeTransport();
     throw CancellationError();
 }
 
-asio::awaitable<void> CncConnection::receive()
+void CncConnection::Link::start()
 {
-    // The reactor's read alone: it tries a receive at once and, when that finds nothing, waits
-    // for readability and receives again. A receive of our own before it would find nothing a
-    // second time whenever the machine has not answered yet.
-    // The task's cancellation and this connection's own wake-ups (fail, the deadline) end the
-    // read alike; which one it was is told by what they leave behind.
-    const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
-    asio::cancellation_slot taskSlot = state.slot();
-    if (taskSlot.is_connected()) {
-        taskSlot.assign([this](asio::cancellation_type type) { wake_.emit(type); });
-    }
-    reading_ = true;
-    std::error_code error;
-    const std::size_t size = co_await socket_.async_read_some(asio::buffer(readBuffer_),
-        asio::bind_cancellation_slot(wake_.slot(), asio::redirect_error(asio::use_awaitable, error)));
-    reading_ = false;
-    if (taskSlot.is_connected()) {
-        taskSlot.clear();
-    }
-    if (error == asio::error::operation_aborted) {
-        if (!failure_ && !waitTimedOut_) {
-            throw CancellationError();
+    std::error_code ignored;
+    // One small frame answers another: Nagle's algorithm could only hold them back.
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    std::error_code blocking;
+    socket.non_blocking(true, blocking);
+    canWriteAtOnce = !blocking;
+    connected = true;
+    writerEnd.clear();
+    asio::co_spawn(strand, readPackets(), asio::detached);
+    asio::co_spawn(strand, writeFrames(), asio::detached);
+}
+
+asio::awaitable<void> CncConnection::Link::readPackets()
+{
+    const auto self = shared_from_this();
+    while (!closed) {
+        std::error_code error;
+        if (received.size() >= queuedPacketLimit) {
+            co_await room.async_wait(asio::redirect_error(asio::use_awaitable, error));
+            continue;
         }
-        co_return;
+        const std::size_t size = co_await socket.async_read_some(
+            asio::buffer(readBuffer), asio::redirect_error(asio::use_awaitable, error));
+        if (failure) {
+            // Nothing that comes after the first failure is taken.
+            co_return;
+        }
+        if (size > 0) {
+            ingest(QByteArrayView(readBuffer.data(), qsizetype(size)));
+        }
+        if (error == asio::error::eof) {
+            latch(std::make_exception_ptr(
+                UploadError::invalidResponse(QStringLiteral("The machine closed the connection."))));
+        } else if (error) {
+            latch(transportError(error));
+        }
+        if (error) {
+            co_return;
+        }
     }
-    took(size, error);
 }
 
-void CncConnection::took(std::size_t size, const std::error_code& error)
+asio::awaitable<void> CncConnection::Link::writeFrames()
 {
-    if (size > 0) {
-        ingest(QByteArrayView(readBuffer_.data(), qsizetype(size)));
+    const auto self = shared_from_this();
+    std::error_code error;
+    while (!error) {
+        if (outgoing.empty()) {
+            if (closed) {
+                error = asio::error::bad_descriptor;
+            } else {
+                std::error_code woken;
+                co_await framesQueued.async_wait(asio::redirect_error(asio::use_awaitable, woken));
+            }
+            continue;
+        }
+        const QByteArray& frame = outgoing.front();
+        co_await asio::async_write(socket, asio::buffer(frame.constData(), std::size_t(frame.size())),
+            asio::redirect_error(asio::use_awaitable, error));
+        if (!error) {
+            outgoing.pop_front();
+            ++framesWritten;
+            frameWritten.cancel();
+        }
     }
-    if (error == asio::error::eof) {
-        latch(std::make_exception_ptr(
-            UploadError::invalidResponse(QStringLiteral("The machine closed the connection."))));
-    } else if (error) {
-        latch(transportError(error));
-    }
-}
-
-void CncConnection::ingest(QByteArrayView bytes)
-{
-    parser_.append(bytes);
-    while (auto next = parser_.next()) {
-        received_.push_back(std::move(*next));
-    }
+    writerEnd = error;
+    outgoing.clear();
+    frameWritten.cancel();
 }
 
 asio::awaitable<void> CncConnection::send(CncPacket packet, std::optional<Duration> timeout)
@@ -204,201 +292,165 @@ asio::awaitable<void> CncConnection::send(CncPacket packet, std::optional<Durati
 asio::awaitable<void> CncConnection::sendFrame(QByteArray frame, std::optional<Duration> timeout)
 {
     const auto self = shared_from_this();
-    const TimePoint deadline = deadlineAfter(timeout);
-    if (strand_.running_in_this_thread()) {
-        const std::size_t written = writeNow(frame);
-        if (written == std::size_t(frame.size())) {
-            co_return;
-        }
-        // The rest goes next: write() marks the socket taken before anything else can run.
-        frame.remove(0, qsizetype(written));
-    }
-    co_await onStrand(write(std::move(frame), deadline));
+    co_await onStrand(link_->strand, link_->write(std::move(frame), deadlineAfter(timeout)));
 }
 
-std::size_t CncConnection::writeNow(const QByteArray& frame)
+asio::awaitable<void> CncConnection::Link::write(QByteArray frame, TimePoint deadlineAt)
 {
-    if (!canWriteNow_ || closed_ || writing_ || !queuedWrites_.empty()) {
-        return 0;
+    const auto self = shared_from_this();
+    if (writerEnd) {
+        throw std::system_error(writerEnd);
+    }
+    if (writeAtOnce(frame)) {
+        co_return;
+    }
+    outgoing.push_back(std::move(frame));
+    const std::uint64_t number = ++framesQueuedSoFar;
+    framesQueued.cancel();
+    // A task cancelled before it sends is saying goodbye: its frame is waited for all the same.
+    const asio::cancellation_state task = co_await asio::this_coro::cancellation_state;
+    const bool sentAfterCancellation = cancelled(task);
+    asio::steady_timer deadline(strand, deadlineAt);
+    for (;;) {
+        const auto [order, wakeError, timerError]
+            = co_await raceWithDeadline(frameWritten.async_wait(deferred), deadline);
+        if (framesWritten >= number) {
+            // Written whole, if need be at the very deadline.
+            co_return;
+        }
+        if (writerEnd) {
+            throw std::system_error(writerEnd);
+        }
+        if (!timerError) {
+            // The frame may be cut, so nothing more can follow it.
+            latch(std::make_exception_ptr(UploadError::timedOut()));
+            closeTransport();
+            throw UploadError::timedOut();
+        }
+        if (!sentAfterCancellation && cancelled(task)) {
+            // The writer still writes the frame whole; a later frame follows it.
+            throw CancellationError();
+        }
+    }
+}
+
+bool CncConnection::Link::writeAtOnce(QByteArray& frame)
+{
+    if (!canWriteAtOnce || !outgoing.empty()) {
+        return false;
     }
     std::error_code error;
-    const std::size_t written = socket_.write_some(asio::buffer(frame.constData(), std::size_t(frame.size())), error);
+    const std::size_t size = socket.write_some(asio::buffer(frame.constData(), std::size_t(frame.size())), error);
     if (error == asio::error::would_block || error == asio::error::try_again || error == asio::error::interrupted) {
-        return 0;
+        return false;
     }
     if (error) {
         throw std::system_error(error);
     }
-    return written;
-}
-
-asio::awaitable<void> CncConnection::write(QByteArray frame, TimePoint deadlineAt)
-{
-    const auto self = shared_from_this();
-    asio::steady_timer deadline(strand_, deadlineAt);
-    if (writing_ || !queuedWrites_.empty()) {
-        co_await waitForTurn(deadline);
+    if (size == std::size_t(frame.size())) {
+        return true;
     }
-    writing_ = true;
-    const auto [order, error, size, timerError] = co_await raceWithDeadline(
-        asio::async_write(socket_, asio::buffer(frame.constData(), std::size_t(frame.size())), deferred), deadline);
-    finishWrite();
-    if (!error) {
-        // Written whole, if need be at the very deadline.
-        co_return;
-    }
-    if (error != asio::error::operation_aborted || closed_) {
-        throw std::system_error(error);
-    }
-    if (!timerError) {
-        abandonWrite(
-            std::make_exception_ptr(UploadError::timedOut()), std::make_exception_ptr(UploadError::timedOut()));
-    }
-    abandonWrite(cancelled(), std::make_exception_ptr(CancellationError()));
-}
-
-asio::awaitable<void> CncConnection::waitForTurn(asio::steady_timer& deadline)
-{
-    QueuedWrite queued(strand_);
-    queuedWrites_.push_back(&queued);
-    const auto [order, turnError, timerError] = co_await raceWithDeadline(queued.turn.async_wait(deferred), deadline);
-    if (queued.granted) {
-        co_return;
-    }
-    queuedWrites_.erase(std::find(queuedWrites_.begin(), queuedWrites_.end(), &queued));
-    if (!timerError) {
-        abandonWrite(
-            std::make_exception_ptr(UploadError::timedOut()), std::make_exception_ptr(UploadError::timedOut()));
-    }
-    abandonWrite(cancelled(), std::make_exception_ptr(CancellationError()));
-}
-
-void CncConnection::finishWrite()
-{
-    writing_ = false;
-    if (queuedWrites_.empty()) {
-        return;
-    }
-    QueuedWrite* next = queuedWrites_.front();
-    queuedWrites_.pop_front();
-    next->granted = true;
-    writing_ = true;
-    next->turn.cancel();
-}
-
-void CncConnection::abandonWrite(const std::exception_ptr& latched, const std::exception_ptr& thrown)
-{
-    latch(latched);
-    closeTransport();
-    std::rethrow_exception(thrown);
+    // Queued next, so the writer writes the rest before anything else.
+    frame.remove(0, qsizetype(size));
+    return false;
 }
 
 asio::awaitable<CncPacket> CncConnection::nextPacket(Duration timeout)
 {
     const auto self = shared_from_this();
-    const bool alreadyCancelled = co_await taskCancelled();
-    if (alreadyCancelled) {
+    if (cancelled(co_await asio::this_coro::cancellation_state)) {
         throw CancellationError();
     }
-    CncPacket packet = co_await onStrand(waitForPacket(deadlineAfter(timeout)));
+    CncPacket packet = co_await onStrand(link_->strand, link_->next(deadlineAfter(timeout)));
     co_return packet;
 }
 
-asio::awaitable<CncPacket> CncConnection::waitForPacket(TimePoint deadline)
+asio::awaitable<CncPacket> CncConnection::Link::next(TimePoint deadlineAt)
 {
     const auto self = shared_from_this();
-    waitTimedOut_ = false;
+    const asio::cancellation_state task = co_await asio::this_coro::cancellation_state;
+    std::optional<asio::steady_timer> deadline;
     for (;;) {
-        if (!received_.empty()) {
-            CncPacket packet = std::move(received_.front());
-            received_.pop_front();
+        if (!received.empty()) {
+            CncPacket packet = std::move(received.front());
+            received.pop_front();
+            if (received.size() + 1 == queuedPacketLimit) {
+                room.cancel();
+            }
             co_return packet;
         }
-        if (failure_) {
-            std::rethrow_exception(failure_);
+        if (failure) {
+            std::rethrow_exception(failure);
         }
-        if (waitTimedOut_ || !connected_) {
-            waitTimedOut_ = false;
+        if (!connected) {
             throw UploadError::timedOut();
         }
-        // The waiting caller reads itself, so that the bytes it waits for resume it directly.
-        // A packet that came at the deadline is kept.
-        waitDeadline_ = deadline;
-        watchDeadline(deadline);
-        co_await receive();
-        waitDeadline_ = TimePoint::max();
-    }
-}
-
-void CncConnection::watchDeadline(TimePoint deadline)
-{
-    // Left armed across waits: a timer that stays the earliest of its queue costs no system call
-    // when the next wait begins, where one per wait would cost two per packet.
-    if (watchdogArmed_ && watchdog_.expiry() <= deadline) {
-        return;
-    }
-    watchdogArmed_ = true;
-    watchdog_.expires_at(deadline);
-    watchdog_.async_wait([weak = weak_from_this(), generation = ++watchdogGeneration_](const std::error_code&) {
-        if (const auto self = weak.lock(); self && generation == self->watchdogGeneration_) {
-            self->watchdogFired();
+        if (!deadline) {
+            deadline.emplace(strand, deadlineAt);
         }
-    });
-}
-
-void CncConnection::watchdogFired()
-{
-    watchdogArmed_ = false;
-    if (closed_ || waitDeadline_ == TimePoint::max()) {
-        return;
+        const auto [order, wakeError, timerError] = co_await raceWithDeadline(arrival.async_wait(deferred), *deadline);
+        // A packet that came at the deadline is kept.
+        if (!received.empty() || failure) {
+            continue;
+        }
+        if (!timerError) {
+            throw UploadError::timedOut();
+        }
+        if (cancelled(task)) {
+            throw CancellationError();
+        }
     }
-    if (std::chrono::steady_clock::now() < waitDeadline_) {
-        // Armed for a wait that has ended since; this one's deadline lies later.
-        watchDeadline(waitDeadline_);
-        return;
-    }
-    waitTimedOut_ = true;
-    wake_.emit(asio::cancellation_type::total);
 }
 
 void CncConnection::fail(std::exception_ptr error)
 {
-    asio::dispatch(strand_, [self = shared_from_this(), error = std::move(error)] { self->latch(error); });
+    asio::dispatch(link_->strand, [self = shared_from_this(), error = std::move(error)] { self->link_->latch(error); });
 }
 
 void CncConnection::close()
 {
-    asio::dispatch(strand_, [self = shared_from_this()] {
-        self->latch(cancelled());
-        self->closeTransport();
+    asio::dispatch(link_->strand, [self = shared_from_this()] {
+        self->link_->latch(std::make_exception_ptr(UploadError::cancelled()));
+        self->link_->closeTransport();
     });
 }
 
-void CncConnection::latch(const std::exception_ptr& error)
+void CncConnection::Link::ingest(QByteArrayView bytes)
 {
-    if (!failure_) {
-        failure_ = error;
+    parser.append(bytes);
+    const bool wasEmpty = received.empty();
+    while (auto packet = parser.next()) {
+        received.push_back(std::move(*packet));
     }
-    if (reading_) {
-        wake_.emit(asio::cancellation_type::total);
-    }
-    if (connecting_) {
-        // Ends the attempt (operation_aborted); the socket is closed by close().
-        std::error_code ignored;
-        socket_.cancel(ignored);
+    if (wasEmpty && !received.empty()) {
+        arrival.cancel();
     }
 }
 
-void CncConnection::closeTransport()
+void CncConnection::Link::latch(const std::exception_ptr& error)
 {
-    closed_ = true;
-    std::error_code ignored;
-    socket_.close(ignored);
-    watchdog_.cancel();
-    // Writers still waiting for their turn find the socket closed.
-    while (!queuedWrites_.empty()) {
-        finishWrite();
+    if (!failure) {
+        failure = error;
     }
+    arrival.cancel();
+    if (connecting) {
+        // Ends the attempt (operation_aborted); the socket is closed by close().
+        std::error_code ignored;
+        socket.cancel(ignored);
+    }
+}
+
+void CncConnection::Link::closeTransport()
+{
+    closed = true;
+    if (!writerEnd) {
+        // Until the writer has seen it.
+        writerEnd = asio::error::bad_descriptor;
+    }
+    std::error_code ignored;
+    socket.close(ignored);
+    room.cancel();
+    framesQueued.cancel();
 }
 
 } // namespace quorvel

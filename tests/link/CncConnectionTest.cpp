@@ -83,6 +83,21 @@ protected:
         return packet.get();
     }
 
+    // Sends `chunk` to a machine that reads none of it until the buffers between the two are full
+    // (loopback takes a few MiB) and a send waits: that send, cancellable, and in `taken` the
+    // number of sends that completed before it. No future when the socket took every frame.
+    std::future<void> sendUntilOneWaits(const CncPacket& chunk, std::size_t& taken)
+    {
+        for (taken = 0; taken < 20000; ++taken) {
+            auto sending = spawnCancellable(connection->send(chunk, 10s));
+            if (sending.wait_for(100ms) != std::future_status::ready) {
+                return sending;
+            }
+            EXPECT_EQ(errorOf(sending), nullptr);
+        }
+        return {};
+    }
+
     std::exception_ptr nextFails(CncConnection::Duration timeout = 1s)
     {
         auto packet = spawn(connection->nextPacket(timeout));
@@ -124,6 +139,24 @@ TEST_F(CncConnectionTest, OneReadWithTwoPacketsServesThePendingWaitAndQueuesTheO
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(next(0s), second);
     EXPECT_EQ(next(0s), third);
+}
+
+// More than the reader queues at a time: it pauses and resumes without losing or reordering any.
+TEST_F(CncConnectionTest, AFloodOfPacketsSentAtOnceIsReturnedWholeAndInOrder)
+{
+    connect();
+    QByteArray flood;
+    for (int number = 0; number < 1000; ++number) {
+        flood += CncPacket{CncPacketType::fileData, QByteArray::number(number)}.encoded();
+    }
+    machine.sendRaw(flood);
+
+    for (int number = 0; number < 1000; ++number) {
+        ASSERT_EQ(next(), (CncPacket{CncPacketType::fileData, QByteArray::number(number)}));
+    }
+    // The reader reads again once the queue has room.
+    machine.send(third);
+    EXPECT_EQ(next(), third);
 }
 
 TEST_F(CncConnectionTest, TimeOutLatchesNothingAndALatePacketWaitsForTheNextCall)
@@ -184,41 +217,45 @@ TEST_F(CncConnectionTest, WaitBegunByAnAlreadyCancelledTaskEndsAtOnceWithoutTaki
     EXPECT_EQ(next(), first);
 }
 
-TEST_F(CncConnectionTest, CancellingTheTaskEndsAConnectOrASendAtOnceAndClosesTheConnection)
+TEST_F(CncConnectionTest, CancellingTheTaskEndsAConnectAtOnceAndClosesTheConnection)
 {
-    enum class Phase { connecting, sending };
-    for (const Phase phase : {Phase::connecting, Phase::sending}) {
-        SCOPED_TRACE(phase == Phase::connecting ? "a machine that never accepts" : "a machine that stopped reading");
-        FakeMachine unresponsive(0);
-        std::future<void> pending;
-        if (phase == Phase::connecting) {
-            unresponsive.fillBacklog();
-            connection = CncConnection::make(network.context(), unresponsive.machine());
-            pending = spawnCancellable(connection->connect(10s));
-        } else {
-            connect();
-            // Loopback buffers take a few MiB before a send waits; the machine reads none of it.
-            const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'z')};
-            for (int attempt = 0; attempt < 20000 && !pending.valid(); ++attempt) {
-                auto sending = spawnCancellable(connection->send(chunk, 10s));
-                if (sending.wait_for(100ms) != std::future_status::ready) {
-                    pending = std::move(sending);
-                } else {
-                    ASSERT_EQ(errorOf(sending), nullptr);
-                }
-            }
-            ASSERT_TRUE(pending.valid()) << "the socket took every frame";
-        }
-        ASSERT_EQ(pending.wait_for(20ms), std::future_status::timeout);
-        const auto start = std::chrono::steady_clock::now();
-        cancel();
+    FakeMachine unresponsive(0);
+    unresponsive.fillBacklog();
+    connection = CncConnection::make(network.context(), unresponsive.machine());
+    auto pending = spawnCancellable(connection->connect(10s));
+    ASSERT_EQ(pending.wait_for(20ms), std::future_status::timeout);
+    const auto start = std::chrono::steady_clock::now();
+    cancel();
 
-        EXPECT_TRUE(caught<CancellationError>(errorOf(pending)));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-        EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::cancelled());
-        auto afterwards = spawn(connection->send(first, 1s));
-        EXPECT_NE(errorOf(afterwards), nullptr) << "the connection is still open";
+    EXPECT_TRUE(caught<CancellationError>(errorOf(pending)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_EQ(caught<UploadError>(nextFails()), UploadError::cancelled());
+    auto afterwards = spawn(connection->send(first, 1s));
+    EXPECT_NE(errorOf(afterwards), nullptr) << "the connection is still open";
+}
+
+// A user's cancel must not end the stream inside a frame: the machine still gets every frame
+// whole, and the goodbye sent after the cancel behind them.
+TEST_F(CncConnectionTest, CancellingTheTaskEndsASendsWaitAtOnceButItsFrameStillGoesOutWholeAndALaterOneBehindIt)
+{
+    connect();
+    const CncPacket chunk{CncPacketType::fileData, QByteArray(8197, 'z')};
+    std::size_t taken = 0;
+    auto pending = sendUntilOneWaits(chunk, taken);
+    ASSERT_TRUE(pending.valid()) << "the socket took every frame";
+    const auto start = std::chrono::steady_clock::now();
+    cancel();
+
+    EXPECT_TRUE(caught<CancellationError>(errorOf(pending)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // Nothing latched: a wait for a packet ends on its own time-out.
+    EXPECT_EQ(caught<UploadError>(nextFails(100ms)), UploadError::timedOut());
+    auto goodbye = spawn(connection->send(third, 10s));
+    for (std::size_t index = 0; index <= taken; ++index) {
+        ASSERT_EQ(machine.readPacket(), chunk) << "frame " << index;
     }
+    EXPECT_EQ(machine.readPacket(), third);
+    EXPECT_EQ(errorOf(goodbye), nullptr);
 }
 
 // The user's cancel reaches the connection through fail(), from another thread, whenever it comes:
@@ -293,6 +330,45 @@ TEST_F(CncConnectionTest, RefusedConnectionFailsConnectWithTheTransportErrorAndL
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), asio::error::connection_refused);
     EXPECT_EQ(caught<std::system_error>(nextFails())->code(), error->code());
+}
+
+TEST_F(CncConnectionTest, DroppingTheLastReferenceClosesTheSocketAfterWhatWasWritten)
+{
+    connect();
+    auto sent = spawn(connection->send(second));
+    ASSERT_EQ(errorOf(sent), nullptr);
+    connection.reset();
+
+    bool closed = false;
+    EXPECT_EQ(machine.readUntilClosed(closed), std::vector<CncPacket>{second});
+    EXPECT_TRUE(closed);
+}
+
+// The machine's side of a connection: a socket that a listener accepted.
+TEST_F(CncConnectionTest, AnAdoptedSocketCarriesPacketsBothWaysAndSeesThePeerHangUp)
+{
+    asio::ip::tcp::acceptor listener(network.context(), {asio::ip::address_v4::loopback(), 0});
+    auto accepted = listener.async_accept(asio::use_future);
+    const quint16 port = listener.local_endpoint().port();
+    connection = CncConnection::make(
+        network.context(), {QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("127.0.0.1"), port, {}});
+    auto connected = spawn(connection->connect(1s));
+    ASSERT_EQ(accepted.wait_for(2s), std::future_status::ready);
+    const auto machineSide = CncConnection::adopt(strand, accepted.get());
+    ASSERT_EQ(errorOf(connected), nullptr);
+
+    auto request = spawn(machineSide->send(first, 1s));
+    EXPECT_EQ(errorOf(request), nullptr);
+    EXPECT_EQ(next(), first);
+    auto answer = spawn(connection->send(second, 1s));
+    EXPECT_EQ(errorOf(answer), nullptr);
+    auto received = spawn(machineSide->nextPacket(1s));
+    EXPECT_EQ(received.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(received.get(), second);
+
+    connection->close();
+    auto after = spawn(machineSide->nextPacket(1s));
+    EXPECT_EQ(caught<UploadError>(errorOf(after)), closedByMachine);
 }
 
 TEST(CncConnectionMake, PortZeroIsRefused)
