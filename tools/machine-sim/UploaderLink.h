@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/CncFrameParser.h"
+#include "link/CncConnection.h"
 #include "protocol/CncPacket.h"
 
 #include <asio/awaitable.hpp>
@@ -10,19 +10,19 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace quorvel::sim {
 
 // The machine's end of one accepted connection: framed packets in, bytes out, awaited on the
-// connection's strand. The one place that knows how the simulator's connections reach the wire.
+// connection's strand, over the same connection code the uploader speaks through. The one place
+// that knows how the simulator's connections reach the wire.
 class UploaderLink {
 public:
     using Strand = asio::strand<asio::io_context::executor_type>;
 
     // Takes the accepted socket over onto the strand, where the connection's coroutine runs.
-    // Answers go out at once rather than waiting for the peer's acknowledgement.
     UploaderLink(const Strand& strand, asio::ip::tcp::socket socket);
 
     // The peer's next packet; nothing once the peer closed the connection, the receive failed or
@@ -34,10 +34,7 @@ public:
     void close();
 
 private:
-    asio::ip::tcp::socket socket_;
-    CncFrameParser parser_;
-    std::vector<char> readBuffer_;
-    bool closed_ = false;
+    std::shared_ptr<CncConnection> connection_;
 };
 
 } // namespace quorvel::sim
