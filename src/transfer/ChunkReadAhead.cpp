@@ -62,6 +62,10 @@ struct ChunkReadAhead::Reader {
                                  std::stop_token) { return readChunks(*file, chunkSize, number, upTo); };
             Batch read = co_await files->run(std::move(readBatch), asio::use_awaitable);
             const bool failed = read.error != nullptr;
+            if (failed) {
+                // Whichever chunk it was read for, the file is no longer the one digested.
+                reader->failure = read.error;
+            }
             // Ends here once the upload no longer takes chunks: the channel is closed.
             co_await reader->channel.async_send(asio::error_code(), std::move(read), asio::use_awaitable);
             if (failed) {
@@ -71,6 +75,8 @@ struct ChunkReadAhead::Reader {
     }
 
     Channel channel;
+    // The first read ahead that failed.
+    std::exception_ptr failure;
 };
 
 ChunkReadAhead::ChunkReadAhead(
@@ -111,6 +117,9 @@ void ChunkReadAhead::stopReading()
 
 asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)
 {
+    if (!failure_ && reader_) {
+        failure_ = reader_->failure;
+    }
     if (failure_) {
         std::rethrow_exception(failure_);
     }

@@ -40,7 +40,8 @@ namespace quorvel {
 // while at least one claim of it is held and stops once the last one is released.
 //
 //   auto files = std::make_shared<JobFilePool>();
-//   QByteArray bytes = co_await files->run([&](std::stop_token) { return file->read(0, 10); }, asio::use_awaitable);
+//   auto read = [file](std::stop_token) { return file->read(0, 10); };
+//   QByteArray bytes = co_await files->run(std::move(read), asio::use_awaitable);
 //
 // Make it before and destroy it after everything that uses it, never on one of its own threads,
 // and before the io_contexts whose coroutines still wait for it.
@@ -90,6 +91,7 @@ public:
 
     // Runs `work(stop_token)` on a file thread and completes with (exception_ptr[, its result]) on
     // the executor of the completion handler; the work's exception arrives as the exception_ptr.
+    // Name the work before a co_await of it: GCC 12 destroys a temporary argument there twice.
     template <typename Work, typename CompletionToken> auto run(Work work, CompletionToken&& token);
 
     // The file's preparation: the last one when the file is unchanged since, the one under way for

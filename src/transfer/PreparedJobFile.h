@@ -26,7 +26,7 @@ struct FileIdentity {
 
 // A job file opened once for its uploads: the open descriptor, its size and MD5 digest, and the
 // identity it was digested with. Immutable, so any number of uploads share one (by shared_ptr)
-// and read chunks from it on any thread. Every call that touches the file blocks: file workers
+// and read chunks from it on any thread. Every call that touches the file blocks: the file pool
 // only, never a network thread.
 class PreparedJobFile {
 public:

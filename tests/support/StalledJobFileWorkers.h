@@ -12,7 +12,7 @@
 
 namespace quorvel::testing {
 
-// Workers whose preparation takes until the upload stops it, as a file on a stalled disk would;
+// A file pool whose preparation takes until the upload stops it, as a file on a stalled disk would;
 // `entered` turns true once the preparation began.
 inline std::shared_ptr<JobFilePool> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
 {

@@ -136,7 +136,9 @@ asio::awaitable<ConnectionOutcome> SimulatedConnection::transfer(QByteArray comm
         ArrivingFileDigest arrivingDigest(file, layout->chunkCount, layout->chunkSize);
         // From the first request to the last answer: the figure the benchmarks compare.
         const auto chunksBegin = std::chrono::steady_clock::now();
-        if (!co_await receiveChunks(file, arrivingDigest, *layout)) {
+        // The result first, then the test: GCC 12 miscompiles a co_await inside an if's condition.
+        const bool allReceived = co_await receiveChunks(file, arrivingDigest, *layout);
+        if (!allReceived) {
             co_return ConnectionOutcome::failed;
         }
         const std::chrono::duration<double> chunkPhase = std::chrono::steady_clock::now() - chunksBegin;
@@ -246,7 +248,8 @@ asio::awaitable<bool> SimulatedConnection::receiveChunks(
     };
     int received = 0;
     for (std::size_t next = 0; next < plan.size();) {
-        if (co_await faultDue(received, layout.chunkCount)) {
+        const bool faulted = co_await faultDue(received, layout.chunkCount);
+        if (faulted) {
             co_return false;
         }
         const std::size_t count = batchSize(received, plan.size() - next);
