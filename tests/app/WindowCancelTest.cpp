@@ -9,7 +9,7 @@
 #include "support/FakeServices.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
-#include "support/StalledJobFileWorkers.h"
+#include "support/StalledJobFilePool.h"
 #include "support/TemporaryStore.h"
 #include "transfer/PreparationListener.h"
 

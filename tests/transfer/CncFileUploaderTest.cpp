@@ -10,7 +10,7 @@
 #include "support/HeldPort.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
-#include "support/StalledJobFileWorkers.h"
+#include "support/StalledJobFilePool.h"
 #include "transfer/PreparationListener.h"
 #include "transfer/SpawnedOperation.h"
 #include "values/ConnectionFailure.h"

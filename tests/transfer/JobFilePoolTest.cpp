@@ -5,7 +5,6 @@
 #include "link/NetworkThread.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
-#include "transfer/CallbackUploads.h"
 #include "transfer/SpawnedOperation.h"
 
 #include <asio/detached.hpp>
@@ -237,17 +236,22 @@ TEST_F(JobFilePoolTest, PreparationNobodyWaitsForAnyMoreStops)
     }
     EXPECT_TRUE(counting.waitForStopped(1));
 
-    // The desktop's background preparation: done once the file is ready; none after cancel().
+    // The desktop's background preparation: done once the file is ready; a cancelled one ends at once.
     counting.hold(false);
     auto ready = spawned(files.prepare(file));
     EXPECT_EQ(outcomeOf(ready).error, nullptr);
     counting.hold(true);
     ASSERT_TRUE(QFile::resize(file.url.toLocalFile(), 1));
-    CallbackFilePreparer preparer(network.context(), std::shared_ptr<JobFilePool>(&files, [](JobFilePool*) {}));
-    TaskHandlePtr cancelled
-        = preparer.prepare(file, [](std::exception_ptr) { ADD_FAILURE() << "called after cancel"; });
-    ASSERT_TRUE(counting.waitForStarted(3));
-    cancelled->cancel();
+    std::promise<std::exception_ptr> prepareEnded;
+    {
+        testing::SpawnedOperation preparing(network.context());
+        preparing.start(files.prepare(file), [&](std::exception_ptr error) { prepareEnded.set_value(error); });
+        ASSERT_TRUE(counting.waitForStarted(3));
+        preparing.cancel();
+        auto ended = prepareEnded.get_future();
+        ASSERT_EQ(ended.wait_for(2s), std::future_status::ready);
+        EXPECT_TRUE(isCancellation(ended.get()));
+    }
     EXPECT_TRUE(counting.waitForStopped(2));
 }
 
