@@ -2,6 +2,7 @@
 
 #include "app/EngineBridge.h"
 #include "app/FolderWatchService.h"
+#include "batch/BatchRunner.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
 #include "transfer/CncFileUploader.h"
@@ -75,7 +76,20 @@ asio::awaitable<void> prepare(std::shared_ptr<const CncFileUploader> uploader, J
     co_await uploader->prepare(std::move(file));
 }
 
-class BridgedUploader final : public FileUploading, public JobFilePreparing, BridgedService {
+asio::awaitable<void> sendBatch(std::shared_ptr<const CncFileUploader> uploader, UploadBatch batch,
+    BatchReports reports, std::function<void(const BatchEnd&)> onEnd)
+{
+    const UploadOne one
+        = [uploader](JobFile file, Machine machine, std::function<void(const TransferProgress&)> onProgress) {
+              return upload(uploader, std::move(file), std::move(machine), std::move(onProgress));
+          };
+    const BatchEnd end = co_await runBatch(std::move(batch), one, std::move(reports));
+    onEnd(end);
+}
+
+// One uploader for the batches and the early preparation: a file prepared ahead is the one its
+// upload finds.
+class BridgedUploader final : public BatchUploading, public JobFilePreparing, BridgedService {
 public:
     BridgedUploader(std::shared_ptr<EngineBridge> bridge, std::shared_ptr<JobFilePool> files,
         std::shared_ptr<Logger> logger, UploadTimings timings)
@@ -83,14 +97,26 @@ public:
           uploader_(std::make_shared<const CncFileUploader>(std::move(files), std::move(logger), timings))
     { }
 
-    [[nodiscard]] TaskHandlePtr upload(const JobFile& file, const Machine& machine,
-        std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd) override
+    [[nodiscard]] TaskHandlePtr upload(
+        UploadBatch batch, BatchReports reports, std::function<void(const BatchEnd&)> onEnd) override
     {
+        QList<JobFile> files;
+        for (const JobFile& file : batch.files()) {
+            files.append(ownCopy(file));
+        }
+        // The runner never throws; should it all the same, the model still learns of the end.
+        auto failed = [onEnd](const std::exception_ptr& error) {
+            if (error) {
+                onEnd(BatchEnd{UploadOutcome{UploadOutcome::End::failed}, 0, error});
+            }
+        };
         return bridge_->run(
             [&](const EngineBridge::Relay& relay) {
-                return quorvel::upload(uploader_, ownCopy(file), machine, relay(std::move(onProgress)));
+                return sendBatch(uploader_, UploadBatch(std::move(files), batch.machine()),
+                    BatchReports{relay(std::move(reports.progress)), relay(std::move(reports.fileEnded))},
+                    relay(std::move(onEnd)));
             },
-            std::move(onEnd));
+            std::move(failed));
     }
 
     [[nodiscard]] TaskHandlePtr prepare(const JobFile& file, std::function<void(std::exception_ptr)> onEnd) override
@@ -130,7 +156,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<FileUploading> EngineServices::bridgedUploader(std::shared_ptr<EngineBridge> bridge,
+std::unique_ptr<BatchUploading> EngineServices::bridgedUploader(std::shared_ptr<EngineBridge> bridge,
     std::shared_ptr<JobFilePool> files, std::shared_ptr<Logger> logger, UploadTimings timings)
 {
     return std::make_unique<BridgedUploader>(std::move(bridge), std::move(files), std::move(logger), timings);

@@ -23,7 +23,7 @@ struct EngineServices : ModelServices {
     [[nodiscard]] static EngineServices make(std::shared_ptr<Logger> logger, quint16 discoveryPort = 3333);
 
     // The uploader of make() over a bridge, a file pool and timings of the caller's.
-    [[nodiscard]] static std::unique_ptr<FileUploading> bridgedUploader(std::shared_ptr<EngineBridge> bridge,
+    [[nodiscard]] static std::unique_ptr<BatchUploading> bridgedUploader(std::shared_ptr<EngineBridge> bridge,
         std::shared_ptr<JobFilePool> files, std::shared_ptr<Logger> logger, UploadTimings timings);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/BatchUploading.h"
 #include "rules/UploadBatch.h"
 #include "values/JobFile.h"
 #include "values/Machine.h"
@@ -18,33 +19,6 @@ namespace quorvel {
 // the whole file and throws why not, UploadError::cancelled() when the caller's per-operation
 // cancellation stopped it. Progress values arrive on the caller's executor, none after the end.
 using UploadOne = std::function<asio::awaitable<void>(JobFile, Machine, std::function<void(const TransferProgress&)>)>;
-
-// How one file of a batch ended.
-struct BatchFileEnd {
-    qsizetype index = 0;
-    JobFile file;
-    // Null when the machine has the whole file.
-    std::exception_ptr error;
-    // What the machine had been sent by the end: the file's size once it arrived.
-    qint64 bytesSent = 0;
-    std::chrono::duration<double> elapsed{0};
-};
-
-// How a whole batch ended.
-struct BatchEnd {
-    UploadOutcome outcome;
-    // The first file that did not arrive: the one that failed or was cut short, or the next one
-    // when the cancel came between two files; the batch's count once every file arrived.
-    qsizetype stoppedAt = 0;
-    // What ended the file at stoppedAt; null when every file arrived or the cancel came between files.
-    std::exception_ptr error;
-};
-
-// What the runner tells while it runs, on the caller's executor.
-struct BatchReports {
-    std::function<void(const TransferProgress&)> progress;
-    std::function<void(const BatchFileEnd&)> fileEnded;
-};
 
 // Sends the files of `batch` one after another through `upload`, as UploadBatch rules: one
 // failure ends the batch, the files after it are not sent. Never throws: a per-operation

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "values/FileUploading.h"
+#include "rules/BatchUploading.h"
 #include "values/FolderWatching.h"
 #include "values/JobFileOpening.h"
 #include "values/JobFilePreparing.h"
@@ -16,7 +16,7 @@ namespace quorvel {
 struct ModelServices {
     std::unique_ptr<MachineDiscovering> discoverer;
     std::unique_ptr<MachineConnecting> connector;
-    std::unique_ptr<FileUploading> uploader;
+    std::unique_ptr<BatchUploading> uploader;
     std::unique_ptr<FolderWatching> folderWatching;
     std::unique_ptr<JobFilePreparing> preparer;
     std::unique_ptr<JobFileOpening> fileOpener;

@@ -206,45 +206,24 @@ void UploadQueue::startUpload(UploadBatch batch, UploadSource source)
     setTransferNote(std::nullopt);
     emit errorReported(std::nullopt);
     setUploadFailure(std::nullopt);
-    userCancelled_ = false;
-    batch_ = std::move(batch);
+    batch_ = batch;
     batchSource_ = source;
-    sendCurrentFile();
+    showCurrentFile();
+    // Replacing the handle lets an earlier batch's reports go; this one's come in order.
+    uploadTask_ = uploader_->upload(std::move(batch),
+        BatchReports{[this](const TransferProgress& progress) { setProgress(progress); },
+            [this](const BatchFileEnd& end) { finishFile(end); }},
+        [this](const BatchEnd& end) { finishBatch(end); });
 }
 
-void UploadQueue::sendCurrentFile()
+void UploadQueue::showCurrentFile()
 {
-    const JobFile file = batch_->current();
-    const Machine machine = batch_->machine();
-    transferFile_ = file;
-    transferMachine_ = machine;
+    transferFile_ = batch_->current();
+    transferMachine_ = batch_->machine();
     emit transferSubjectChanged();
     // Uploading before the old progress goes, so that the transfer card stays on show.
     setUploading(true);
     setProgress(std::nullopt);
-
-    // Replacing the handle stops an earlier upload's callbacks; the next file of a batch starts
-    // after the last one's end has returned.
-    uploadTask_ = uploader_->upload(
-        file, machine, [this](const TransferProgress& progress) { setProgress(progress); },
-        [this, file, machine](const std::exception_ptr& error) { finishUpload(error, file, machine); });
-}
-
-void UploadQueue::sendNextFile()
-{
-    if (!batch_ || !isUploading_) {
-        return;
-    }
-    // Cancelled between two files: the next one is not sent.
-    if (userCancelled_) {
-        transferFile_ = batch_->current();
-        emit transferSubjectChanged();
-        setProgress(TransferProgress{TransferProgress::Phase::cancelled, 0, batch_->current().size, 0});
-        emit errorReported(UploadError::cancelled().description());
-        endBatch(batch_->outcome(UploadOutcome::End::cancelled));
-        return;
-    }
-    sendCurrentFile();
 }
 
 qsizetype UploadQueue::transferFileNumber() const
@@ -265,31 +244,41 @@ void UploadQueue::recordUpload(const JobFile& file, const Machine& machine)
     }
 }
 
-void UploadQueue::finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine)
+void UploadQueue::finishFile(const BatchFileEnd& end)
 {
-    if (!error) {
-        recordUpload(file, machine);
-        if (batch_->advance()) {
-            // The next file once this upload's end has returned: its uploader and handle go then.
-            QMetaObject::invokeMethod(this, &UploadQueue::sendNextFile, Qt::QueuedConnection);
-            return;
-        }
+    if (end.error) {
+        return;
+    }
+    recordUpload(end.file, batch_->machine());
+    if (batch_->advance()) {
+        showCurrentFile();
+    }
+}
+
+void UploadQueue::finishBatch(const BatchEnd& end)
+{
+    const JobFile& file = batch_->current();
+    if (end.outcome.end == UploadOutcome::End::arrived) {
         endBatch(batch_->outcome(UploadOutcome::End::arrived));
         return;
     }
-    if (isCancellation(error)) {
+    if (!end.error) {
+        // Cancelled between two files: the next one was not sent.
+        setProgress(TransferProgress{TransferProgress::Phase::cancelled, 0, file.size, 0});
+        emit errorReported(UploadError::cancelled().description());
+    } else if (isCancellation(end.error)) {
         setProgress(cancelledProgress(file));
-    } else if (isUploadCancelled(error)) {
+    } else if (isUploadCancelled(end.error)) {
         // The card says "Cancelled" and the alert why the file did not arrive, whoever cancelled.
-        emit errorReported(describeError(error));
+        emit errorReported(describeError(end.error));
         setProgress(cancelledProgress(file));
     } else {
         // The badge and the list show what the upload found, without an alert of its own: the
         // machine did not take the connection (refused, unreachable, not accepted in time).
-        if (caught<ConnectionFailure>(error)) {
-            machines_.updateStatus(ConnectionStatus::unavailable, machine.id());
+        if (caught<ConnectionFailure>(end.error)) {
+            machines_.updateStatus(ConnectionStatus::unavailable, batch_->machine().id());
         }
-        const QString reason = UploadTexts::uploadFailure(error, file);
+        const QString reason = UploadTexts::uploadFailure(end.error, file);
         const QString failure = UploadTexts::batchFailure(*batch_, reason);
         setUploadFailure(failure);
         emit errorReported(failure);
@@ -301,7 +290,6 @@ void UploadQueue::finishUpload(const std::exception_ptr& error, const JobFile& f
 
 void UploadQueue::endBatch(const UploadOutcome& outcome)
 {
-    userCancelled_ = false;
     setUploading(false);
     emit uploadsEnded(outcome);
     feed_->releaseLater();
@@ -314,12 +302,8 @@ TransferProgress UploadQueue::cancelledProgress(const JobFile& file) const
 
 void UploadQueue::cancelUpload()
 {
-    if (isUploading_) {
-        userCancelled_ = true;
-        // Between two files the handle is the last file's, which has ended: the next one is not sent.
-        if (uploadTask_) {
-            uploadTask_->cancel();
-        }
+    if (isUploading_ && uploadTask_) {
+        uploadTask_->cancel();
     }
 }
 

@@ -4,8 +4,8 @@
 #include "core/MachineDirectory.h"
 #include "core/UploadHistory.h"
 #include "core/WatchedFolderFeed.h"
+#include "rules/BatchUploading.h"
 #include "rules/UploadBatch.h"
-#include "values/FileUploading.h"
 #include "values/FolderWatching.h"
 #include "values/JobFile.h"
 #include "values/JobFileOpening.h"
@@ -40,7 +40,7 @@ public:
     static constexpr int recentFileLimit = 8;
 
     struct Services {
-        std::unique_ptr<FileUploading> uploader;
+        std::unique_ptr<BatchUploading> uploader;
         std::unique_ptr<JobFileOpening> fileOpener;
         // Either may be missing: then nothing is prepared ahead, or no folder is watched.
         std::unique_ptr<JobFilePreparing> preparer;
@@ -100,9 +100,10 @@ private:
     enum class UploadSource { chosenFile, chosenFiles, watchedFolder };
     void takeOpenedFiles(const QList<OpenedLocation>& opened);
     void startUpload(UploadBatch batch, UploadSource source);
-    void sendCurrentFile();
-    void sendNextFile();
-    void finishUpload(const std::exception_ptr& error, const JobFile& file, const Machine& machine);
+    // The batch's current file on the transfer card.
+    void showCurrentFile();
+    void finishFile(const BatchFileEnd& end);
+    void finishBatch(const BatchEnd& end);
     void endBatch(const UploadOutcome& outcome);
     void recordUpload(const JobFile& file, const Machine& machine);
     void addRecentFile(const JobFile& file);
@@ -117,6 +118,7 @@ private:
     void setTransferNote(const std::optional<QString>& note);
 
     MachineDirectory& machines_;
+    std::unique_ptr<BatchUploading> uploader_;
     std::unique_ptr<JobFileOpening> fileOpener_;
     std::unique_ptr<JobFilePreparing> preparer_;
     AppPersistence& persistence_;
@@ -130,7 +132,6 @@ private:
     std::optional<QString> uploadFailure_;
     std::optional<JobFile> transferFile_;
     std::optional<Machine> transferMachine_;
-    bool userCancelled_ = false;
     std::optional<UploadBatch> batch_;
     UploadSource batchSource_ = UploadSource::chosenFile;
     std::optional<QString> transferNote_;
@@ -139,7 +140,6 @@ private:
     TaskHandlePtr openTask_;
     TaskHandlePtr preparationTask_;
     TaskHandlePtr uploadTask_;
-    std::unique_ptr<FileUploading> uploader_;
 };
 
 } // namespace quorvel

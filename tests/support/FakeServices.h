@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/EngineServices.h"
-#include "values/FileUploading.h"
+#include "rules/BatchUploading.h"
 #include "values/FolderWatching.h"
 #include "values/JobFileOpening.h"
 #include "values/MachineConnecting.h"
@@ -165,23 +165,23 @@ private:
     std::shared_ptr<ServiceLog> log_;
 };
 
-class FakeUploader final : public FileUploading {
+// The engine's batch runner over fake uploads that the test ends when it likes. It runs on a
+// context of its own, pumped on the caller's thread whenever a fake upload or the handle moves,
+// so that the model meets the runner's order of reports at once. A batch's first upload starts
+// inside upload(); each later one once the caller's event loop has run, as the network thread
+// might start it, so that a cancel right after a file's end comes between two files.
+class FakeBatchUploader final : public BatchUploading {
 public:
-    explicit FakeUploader(std::shared_ptr<ServiceLog> log) : log_(std::move(log)) { }
-    TaskHandlePtr upload(const JobFile& file, const Machine& machine,
-        std::function<void(const TransferProgress&)> onProgress, std::function<void(std::exception_ptr)> onEnd) override
-    {
-        auto upload = std::make_shared<FakeUpload>();
-        upload->file = file;
-        upload->machine = machine;
-        upload->onProgress = std::move(onProgress);
-        upload->onEnd = std::move(onEnd);
-        log_->uploads.push_back(upload);
-        return std::make_unique<FakeHandle>(upload);
-    }
+    explicit FakeBatchUploader(std::shared_ptr<ServiceLog> log);
+    ~FakeBatchUploader() override;
+
+    TaskHandlePtr upload(UploadBatch batch, BatchReports reports, std::function<void(const BatchEnd&)> onEnd) override;
+
+    struct Pump;
 
 private:
     std::shared_ptr<ServiceLog> log_;
+    std::shared_ptr<Pump> pump_;
 };
 
 class FakeFolderWatching final : public FolderWatching {
