@@ -22,8 +22,13 @@ EngineNetwork::~EngineNetwork()
 {
     // Stopping the context at once would abandon suspended coroutines mid-operation, with their
     // connections open.
-    std::unique_lock lock(operations_->mutex);
-    operations_->allEnded.wait_for(lock, drainTimeout_, [this] { return operations_->running == 0; });
+    {
+        std::unique_lock lock(operations_->mutex);
+        operations_->allEnded.wait_for(lock, drainTimeout_, [this] { return operations_->running == 0; });
+    }
+    // Before the threads: an operation that did not wind down may hold the pool, whose work must
+    // not complete onto contexts that are going.
+    files_->close();
 }
 
 std::shared_ptr<void> EngineNetwork::operationToken()

@@ -2,9 +2,13 @@
 
 #include "transfer/CncUploadSession.h"
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/channel.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
@@ -50,7 +54,9 @@ using Channel = asio::experimental::channel<void(asio::error_code, Batch)>;
 
 // The coroutine that reads ahead, handing each batch over once the last one was taken.
 struct ChunkReadAhead::Reader {
-    explicit Reader(const asio::any_io_executor& executor) : channel(executor) { }
+    explicit Reader(const asio::any_io_executor& executor)
+        : channel(executor), endWait(executor, asio::steady_timer::time_point::max())
+    { }
 
     static asio::awaitable<void> run(std::shared_ptr<Reader> reader, std::shared_ptr<JobFilePool> files,
         PreparedJobFilePtr file, qsizetype chunkSize, quint32 first, quint32 last, quint32 batch)
@@ -77,6 +83,10 @@ struct ChunkReadAhead::Reader {
     Channel channel;
     // The first read ahead that failed.
     std::exception_ptr failure;
+    asio::cancellation_signal cancel;
+    bool ended = false;
+    // Never expires: the reader's end cancels it.
+    asio::steady_timer endWait;
 };
 
 ChunkReadAhead::ChunkReadAhead(
@@ -102,17 +112,39 @@ void ChunkReadAhead::readAheadFrom(quint32 first)
     }
     reader_ = std::make_shared<Reader>(executor_);
     expected_ = first;
-    asio::co_spawn(
-        executor_, Reader::run(reader_, files_, file_, chunkSize_, first, chunkCount_, batch_), asio::detached);
+    asio::co_spawn(executor_, Reader::run(reader_, files_, file_, chunkSize_, first, chunkCount_, batch_),
+        asio::bind_cancellation_slot(reader_->cancel.slot(), [reader = reader_](const std::exception_ptr&) {
+            reader->ended = true;
+            reader->endWait.cancel();
+        }));
 }
 
 void ChunkReadAhead::stopReading()
 {
+    std::erase_if(stopping_, [](const std::shared_ptr<Reader>& reader) { return reader->ended; });
     if (reader_) {
+        // A read under way on the file pool is not waited for.
+// Qt's keyword `emit` would swallow the signal's member of that name.
+#pragma push_macro("emit")
+#undef emit
+        reader_->cancel.emit(asio::cancellation_type::terminal);
+#pragma pop_macro("emit")
         reader_->channel.close();
-        reader_.reset();
+        stopping_.push_back(std::move(reader_));
     }
     ready_.clear();
+}
+
+asio::awaitable<void> ChunkReadAhead::stop()
+{
+    stopReading();
+    for (const std::shared_ptr<Reader>& reader : stopping_) {
+        while (!reader->ended) {
+            std::error_code woken;
+            co_await reader->endWait.async_wait(asio::redirect_error(asio::use_awaitable, woken));
+        }
+    }
+    stopping_.clear();
 }
 
 asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -44,6 +45,9 @@ public:
     // read's error (FileSystemError naming the file, PreparedJobFile::changedText when it
     // changed), or CancellationError or operation_aborted when the upload is cancelled meanwhile.
     asio::awaitable<Chunk> take(quint32 number);
+    // Stops reading ahead and waits until no reader holds the file pool any more: the upload ends
+    // only after that, so that nothing of it outlives it. Call it once the last chunk was taken.
+    asio::awaitable<void> stop();
 
 private:
     struct Reader;
@@ -58,6 +62,8 @@ private:
     const quint32 batch_;
     const asio::any_io_executor executor_;
     std::shared_ptr<Reader> reader_;
+    // Readers told to stop that may not have ended yet.
+    std::vector<std::shared_ptr<Reader>> stopping_;
     // Read ahead and not taken yet: chunks expected_... in order.
     std::deque<Chunk> ready_;
     quint32 expected_ = 0;

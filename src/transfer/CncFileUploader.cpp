@@ -191,6 +191,8 @@ asio::awaitable<void> CncFileUploader::Parts::transfer(Self parts, std::shared_p
     enum class Stage { beforeCommand, pause, requests };
     Stage stage = Stage::beforeCommand;
     std::exception_ptr failure;
+    // Stopped, and waited for, however the transfer ends.
+    std::optional<ChunkReadAhead> readAhead;
     try {
         const std::optional<QString> fileType = co_await capability(parts, connection);
         parts->log(LogLevel::info,
@@ -215,7 +217,7 @@ asio::awaitable<void> CncFileUploader::Parts::transfer(Self parts, std::shared_p
             QStringLiteral("Uploading %1 bytes to %2 in %3 chunks, md5 %4")
                 .arg(QString::number(session.fileSize()), CncFilename::remotePath(name),
                     QString::number(session.chunkCount()), file->md5()));
-        ChunkReadAhead chunks(parts->files, file, chunkSize, executor);
+        ChunkReadAhead& chunks = readAhead.emplace(parts->files, file, chunkSize, executor);
         // Read during the rest of the pause: the first request finds its chunk.
         chunks.readAheadFrom(1);
         co_await pause.async_wait(asio::use_awaitable);
@@ -225,6 +227,9 @@ asio::awaitable<void> CncFileUploader::Parts::transfer(Self parts, std::shared_p
         co_await answerRequests(parts, connection, std::move(session), chunks, onProgress);
     } catch (...) {
         failure = uploadError(std::current_exception());
+    }
+    if (readAhead) {
+        co_await readAhead->stop();
     }
     if (!failure) {
         co_return;

@@ -177,6 +177,11 @@ JobFilePool::JobFilePool(Settings settings, Preparing preparing)
 
 JobFilePool::~JobFilePool()
 {
+    close();
+}
+
+void JobFilePool::close()
+{
     {
         const std::scoped_lock guard(shared_->mutex);
         shared_->closing = true;

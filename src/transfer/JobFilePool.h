@@ -86,6 +86,11 @@ public:
     // Stops the preparations under way and waits for the work begun; later waits end with CancellationError.
     ~JobFilePool();
 
+    // Stops the preparations under way, waits for the work begun and lets no more complete: the
+    // owner calls it before the io_contexts it completes on go, while a coroutine that outlived its
+    // owner may still hold the pool. Later waits end with CancellationError or never start.
+    void close();
+
     [[nodiscard]] static Settings defaultSettings();
     [[nodiscard]] int readAheadChunks() const { return settings_.readAheadChunks; }
 

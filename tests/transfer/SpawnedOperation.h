@@ -9,9 +9,11 @@
 #include <asio/strand.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace quorvel::testing {
@@ -25,7 +27,19 @@ public:
     { }
     SpawnedOperation(const SpawnedOperation&) = delete;
     SpawnedOperation& operator=(const SpawnedOperation&) = delete;
-    ~SpawnedOperation() { detach(); }
+    // Detaches and waits for the end, so that the coroutine lets go of what it holds (its file
+    // pool among them) before the test's objects and network threads go.
+    ~SpawnedOperation()
+    {
+        detach();
+        if (!state_->started.load()) {
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!state_->finished.load() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 
     // onEnd gets the end on the strand (nullptr or the error), unless detached before.
     template <typename Result> void start(asio::awaitable<Result> work, std::function<void(std::exception_ptr)> onEnd)
@@ -38,6 +52,7 @@ public:
                     if (!state->detached.load()) {
                         onEnd(std::move(error));
                     }
+                    state->finished.store(true);
                 }));
     }
 
@@ -85,6 +100,8 @@ private:
         bool ended = false;
         std::atomic<bool> started = false;
         std::atomic<bool> detached = false;
+        // The coroutine and its completion are done.
+        std::atomic<bool> finished = false;
     };
 
     std::shared_ptr<State> state_;
