@@ -6,6 +6,11 @@
 
 namespace quorvel {
 
+struct EngineBridge::Delivery {
+    // UI thread only.
+    bool detached = false;
+};
+
 struct EngineBridge::Operation {
     explicit Operation(asio::strand<asio::io_context::executor_type> strand, std::shared_ptr<void> drainToken)
         : strand(std::move(strand)), drainToken(std::move(drainToken))
@@ -14,8 +19,9 @@ struct EngineBridge::Operation {
     asio::strand<asio::io_context::executor_type> strand;
     // Strand only.
     asio::cancellation_signal signal;
-    // UI thread only.
-    bool detached = false;
+    // What the calls queued to the UI thread keep: they may be dropped after the threads are
+    // gone, which the strand must not outlive.
+    std::shared_ptr<Delivery> delivery = std::make_shared<Delivery>();
     // Held until the work has ended, so that the threads are not stopped under it.
     std::shared_ptr<void> drainToken;
 };
@@ -34,7 +40,7 @@ public:
     Handle& operator=(const Handle&) = delete;
     ~Handle() override
     {
-        operation_->detached = true;
+        operation_->delivery->detached = true;
         cancel();
     }
 
@@ -85,8 +91,8 @@ void EngineBridge::deliver(QObject& receiver, const std::shared_ptr<Operation>& 
 {
     QMetaObject::invokeMethod(
         &receiver,
-        [operation, call = std::move(call)] {
-            if (!operation->detached) {
+        [delivery = operation->delivery, call = std::move(call)] {
+            if (!delivery->detached) {
                 call();
             }
         },

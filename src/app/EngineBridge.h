@@ -30,6 +30,7 @@ namespace quorvel {
 // thread, destroys it. It stops the network threads before its receiver goes, so no report is
 // ever queued to an object that is gone, and no handle outlives the threads it posts to.
 class EngineBridge : public std::enable_shared_from_this<EngineBridge> {
+    struct Delivery;
     struct Operation;
 
 public:
