@@ -3,11 +3,11 @@
 #include "base/QuorvelError.h"
 
 #include "support/CallbackLog.h"
-#include "support/EngineTask.h"
 #include "support/HeldPort.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
 #include "support/SocketTable.h"
+#include "support/SpawnedOperation.h"
 
 #include <asio/ip/udp.hpp>
 
@@ -25,9 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
-using testing::EngineTask;
 using testing::HeldUdpPort;
 using testing::IoThread;
+using testing::SpawnedOperation;
 using testing::udpSocketsBoundTo;
 
 constexpr auto longRun = 10000ms;
@@ -103,7 +103,7 @@ TEST(LANMachineDiscoverer, ReportsEachAnnouncedMachineOncePerRunThenEndsAndFrees
     Announcer announcer(port.number);
 
     const auto handle
-        = EngineTask::start(network.context(), discoverer.discover(shortRun, log.onMachine()), log.onEnd());
+        = SpawnedOperation::spawn(network.context(), discoverer.discover(shortRun, log.onMachine()), log.onEnd());
     announcer.send("Mill 1,192.168.1.20,2222,0\n");
     announcer.send("Renamed,192.168.1.20,2222,1"); // same id: dropped
     announcer.send("Mill 1,192.168.1.20,2223,0");  // another port is another machine
@@ -139,13 +139,13 @@ TEST(LANMachineDiscoverer, EveryRunStartsAfreshAndARunWithoutAnnouncementsEndsNo
 
     for (auto* log : {&first, &second}) {
         const auto handle
-            = EngineTask::start(network.context(), discoverer.discover(shortRun, log->onMachine()), log->onEnd());
+            = SpawnedOperation::spawn(network.context(), discoverer.discover(shortRun, log->onMachine()), log->onEnd());
         announcer.send("Mill 1,192.168.1.20,2222,0");
         ASSERT_TRUE(log->waitForEnds(1));
         EXPECT_EQ(log->machines().size(), 1U);
     }
     const auto handle
-        = EngineTask::start(network.context(), discoverer.discover(shortRun, quiet.onMachine()), quiet.onEnd());
+        = SpawnedOperation::spawn(network.context(), discoverer.discover(shortRun, quiet.onMachine()), quiet.onEnd());
     ASSERT_TRUE(quiet.waitForEnds(1));
     EXPECT_EQ(quiet.ends().front(), nullptr);
     EXPECT_TRUE(quiet.machines().empty());
@@ -169,7 +169,7 @@ TEST(LANMachineDiscoverer, SharesThePortOnlyWithListenersThatAllowIt)
         IoThread network;
         LANMachineDiscoverer discoverer(network.context(), port);
 
-        const auto handle = EngineTask::start(network.context(),
+        const auto handle = SpawnedOperation::spawn(network.context(),
             discoverer.discover(otherAllowsReuse ? shortRun : longRun, log.onMachine()), log.onEnd());
 
         ASSERT_TRUE(log.waitForEnds(1));
@@ -199,7 +199,7 @@ TEST(LANMachineDiscoverer, AnotherListenerOnThePortTakesNoAnnouncementAwayFromTh
     LANMachineDiscoverer discoverer(network.context(), port.number);
 
     const auto handle
-        = EngineTask::start(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
+        = SpawnedOperation::spawn(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
     constexpr int senders = 16;
     for (int sender = 0; sender < senders; ++sender) {
         Announcer(port.number).send(QStringLiteral("Mill %1,192.168.1.%1,2222,0").arg(sender + 1).toUtf8());
@@ -222,7 +222,7 @@ TEST(LANMachineDiscoverer, ListsEveryMachineOfABurstOfAThousandAnnouncements)
     Announcer announcer(port.number);
 
     const auto handle
-        = EngineTask::start(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
+        = SpawnedOperation::spawn(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
     constexpr int machines = 1000;
     for (int index = 0; index < machines; ++index) {
         announcer.send(
@@ -243,21 +243,24 @@ TEST(LANMachineDiscoverer, ACancelledRunEndsAtOnceClosesItsSocketAndReportsNoMor
         LANMachineDiscoverer discoverer(network.context(), port.number);
         Announcer announcer(port.number);
 
-        auto handle = EngineTask::start(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
+        auto handle
+            = SpawnedOperation::spawn(network.context(), discoverer.discover(longRun, log.onMachine()), log.onEnd());
         announcer.send("Mill 1,192.168.1.20,2222,0");
         ASSERT_TRUE(log.waitForMachines(1));
         if (dropHandle) {
+            // Waits for the run's end, which nobody hears of any more.
             handle.reset();
         } else {
             handle->cancel();
+            ASSERT_TRUE(log.waitForEnds(1));
+            EXPECT_TRUE(testing::endedByCancellation(log.ends().front()));
         }
-        ASSERT_TRUE(log.waitForEnds(1));
         announcer.send("Mill 2,192.168.1.21,2222,0");
 
         // Nothing pending any more, well before the run's duration: socket closed, timer withdrawn.
         EXPECT_TRUE(network.drains());
         EXPECT_EQ(log.machines().size(), 1U);
-        EXPECT_TRUE(testing::endedByCancellation(log.ends().front()));
+        EXPECT_EQ(log.ends().size(), dropHandle ? 0U : 1U);
     }
 }
 

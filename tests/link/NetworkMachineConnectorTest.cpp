@@ -3,9 +3,9 @@
 #include "base/QuorvelError.h"
 
 #include "support/CallbackLog.h"
-#include "support/EngineTask.h"
 #include "support/IoThread.h"
 #include "support/QtPrinters.h"
+#include "support/SpawnedOperation.h"
 #include "support/UnresponsiveListener.h"
 #include "values/BadURLError.h"
 #include "values/UploadError.h"
@@ -26,8 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CallbackLog;
-using testing::EngineTask;
 using testing::IoThread;
+using testing::SpawnedOperation;
 
 // Long enough that a test that waited for it would fail its own wait first.
 constexpr auto neverTimesOut = 10000ms;
@@ -77,7 +77,7 @@ TEST(NetworkMachineConnector, SucceedsOnceEstablishedOnTheNetworkThreadAndCloses
     NetworkMachineConnector connector(neverTimesOut);
 
     const auto handle
-        = EngineTask::start(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
+        = SpawnedOperation::spawn(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
 
     ASSERT_TRUE(log.waitForEnds(1));
     EXPECT_EQ(log.ends().front(), nullptr);
@@ -111,7 +111,7 @@ TEST(NetworkMachineConnector, FailsAtOnceWithTheTransportErrorOrTheRefusedPort)
         IoThread network;
         NetworkMachineConnector connector(neverTimesOut);
 
-        const auto handle = EngineTask::start(network.context(), connector.check(machine), log.onEnd());
+        const auto handle = SpawnedOperation::spawn(network.context(), connector.check(machine), log.onEnd());
 
         ASSERT_TRUE(log.waitForEnds(1));
         const auto error = log.ends().front();
@@ -138,7 +138,7 @@ TEST(NetworkMachineConnector, TimesOutWhenTheConnectionIsNeitherEstablishedNorRe
     NetworkMachineConnector connector(300ms);
 
     const auto handle
-        = EngineTask::start(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
+        = SpawnedOperation::spawn(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
 
     ASSERT_TRUE(log.waitForEnds(1));
     EXPECT_TRUE(isTimedOut(log.ends().front()));
@@ -146,7 +146,7 @@ TEST(NetworkMachineConnector, TimesOutWhenTheConnectionIsNeitherEstablishedNorRe
     EXPECT_EQ(log.ends().size(), 1U);
 }
 
-TEST(NetworkMachineConnector, CancelledOrDroppedCheckEndsAtOnceAsCancelledAndClosesItsConnection)
+TEST(NetworkMachineConnector, CancelledCheckEndsAtOnceAsCancelledADroppedOneSilentlyBothCloseTheirConnection)
 {
     for (const bool dropHandle : {false, true}) {
         SCOPED_TRACE(dropHandle ? "handle destroyed" : "handle cancelled");
@@ -155,7 +155,8 @@ TEST(NetworkMachineConnector, CancelledOrDroppedCheckEndsAtOnceAsCancelledAndClo
         IoThread network;
         NetworkMachineConnector connector(neverTimesOut);
 
-        auto handle = EngineTask::start(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
+        auto handle
+            = SpawnedOperation::spawn(network.context(), connector.check(machineAt(machine.endpoint())), log.onEnd());
         std::this_thread::sleep_for(10ms); // let the connection attempt start
         if (dropHandle) {
             handle.reset();
@@ -165,8 +166,11 @@ TEST(NetworkMachineConnector, CancelledOrDroppedCheckEndsAtOnceAsCancelledAndClo
 
         // Nothing pending any more: connection closed, timer withdrawn, well before the time-out.
         EXPECT_TRUE(network.drains());
-        ASSERT_EQ(log.ends().size(), 1U);
-        EXPECT_TRUE(testing::endedByCancellation(log.ends().front()));
+        // A dropped check calls back no more; a cancelled one ends as cancelled.
+        ASSERT_EQ(log.ends().size(), dropHandle ? 0U : 1U);
+        if (!dropHandle) {
+            EXPECT_TRUE(testing::endedByCancellation(log.ends().front()));
+        }
     }
 }
 
@@ -176,10 +180,11 @@ TEST(NetworkMachineConnector, ConnectionReadyJustAsTheTimerFiresGivesExactlyOneO
     asio::io_context context;
     const NetworkMachineConnector connector(0ms);
     std::vector<CallbackLog> logs(20);
-    std::vector<TaskHandlePtr> handles;
+    std::vector<std::unique_ptr<SpawnedOperation>> handles;
     handles.reserve(logs.size());
     for (auto& log : logs) {
-        handles.push_back(EngineTask::start(context, connector.check(machineAt(machine.endpoint())), log.onEnd()));
+        handles.push_back(
+            SpawnedOperation::spawn(context, connector.check(machineAt(machine.endpoint())), log.onEnd()));
     }
     {
         // The connection's strand and the timer run on different threads and really race.
@@ -204,9 +209,9 @@ TEST(NetworkMachineConnector, TwoChecksOfOneMachineEndIndependently)
     CallbackLog first;
     CallbackLog second;
 
-    auto firstHandle = EngineTask::start(context, connector.check(machineAt(machine.endpoint())), first.onEnd());
+    auto firstHandle = SpawnedOperation::spawn(context, connector.check(machineAt(machine.endpoint())), first.onEnd());
     const auto secondHandle
-        = EngineTask::start(context, connector.check(machineAt(machine.endpoint())), second.onEnd());
+        = SpawnedOperation::spawn(context, connector.check(machineAt(machine.endpoint())), second.onEnd());
     firstHandle->cancel();
     context.run();
 

@@ -5,14 +5,13 @@
 #include "link/NetworkMachineConnector.h"
 #include "link/NetworkThread.h"
 #include "protocol/CncPacketError.h"
-#include "support/EngineTask.h"
 #include "support/FakeMachine.h"
 #include "support/HeldPort.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
+#include "support/SpawnedOperation.h"
 #include "support/StalledJobFilePool.h"
 #include "transfer/PreparationListener.h"
-#include "transfer/SpawnedOperation.h"
 #include "values/ConnectionFailure.h"
 #include "values/JobFileError.h"
 #include "values/UploadError.h"
@@ -787,7 +786,7 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     const quint16 discoveryPort = held.port();
     LANMachineDiscoverer discoverer(network.context(), discoveryPort, asio::ip::address_v4::loopback());
     std::promise<Machine> discovered;
-    const auto discovery = testing::EngineTask::start(
+    const auto discovery = testing::SpawnedOperation::spawn(
         network.context(), discoverer.discover(5s, [&](const Machine& machine) { discovered.set_value(machine); }));
     std::this_thread::sleep_for(20ms);
     asio::io_context context;
@@ -803,7 +802,7 @@ TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorA
     FakeMachine listening;
     const NetworkMachineConnector connector;
     std::promise<std::exception_ptr> checked;
-    const auto check = testing::EngineTask::start(network.context(), connector.check(listening.machine()),
+    const auto check = testing::SpawnedOperation::spawn(network.context(), connector.check(listening.machine()),
         [&](std::exception_ptr error) { checked.set_value(error); });
     auto checkEnd = checked.get_future();
     ASSERT_EQ(checkEnd.wait_for(3s), std::future_status::ready);

@@ -5,7 +5,7 @@
 #include "link/NetworkThread.h"
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
-#include "transfer/SpawnedOperation.h"
+#include "support/SpawnedOperation.h"
 
 #include <asio/detached.hpp>
 #include <asio/use_future.hpp>

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "base/Caught.h"
+#include "base/QuorvelError.h"
+
 #include <asio/awaitable.hpp>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/error.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
@@ -13,10 +17,22 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 namespace quorvel::testing {
+
+// How a cancelled engine operation ends: with the engine's CancellationError, or with asio's
+// operation_aborted when the cancel met it between two of its waits.
+[[nodiscard]] inline bool endedByCancellation(const std::exception_ptr& error)
+{
+    if (isCancellation(error)) {
+        return true;
+    }
+    const auto systemError = caught<std::system_error>(error);
+    return systemError && systemError->code() == asio::error::operation_aborted;
+}
 
 // One engine awaitable co_spawned on a strand of its own, as the programs run it: cancel() is the
 // user's cancel (the cancellation slot bound to the co_spawn, terminal), detach() the consumer
@@ -25,6 +41,17 @@ class SpawnedOperation {
 public:
     explicit SpawnedOperation(asio::io_context& context) : state_(std::make_shared<State>(asio::make_strand(context)))
     { }
+    // The operation started at once; the end goes to onEnd unless detached before.
+    template <typename Result>
+    [[nodiscard]] static std::unique_ptr<SpawnedOperation> spawn(
+        asio::io_context& context, asio::awaitable<Result> work, std::function<void(std::exception_ptr)> onEnd = {})
+    {
+        auto operation = std::make_unique<SpawnedOperation>(context);
+        operation->start(
+            std::move(work), onEnd ? std::move(onEnd) : [](const std::exception_ptr&) {});
+        return operation;
+    }
+
     SpawnedOperation(const SpawnedOperation&) = delete;
     SpawnedOperation& operator=(const SpawnedOperation&) = delete;
     // Detaches and waits for the end, so that the coroutine lets go of what it holds (its file
