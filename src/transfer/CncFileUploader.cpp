@@ -209,6 +209,9 @@ asio::awaitable<void> CncFileUploader::Parts::transfer(Self parts, std::shared_p
         co_await connection->sendFrame(std::move(start), timings.packetWait);
         const asio::any_io_executor executor = co_await asio::this_coro::executor;
         asio::steady_timer pause(executor, timings.commandPause);
+        // Before each wait: a cancel that came while a wait ended anyway (a send the socket took
+        // at that moment) is in the state, not in the next wait.
+        co_await throwIfCancelled();
         const PreparedJobFilePtr file = co_await parts->files->prepared(claim);
         CncUploadSession session(file->size(), name, chunkSize, file->md5());
         const CncPacket digest = packet(CncPacketType::fileMD5, file->md5().toUtf8());
@@ -220,6 +223,7 @@ asio::awaitable<void> CncFileUploader::Parts::transfer(Self parts, std::shared_p
         ChunkReadAhead& chunks = readAhead.emplace(parts->files, file, chunkSize, executor);
         // Read during the rest of the pause: the first request finds its chunk.
         chunks.readAheadFrom(1);
+        co_await throwIfCancelled();
         co_await pause.async_wait(asio::use_awaitable);
         co_await throwIfCancelled();
         co_await connection->sendFrame(digest.encoded(), timings.packetWait);
@@ -359,6 +363,7 @@ asio::awaitable<std::optional<QString>> CncFileUploader::Parts::capability(
     }
     const Clock::time_point deadline = Clock::now() + timings.capabilityDeadline;
     while (Clock::now() < deadline) {
+        co_await throwIfCancelled();
         std::optional<CncPacket> answer;
         try {
             CncPacket next = co_await connection->nextPacket(timings.capabilityPacketWait);

@@ -232,7 +232,7 @@ TEST_F(JobFilePoolTest, PreparationNobodyWaitsForAnyMoreStops)
         waiting.cancel();
         auto ended = waitEnded.get_future();
         ASSERT_EQ(ended.wait_for(2s), std::future_status::ready);
-        EXPECT_TRUE(isCancellation(ended.get()));
+        EXPECT_TRUE(testing::endedByCancellation(ended.get()));
     }
     EXPECT_TRUE(counting.waitForStopped(1));
 
@@ -250,7 +250,7 @@ TEST_F(JobFilePoolTest, PreparationNobodyWaitsForAnyMoreStops)
         preparing.cancel();
         auto ended = prepareEnded.get_future();
         ASSERT_EQ(ended.wait_for(2s), std::future_status::ready);
-        EXPECT_TRUE(isCancellation(ended.get()));
+        EXPECT_TRUE(testing::endedByCancellation(ended.get()));
     }
     EXPECT_TRUE(counting.waitForStopped(2));
 }
