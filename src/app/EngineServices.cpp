@@ -105,9 +105,9 @@ public:
             files.append(ownCopy(file));
         }
         // The runner never throws; should it all the same, the model still learns of the end.
-        auto failed = [onEnd](const std::exception_ptr& error) {
+        auto failed = [onEnd, outcome = batch.outcome(UploadOutcome::End::failed)](const std::exception_ptr& error) {
             if (error) {
-                onEnd(BatchEnd{UploadOutcome{UploadOutcome::End::failed}, 0, error});
+                onEnd(BatchEnd{outcome, 0, error});
             }
         };
         return bridge_->run(

@@ -96,6 +96,8 @@ template <typename Handler> struct PendingUpload : std::enable_shared_from_this<
         if (std::exchange(done, true)) {
             return;
         }
+        // The upload's end keeps this alive until it has come; the log keeps the upload.
+        upload.reset();
         asio::get_associated_cancellation_slot(handler).clear();
         asio::post(batch->pump->context,
             [handler = std::move(handler), error = std::move(error)]() mutable { std::move(handler)(error); });
