@@ -51,7 +51,8 @@ namespace {
 // One batch as the fakes see it.
 struct FakeBatch {
     std::shared_ptr<FakeBatchUploader::Pump> pump;
-    std::shared_ptr<ServiceLog> log;
+    // Weak: the log holds the uploads, whose ends lead back here.
+    std::weak_ptr<ServiceLog> log;
     asio::cancellation_signal signal;
     // The handle is gone: nothing more is reported.
     bool detached = false;
@@ -75,7 +76,9 @@ template <typename Handler> struct PendingUpload : std::enable_shared_from_this<
         upload->onProgress = std::move(onProgress);
         upload->onEnd
             = [self = this->shared_from_this()](std::exception_ptr error) { self->complete(std::move(error)); };
-        batch->log->uploads.push_back(upload);
+        if (const std::shared_ptr<ServiceLog> log = batch->log.lock()) {
+            log->uploads.push_back(upload);
+        }
     }
 
     void cancel()
@@ -96,12 +99,15 @@ template <typename Handler> struct PendingUpload : std::enable_shared_from_this<
         if (std::exchange(done, true)) {
             return;
         }
-        // The upload's end keeps this alive until it has come; the log keeps the upload.
+        // The upload's end keeps this alive until it has come, and the log keeps the upload: once
+        // ended, this holds neither it nor the batch any more.
         upload.reset();
+        const std::shared_ptr<FakeBatchUploader::Pump> pump = batch->pump;
+        batch.reset();
         asio::get_associated_cancellation_slot(handler).clear();
-        asio::post(batch->pump->context,
+        asio::post(pump->context,
             [handler = std::move(handler), error = std::move(error)]() mutable { std::move(handler)(error); });
-        batch->pump->run();
+        pump->run();
     }
 
     Handler handler;
