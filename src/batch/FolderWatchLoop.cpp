@@ -23,7 +23,7 @@ FolderWatchLoop::FolderWatchLoop(asio::any_io_executor executor, const QString& 
       listing_(std::move(listing)),
       events_(std::move(events)),
       clock_(std::move(clock)),
-      wake_(std::move(executor), asio::steady_timer::time_point::max())
+      wake_(executor, asio::steady_timer::time_point::max())
 { }
 
 asio::awaitable<FolderListingResult> listInPlace(FolderLister list)

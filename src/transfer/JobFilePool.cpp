@@ -19,9 +19,7 @@ public:
         std::shared_ptr<Completion<Reached>> completion;
     };
 
-    Preparation(QString path, std::optional<FileIdentity> identity)
-        : path(std::move(path)), identity(std::move(identity))
-    { }
+    Preparation(QString path, std::optional<FileIdentity> identity) : path(std::move(path)), identity(identity) { }
 
     // mutex held. A failed preparation has reached every stage: each wait gets its error.
     [[nodiscard]] bool reached(Stage stage, Clock::duration lead) const

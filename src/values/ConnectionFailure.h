@@ -12,6 +12,7 @@ namespace quorvel {
 // Its text is the cause's own.
 class ConnectionFailure final : public QuorvelError {
 public:
+    // NOLINTNEXTLINE(bugprone-throw-keyword-missing): it keeps the cause, which was thrown already.
     explicit ConnectionFailure(std::exception_ptr cause) : cause_(std::move(cause)) { }
 
     [[nodiscard]] const std::exception_ptr& cause() const { return cause_; }

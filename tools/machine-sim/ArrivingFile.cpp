@@ -44,7 +44,8 @@ void ArrivingFile::fail()
     throw StorageError(std::strerror(errno));
 }
 
-void ArrivingFile::write(qint64 offset, QByteArrayView bytes)
+// Not const: it changes the file the object stands for.
+void ArrivingFile::write(qint64 offset, QByteArrayView bytes) // NOLINT(readability-make-member-function-const)
 {
     const char* data = bytes.data();
     auto size = static_cast<std::size_t>(bytes.size());
