@@ -8,8 +8,6 @@
 #include "transfer/CncFileUploader.h"
 #include "transfer/JobFilePool.h"
 
-#include <asio/use_awaitable.hpp>
-
 namespace quorvel {
 
 namespace {
@@ -132,9 +130,9 @@ private:
 asio::awaitable<void> open(
     std::shared_ptr<JobFilePool> files, QList<QUrl> locations, std::function<void(QList<OpenedLocation>)> onOpened)
 {
-    // A named work and result: GCC 12 mishandles a lambda made inside a co_await expression.
-    auto work = [locations = std::move(locations)](std::stop_token) { return openLocations(locations); };
-    QList<OpenedLocation> opened = co_await files->run(std::move(work), asio::use_awaitable);
+    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+    auto work = [locations = std::move(locations)] { return openLocations(locations); };
+    QList<OpenedLocation> opened = co_await runOnFilePool(std::move(files), std::move(work));
     onOpened(std::move(opened));
 }
 

@@ -4,7 +4,6 @@
 #include "values/FolderEntry.h"
 
 #include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include <QDir>
 
@@ -17,21 +16,13 @@ asio::awaitable<void> runLoop(std::shared_ptr<FolderWatchLoop> loop)
     co_await loop->run();
 }
 
-asio::awaitable<FolderListingResult> listOnFilePool(std::shared_ptr<JobFilePool> files, FolderLister list)
-{
-    // A named work and result: GCC 12 mishandles a lambda made inside a co_await expression.
-    auto work = [list = std::move(list)](std::stop_token) { return list(); };
-    FolderListingResult listed = co_await files->run(std::move(work), asio::use_awaitable);
-    co_return listed;
-}
-
 } // namespace
 
 FolderWatcher::FolderWatcher(EngineBridge& bridge, QString folder, FolderWatchTimings timings, QObject* parent)
     : QObject(parent), folder_(QDir(folder).absolutePath())
 {
     FolderListing listing{[folder = folder_] { return FolderEntry::list(folder); },
-        [files = bridge.network().files()](FolderLister list) { return listOnFilePool(files, std::move(list)); }};
+        [files = bridge.network().files()](FolderLister list) { return runOnFilePool(files, std::move(list)); }};
     run_ = bridge.run(
         [&](const EngineBridge::Relay& relay) {
             FolderWatchEvents events{

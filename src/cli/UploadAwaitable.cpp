@@ -22,14 +22,6 @@ asio::awaitable<void> uploadOn(asio::io_context& context, std::shared_ptr<const 
         uploader->upload(std::move(file), std::move(machine), std::move(report)), asio::use_awaitable);
 }
 
-asio::awaitable<FolderListingResult> listOn(std::shared_ptr<JobFilePool> files, FolderLister list)
-{
-    // A named work and result: GCC 12 mishandles a lambda made inside a co_await expression.
-    auto work = [list = std::move(list)](std::stop_token) { return list(); };
-    FolderListingResult listed = co_await files->run(std::move(work), asio::use_awaitable);
-    co_return listed;
-}
-
 } // namespace
 
 UploadOne uploadOnNetworkThreads(NetworkThread& network, std::shared_ptr<const CncFileUploader> uploader)
@@ -42,7 +34,7 @@ UploadOne uploadOnNetworkThreads(NetworkThread& network, std::shared_ptr<const C
 
 std::function<asio::awaitable<FolderListingResult>(FolderLister)> onFilePool(std::shared_ptr<JobFilePool> files)
 {
-    return [files](FolderLister list) { return listOn(files, std::move(list)); };
+    return [files](FolderLister list) { return runOnFilePool(files, std::move(list)); };
 }
 
 } // namespace quorvel

@@ -12,6 +12,7 @@
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -258,6 +259,17 @@ template <typename Work, typename CompletionToken> auto JobFilePool::run(Work wo
                 }
             });
         });
+}
+
+// Runs the blocking `work()` on a thread of `files` and returns its result on the awaiting
+// executor; the pool stays alive until then, and a cancelled wait ends at once as run()'s does.
+template <typename Work>
+asio::awaitable<std::invoke_result_t<Work&>> runOnFilePool(std::shared_ptr<JobFilePool> files, Work work)
+{
+    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+    auto onThread = [work = std::move(work)](std::stop_token) mutable { return work(); };
+    std::invoke_result_t<Work&> result = co_await files->run(std::move(onThread), asio::use_awaitable);
+    co_return result;
 }
 
 } // namespace quorvel

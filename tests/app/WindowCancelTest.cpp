@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using Phase = TransferProgress::Phase;
 using testing::FakeMachine;
-using testing::stalledWorkers;
+using testing::stalledPool;
 
 qint64 milliseconds(UploadTimings::Duration duration)
 {
@@ -100,7 +100,7 @@ TEST(WindowCancel, EndsTheUploadInEveryPhaseLongBeforeItsWait)
         const auto preparing = std::make_shared<std::atomic<bool>>(false);
         const auto bridge = EngineBridge::make();
         const std::shared_ptr<JobFilePool> files
-            = c.stalledPreparation ? stalledWorkers(preparing) : bridge->network().files();
+            = c.stalledPreparation ? stalledPool(preparing) : bridge->network().files();
         testing::TemporaryStore storeFile;
         const auto store = storeFile.open();
         testing::FakeServices services;

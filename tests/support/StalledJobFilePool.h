@@ -14,7 +14,7 @@ namespace quorvel::testing {
 
 // A file pool whose preparation takes until the upload stops it, as a file on a stalled disk would;
 // `entered` turns true once the preparation began.
-inline std::shared_ptr<JobFilePool> stalledWorkers(std::shared_ptr<std::atomic<bool>> entered)
+inline std::shared_ptr<JobFilePool> stalledPool(std::shared_ptr<std::atomic<bool>> entered)
 {
     return std::make_shared<JobFilePool>(JobFilePool::defaultSettings(),
         [entered](const JobFile&, std::stop_token stop, PreparationListener&) -> PreparedJobFilePtr {

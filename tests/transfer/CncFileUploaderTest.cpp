@@ -38,7 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeMachine;
-using testing::stalledWorkers;
+using testing::stalledPool;
 using Clock = std::chrono::steady_clock;
 using Phase = TransferProgress::Phase;
 
@@ -506,8 +506,8 @@ TEST_F(CncFileUploaderTest, UserCancelEndsTheUploadAtOnceInEveryPhase)
         if (std::string_view(c.phase) == "pausing after the command") {
             timings.commandPause = 10s;
         }
-        Scenario s(network.nextContext(), timings,
-            preparing ? stalledWorkers(entered) : std::make_shared<JobFilePool>(), connecting ? 0 : 8);
+        Scenario s(network.nextContext(), timings, preparing ? stalledPool(entered) : std::make_shared<JobFilePool>(),
+            connecting ? 0 : 8);
         if (connecting) {
             s.machine.fillBacklog();
         }
@@ -778,7 +778,7 @@ TEST_F(CncFileUploaderTest, JobFileThatChangesWhileItsChunksAreReadEndsTheUpload
 TEST_F(CncFileUploaderTest, PreparingAJobFileDelaysNeitherDiscoveryNorACheckNorAnotherUpload)
 {
     const auto entered = std::make_shared<std::atomic<bool>>(false);
-    Scenario stalled(network.nextContext(), fastTimings(), stalledWorkers(entered));
+    Scenario stalled(network.nextContext(), fastTimings(), stalledPool(entered));
     stalled.start(jobFile("stalled.nc", "G0\n"));
     ASSERT_TRUE(becomesTrue(*entered));
 
