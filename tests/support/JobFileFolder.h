@@ -10,13 +10,26 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace quorvel::testing {
 
 // A temporary folder that job files are written into, for tests that read them back.
 class JobFileFolder {
 public:
+    JobFileFolder() = default;
+    JobFileFolder(const JobFileFolder&) = delete;
+    JobFileFolder& operator=(const JobFileFolder&) = delete;
+    // By bytes: QTemporaryDir cannot remove an entry whose name is not valid in the locale's
+    // encoding, and some tests make such names on purpose.
+    ~JobFileFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(path()).toStdString(), ignored);
+    }
+
     [[nodiscard]] QString path() const { return directory_.path(); }
     [[nodiscard]] QString filePath(const QString& name) const { return directory_.filePath(name); }
 
