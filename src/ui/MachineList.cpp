@@ -4,6 +4,7 @@
 #include "ui/FocusRing.h"
 #include "ui/MachineListModel.h"
 #include "ui/MachineRowDelegate.h"
+#include "ui/ManualMachineActions.h"
 #include "ui/UploadLock.h"
 
 #include <QPainter>
@@ -32,6 +33,7 @@ MachineList::MachineList(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::selectedMachineChanged, this, &MachineList::showSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &MachineList::userSelectionChanged);
     lockDuringUpload(model_, *this);
+    new ManualMachineActions(model_, *this);
     showSelection();
 }
 

@@ -42,6 +42,10 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     auto* formStack = new QVBoxLayout(form_);
     formStack->setContentsMargins(0, 0, 0, 0);
     formStack->setSpacing(10);
+    name_ = new QLineEdit;
+    name_->setObjectName(QStringLiteral("manualNameField"));
+    name_->setAccessibleName(tr("Name"));
+    formStack->addWidget(name_);
     address_ = new QLineEdit;
     address_->setObjectName(QStringLiteral("manualAddressField"));
     address_->setPlaceholderText(tr("IP address"));
@@ -70,9 +74,11 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
 
     connect(address_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
     connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
+    connect(address_, &QLineEdit::textChanged, this, &ManualEntryForm::updateNamePlaceholder);
+    connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateNamePlaceholder);
     // Return in either field is "Add" (when "Add" could be pressed); Escape anywhere in the form
     // is "Cancel".
-    for (QLineEdit* field : {address_, port_}) {
+    for (QLineEdit* field : {name_, address_, port_}) {
         field->installEventFilter(this);
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_);
@@ -80,6 +86,7 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     connect(escape, &QShortcut::activated, this, [this] { setShowingEntry(false); });
     lockDuringUpload(model_, *this);
     updateAddButton();
+    updateNamePlaceholder();
     setShowingEntry(false);
 }
 
@@ -92,6 +99,7 @@ void ManualEntryForm::setShowingEntry(bool showing)
     form_->setVisible(showing);
     // The focus goes where the user goes on: into the form, or back to the button that opens it.
     if (showing) {
+        updateNamePlaceholder();
         address_->setFocus();
     } else if (focusInForm) {
         openButton_->setFocus();
@@ -100,7 +108,7 @@ void ManualEntryForm::setShowingEntry(bool showing)
 
 bool ManualEntryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || (watched != address_ && watched != port_)) {
+    if (event->type() != QEvent::KeyPress || (watched != name_ && watched != address_ && watched != port_)) {
         return QWidget::eventFilter(watched, event);
     }
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -125,12 +133,20 @@ void ManualEntryForm::addManualMachine()
 {
     const quint16 port = parsePort(port_->text(), manualPortSyntax).value_or(defaultPort);
     try {
-        model_.addManualMachine(address_->text(), port);
+        model_.addManualMachine(address_->text(), port, name_->text());
     } catch (...) {
         model_.setErrorMessage(tr("Enter a valid IPv4 address and port."));
         return;
     }
+    name_->clear();
     setShowingEntry(false);
+}
+
+void ManualEntryForm::updateNamePlaceholder()
+{
+    const std::optional<quint16> port = parsePort(port_->text(), manualPortSyntax);
+    const QString id = address_->text() + QLatin1Char(':') + QString::number(port.value_or(defaultPort));
+    name_->setPlaceholderText(model_.manualName(id));
 }
 
 void ManualEntryForm::paintEvent(QPaintEvent* /*event*/)
