@@ -173,6 +173,9 @@ std::optional<QString> MachineDirectory::nameOf(const QString& machineID) const
             return machine.name;
         }
     }
+    if (selectedMachine_ && selectedMachine_->id() == machineID) {
+        return selectedMachine_->name;
+    }
     const QMap<QString, QString> names = persistence_.machineNames();
     if (const auto kept = names.constFind(machineID); kept != names.cend()) {
         return *kept;

@@ -55,7 +55,7 @@ public:
     // The name a machine entered by hand would take at the id: the one kept for it, or
     // "Manual machine".
     [[nodiscard]] QString manualName(const QString& machineID) const;
-    // The name of the listed machine with the id, or else the one kept for the id, if any.
+    // The name of the listed or selected machine with the id, or else the one kept for the id.
     [[nodiscard]] std::optional<QString> nameOf(const QString& machineID) const;
     // A machine entered by hand takes the name (blanks around it dropped; none gives "Manual
     // machine"), in the list, the selection and the store. False for any other machine.
