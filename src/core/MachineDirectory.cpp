@@ -228,13 +228,14 @@ bool MachineDirectory::removeMachine(const QString& machineID)
     if (names.remove(machineID) > 0) {
         persistence_.setMachineNames(names);
     }
-    QList<Machine> remaining = machines_;
-    remaining.removeIf([&](const Machine& machine) { return machine.id() == machineID; });
-    setMachines(remaining);
+    // The selection goes first: a list never shows a selected machine that is no longer listed.
     if (selectedMachine_ && selectedMachine_->id() == machineID) {
         setSelectedMachineValue(std::nullopt);
         persistence_.setSelectedMachine(std::nullopt);
     }
+    QList<Machine> remaining = machines_;
+    remaining.removeIf([&](const Machine& machine) { return machine.id() == machineID; });
+    setMachines(remaining);
     return true;
 }
 

@@ -26,7 +26,14 @@ MachineList::MachineList(AppModel& model, QWidget* parent)
     setUniformItemSizes(true);
     setSpacing(2);
     setItemDelegate(new MachineRowDelegate(this));
+    // A row that leaves moves the view's current row and selection, which is no choice of the
+    // user's: before the view hears of it, and until it has followed.
+    connect(rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { showingSelection_ = true; });
     setModel(rows_);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        showingSelection_ = false;
+        showSelection();
+    });
 
     // After the rows have followed the model, which connected first.
     connect(&model_, &AppModel::machinesChanged, this, &MachineList::showSelection);
