@@ -371,6 +371,11 @@
         <source>Name</source>
         <translation>Name</translation>
     </message>
+    <message>
+        <source>Name: %1</source>
+        <extracomment>%1 is the name the machine takes when none is typed.</extracomment>
+        <translation>Name: %1</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ManualMachineActions</name>

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 
 HistoryView::HistoryView(AppModel& model, QWidget* parent)
@@ -25,7 +27,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("historyWindow"));
     setWindowTitle(tr("History"));
-    resize(760, 460);
+    resize(900, 480);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(12);
@@ -34,7 +36,8 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     machineFilter_ = new QComboBox;
     machineFilter_->setObjectName(QStringLiteral("historyMachineFilter"));
     machineFilter_->setAccessibleName(tr("Machine"));
-    machineFilter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    machineFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    machineFilter_->setMinimumContentsLength(28);
     filters->addWidget(machineFilter_);
     fileFilter_ = new QLineEdit;
     fileFilter_->setObjectName(QStringLiteral("historyFileFilter"));
@@ -136,6 +139,12 @@ void HistoryView::updateContent()
     emptyNote_->setText(rows_->hasEntries() ? tr("No uploads match the filter.") : tr("No uploads yet."));
     if (!empty) {
         table_->resizeColumnsToContents();
+        // A long machine or file name is shortened in its middle rather than pushing the outcome
+        // out of sight.
+        const int widest = table_->fontMetrics().averageCharWidth() * 32;
+        for (const int column : {HistoryTableModel::machineColumn, HistoryTableModel::fileColumn}) {
+            table_->setColumnWidth(column, std::min(table_->columnWidth(column), widest));
+        }
     }
     updateSendAgain();
 }

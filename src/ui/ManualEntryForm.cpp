@@ -146,7 +146,8 @@ void ManualEntryForm::updateNamePlaceholder()
 {
     const std::optional<quint16> port = parsePort(port_->text(), manualPortSyntax);
     const QString id = address_->text() + QLatin1Char(':') + QString::number(port.value_or(defaultPort));
-    name_->setPlaceholderText(model_.manualName(id));
+    //: %1 is the name the machine takes when none is typed.
+    name_->setPlaceholderText(tr("Name: %1").arg(model_.manualName(id)));
 }
 
 void ManualEntryForm::paintEvent(QPaintEvent* /*event*/)

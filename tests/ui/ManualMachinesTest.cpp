@@ -77,7 +77,7 @@ protected:
 TEST_F(ManualMachinesTest, TheNameGivenShowsEverywhereAndReturnsWhenTheAddressIsEnteredAgain)
 {
     QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("enterAddressButton")), Qt::LeftButton);
-    EXPECT_EQ(nameField()->placeholderText(), QStringLiteral("Manual machine"));
+    EXPECT_EQ(nameField()->placeholderText(), QStringLiteral("Name: Manual machine"));
     enter(QStringLiteral("10.0.0.7"), QStringLiteral("Lathe"));
     EXPECT_EQ(rowNames(), QStringList{inertText(QStringLiteral("Lathe"))});
     EXPECT_EQ(child<QLabel>(*view, QStringLiteral("destinationName"))->text(), inertText(QStringLiteral("Lathe")));
@@ -93,7 +93,7 @@ TEST_F(ManualMachinesTest, TheNameGivenShowsEverywhereAndReturnsWhenTheAddressIs
     QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("enterAddressButton")), Qt::LeftButton);
     EXPECT_TRUE(nameField()->text().isEmpty());
     retype(child<QLineEdit>(*view, QStringLiteral("manualAddressField")), QStringLiteral("10.0.0.7"));
-    EXPECT_EQ(nameField()->placeholderText(), QStringLiteral("Lathe"));
+    EXPECT_EQ(nameField()->placeholderText(), QStringLiteral("Name: Lathe"));
     enter(QStringLiteral("10.0.0.7"));
     EXPECT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Lathe"));
 }
