@@ -112,6 +112,11 @@ void AppModel::upload(bool duplicateConfirmed)
 
 void AppModel::sendAgain(const QString& filePath, const QString& machineID)
 {
+    // The running upload's machine stays selected.
+    if (isUploading()) {
+        setErrorMessage(UploadTexts::uploadLock());
+        return;
+    }
     const auto listed = std::find_if(
         machines().cbegin(), machines().cend(), [&](const Machine& machine) { return machine.id() == machineID; });
     if (listed != machines().cend()) {

@@ -42,10 +42,6 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     auto* formStack = new QVBoxLayout(form_);
     formStack->setContentsMargins(0, 0, 0, 0);
     formStack->setSpacing(10);
-    name_ = new QLineEdit;
-    name_->setObjectName(QStringLiteral("manualNameField"));
-    name_->setAccessibleName(tr("Name"));
-    formStack->addWidget(name_);
     address_ = new QLineEdit;
     address_->setObjectName(QStringLiteral("manualAddressField"));
     address_->setPlaceholderText(tr("IP address"));
@@ -59,6 +55,11 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     port_->setFixedWidth(80);
     fields->addWidget(port_);
     formStack->addLayout(fields);
+    // Below the address, which the form starts with: the name is optional.
+    name_ = new QLineEdit;
+    name_->setObjectName(QStringLiteral("manualNameField"));
+    name_->setAccessibleName(tr("Name"));
+    formStack->addWidget(name_);
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(tr("Cancel"));

@@ -5,6 +5,7 @@
 #include "support/QtPrinters.h"
 #include "support/TemporaryStore.h"
 
+#include "core/UploadTexts.h"
 #include "values/UploadError.h"
 
 #include <QFile>
@@ -144,7 +145,7 @@ TEST_F(UploadHistoryTest, SendingAgainToAMachineNoLongerListedEntersItByHand)
     EXPECT_TRUE(model_->showConfirmation());
 }
 
-TEST_F(UploadHistoryTest, SendingAgainAFileThatIsGoneSaysSoAndOpensNoSheet)
+TEST_F(UploadHistoryTest, SendingAgainOpensNoSheetForAFileThatIsGoneNorWhileAnUploadRuns)
 {
     const JobFile bracket = job(QStringLiteral("bracket.nc"));
     send(bracket);
@@ -154,6 +155,13 @@ TEST_F(UploadHistoryTest, SendingAgainAFileThatIsGoneSaysSoAndOpensNoSheet)
     model_->sendAgain(bracket.id(), mill_.id());
     EXPECT_FALSE(model_->showConfirmation());
     EXPECT_TRUE(model_->errorMessage().has_value());
+    // Nor while an upload runs, whose machine stays selected.
+    model_->chooseFile(job(QStringLiteral("lid.nc")));
+    model_->upload(true);
+    model_->sendAgain(bracket.id(), QStringLiteral("10.0.0.7:2222"));
+    EXPECT_EQ(model_->selectedMachine()->id(), mill_.id());
+    EXPECT_EQ(model_->errorMessage(), UploadTexts::uploadLock());
+    services_.log->uploads.back()->end();
     // A record the store mangled selects no other machine.
     model_->setErrorMessage(std::nullopt);
     model_->sendAgain(job(QStringLiteral("lid.nc")).id(), QStringLiteral("not a machine"));
