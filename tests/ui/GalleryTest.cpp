@@ -122,6 +122,25 @@ public:
 
 class GalleryTest : public ::testing::TestWithParam<Look> {
 protected:
+    void SetUp() override
+    {
+        look_.emplace(palette(), font());
+        if (GetParam() == Look::german) {
+            german_.emplace();
+        }
+        workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
+    }
+
+    // The window is rarely the active one here: its uploads' ends must not reach the desktop.
+    [[nodiscard]] static QuorvelApp::Options quietOptions()
+    {
+        QuorvelApp::Options options;
+        options.notifier = std::make_shared<NoNotices>();
+        options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
+        options.openUrl = [](const QUrl&) {};
+        return options;
+    }
+
     void save(QWidget& widget, const QString& name)
     {
         // A card that appears asks its column, the column its scroll area, and that the window for
@@ -150,24 +169,19 @@ protected:
         }
         return font;
     }
+
+private:
+    std::optional<ScopedLook> look_;
+    std::optional<ScopedGerman> german_;
+
+protected:
+    Workspace workspace;
+    FakeServices services;
 };
 
 TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
 {
-    const ScopedLook look(palette(), font());
-    std::optional<ScopedGerman> german;
-    if (GetParam() == Look::german) {
-        german.emplace();
-    }
-    Workspace workspace;
-    workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
-    FakeServices services;
-    QuorvelApp::Options options;
-    // The window is rarely the active one here: its uploads' ends must not reach the desktop.
-    options.notifier = std::make_shared<NoNotices>();
-    options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
-    options.openUrl = [](const QUrl&) {};
-    QuorvelApp app(services.make(), workspace.makeStore(), options);
+    QuorvelApp app(services.make(), workspace.makeStore(), quietOptions());
     MainWindow& window = app.mainWindow();
     // The smallest window the program allows: the hardest place for the texts to fit.
     window.resize(window.minimumSize());
@@ -286,19 +300,7 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
 
 TEST_P(GalleryTest, RendersTheHistoryAndTheNamedMachines)
 {
-    const ScopedLook look(palette(), font());
-    std::optional<ScopedGerman> german;
-    if (GetParam() == Look::german) {
-        german.emplace();
-    }
-    Workspace workspace;
-    workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
-    FakeServices services;
-    QuorvelApp::Options options;
-    options.notifier = std::make_shared<NoNotices>();
-    options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
-    options.openUrl = [](const QUrl&) {};
-    QuorvelApp app(services.make(), workspace.makeStore(), options);
+    QuorvelApp app(services.make(), workspace.makeStore(), quietOptions());
     MainWindow& window = app.mainWindow();
     window.resize(window.minimumSize());
     window.show();

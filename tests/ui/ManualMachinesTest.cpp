@@ -21,14 +21,6 @@ namespace {
 
 class ManualMachinesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        view = std::make_unique<ContentView>(*harness.model);
-        view->resize(1000, 700);
-        view->show();
-        list = child<MachineList>(*view, QStringLiteral("machineList"));
-    }
-
     // Through the form, as typed; the name field left as it is when name is empty.
     void enter(const QString& address, const QString& name = {})
     {
@@ -70,8 +62,8 @@ protected:
     }
 
     ModelHarness harness;
-    std::unique_ptr<ContentView> view;
-    MachineList* list = nullptr;
+    std::unique_ptr<ContentView> view = shownContentView(*harness.model);
+    MachineList* list = child<MachineList>(*view, QStringLiteral("machineList"));
 };
 
 TEST_F(ManualMachinesTest, TheNameGivenShowsEverywhereAndReturnsWhenTheAddressIsEnteredAgain)
