@@ -22,7 +22,21 @@ void HistoryTableModel::reload()
             machineIDs_.append(entry.upload.machineID);
         }
     }
+    refreshNames();
     applyFilters();
+}
+
+void HistoryTableModel::refreshNames()
+{
+    names_.clear();
+    for (const QString& id : machineIDs_) {
+        if (const std::optional<QString> name = model_.machineName(id)) {
+            names_.insert(id, *name);
+        }
+    }
+    if (!shown_.isEmpty()) {
+        emit dataChanged(index(0, machineColumn), index(int(shown_.size()) - 1, machineColumn));
+    }
 }
 
 void HistoryTableModel::setMachineFilter(const std::optional<QString>& machineID)
@@ -55,9 +69,9 @@ void HistoryTableModel::applyFilters()
 
 QString HistoryTableModel::machineText(const QString& machineID) const
 {
-    const std::optional<QString> name = model_.machineName(machineID);
+    const auto name = names_.constFind(machineID);
     //: %1 is the machine's name, %2 its address and port.
-    return name ? tr("%1 (%2)").arg(inertText(*name), machineID) : machineID;
+    return name != names_.cend() ? tr("%1 (%2)").arg(inertText(*name), machineID) : machineID;
 }
 
 int HistoryTableModel::rowCount(const QModelIndex& parent) const
@@ -77,7 +91,7 @@ QString HistoryTableModel::displayText(const HistoryEntry& entry, int column) co
     case timeColumn:
         return QLocale().toString(upload.uploadedAt.toLocalTime(), QLocale::ShortFormat);
     case machineColumn:
-        return inertText(model_.machineName(upload.machineID).value_or(upload.machineID));
+        return inertText(names_.value(upload.machineID, upload.machineID));
     case fileColumn:
         return inertText(QFileInfo(upload.filePath).fileName());
     case sizeColumn:

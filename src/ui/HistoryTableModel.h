@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,8 @@ public:
 
     // Reads the stored uploads again and applies the filters to them.
     void reload();
+    // Takes the machines' names afresh (a machine renamed, one found by a scan).
+    void refreshNames();
     // Only the uploads to the machine with the id; none shows every machine.
     void setMachineFilter(const std::optional<QString>& machineID);
     // Only the files whose name holds the text, in any letter case; an empty text shows all.
@@ -51,6 +54,8 @@ private:
     QList<HistoryEntry> entries_;
     QList<HistoryEntry> shown_;
     QList<QString> machineIDs_;
+    // The name of each machine of machineIDs_ that has one.
+    QMap<QString, QString> names_;
     std::optional<QString> machineFilter_;
     QString fileFilter_;
 };

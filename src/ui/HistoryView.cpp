@@ -88,6 +88,13 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryView::updateSendAgain);
     connect(table_, &QTableView::doubleClicked, this, &HistoryView::sendAgain);
     connect(&model_, &AppModel::uploadsEnded, this, &HistoryView::reload);
+    // Names only: a status that changes leaves the chosen row alone.
+    connect(&model_, &AppModel::machinesChanged, this, [this] {
+        rows_->refreshNames();
+        for (int item = 1; item < machineFilter_->count(); ++item) {
+            machineFilter_->setItemText(item, rows_->machineText(machineFilter_->itemData(item).toString()));
+        }
+    });
     connect(&model_, &AppModel::isUploadingChanged, this, &HistoryView::updateSendAgain);
     closeOnEscape(*this);
     reload();

@@ -202,6 +202,10 @@ TEST_F(HistoryWindowTest, SendAgainOpensTheSheetWithItsDuplicateWarningWhileTheF
 
     clickRow(*view, 1);
     ASSERT_TRUE(sendAgain->isEnabled());
+    // A machine's status that changes leaves the chosen row chosen.
+    services.log->endPendingChecks(std::make_exception_ptr(UploadError::timedOut()));
+    model().setErrorMessage(std::nullopt);
+    ASSERT_TRUE(sendAgain->isEnabled());
     QTest::mouseClick(sendAgain, Qt::LeftButton);
     settle();
     UploadConfirmationView* sheet = window().content().confirmationSheet();
