@@ -77,7 +77,7 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
     connect(address_, &QLineEdit::textChanged, this, &ManualEntryForm::updateNamePlaceholder);
     connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateNamePlaceholder);
-    // Return in either field is "Add" (when "Add" could be pressed); Escape anywhere in the form
+    // Return in any field is "Add" (when "Add" could be pressed); Escape anywhere in the form
     // is "Cancel".
     for (QLineEdit* field : {name_, address_, port_}) {
         field->installEventFilter(this);
