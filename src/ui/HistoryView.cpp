@@ -86,7 +86,8 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     connect(fileFilter_, &QLineEdit::textChanged, rows_, &HistoryTableModel::setFileFilter);
     connect(rows_, &QAbstractItemModel::modelReset, this, &HistoryView::updateContent);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryView::updateSendAgain);
-    connect(table_, &QTableView::doubleClicked, this, &HistoryView::sendAgain);
+    // A double click, or Return on the current row.
+    connect(table_, &QTableView::activated, this, &HistoryView::sendAgain);
     connect(&model_, &AppModel::uploadsEnded, this, &HistoryView::reload);
     // Names only: a status that changes leaves the chosen row alone.
     connect(&model_, &AppModel::machinesChanged, this, [this] {

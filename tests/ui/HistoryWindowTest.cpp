@@ -206,6 +206,13 @@ TEST_F(HistoryWindowTest, SendAgainOpensTheSheetWithItsDuplicateWarningWhileTheF
     services.log->endPendingChecks(std::make_exception_ptr(UploadError::timedOut()));
     model().setErrorMessage(std::nullopt);
     ASSERT_TRUE(sendAgain->isEnabled());
+    // Return on the row is Send Again too.
+    QTest::keyClick(table(*view), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(model().showConfirmation());
+    window().content().confirmationSheet()->reject();
+    settle();
+    ASSERT_FALSE(model().showConfirmation());
     QTest::mouseClick(sendAgain, Qt::LeftButton);
     settle();
     UploadConfirmationView* sheet = window().content().confirmationSheet();
