@@ -392,9 +392,9 @@
         <translation>Maschine umbenennen</translation>
     </message>
     <message>
-        <source>Name of the machine at %1:</source>
+        <source>Name for the machine at %1</source>
         <extracomment>%1 is the machine&apos;s address and port.</extracomment>
-        <translation>Name der Maschine unter %1:</translation>
+        <translation>Name für die Maschine unter %1</translation>
     </message>
     <message>
         <source>Rename</source>

@@ -73,7 +73,7 @@ void ManualMachineActions::askForName(const Machine& machine)
     renameDialog_->setAttribute(Qt::WA_DeleteOnClose);
     renameDialog_->setWindowTitle(tr("Rename Machine"));
     //: %1 is the machine's address and port.
-    renameDialog_->setLabelText(tr("Name of the machine at %1:").arg(machine.id()));
+    renameDialog_->setLabelText(tr("Name for the machine at %1").arg(machine.id()));
     renameDialog_->setTextValue(machine.name);
     renameDialog_->setOkButtonText(tr("Rename"));
     renameDialog_->setCancelButtonText(tr("Cancel"));

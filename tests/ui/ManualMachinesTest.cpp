@@ -109,7 +109,7 @@ TEST_F(ManualMachinesTest, TheContextMenuRenamesAndRemovesMachinesEnteredByHandO
     auto* question = list->window()->findChild<QInputDialog*>(QStringLiteral("renameMachineDialog"));
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->textValue(), QStringLiteral("Manual machine"));
-    EXPECT_EQ(question->labelText(), QStringLiteral("Name of the machine at 10.0.0.7:2222:"));
+    EXPECT_EQ(question->labelText(), QStringLiteral("Name for the machine at 10.0.0.7:2222"));
     auto* field = question->findChild<QLineEdit*>();
     retype(field, QStringLiteral("Lathe"));
     QTest::keyClick(field, Qt::Key_Return);
