@@ -123,6 +123,85 @@
     </message>
 </context>
 <context>
+    <name>quorvel::HistoryTableModel</name>
+    <message>
+        <source>%1 (%2)</source>
+        <extracomment>%1 is the machine&apos;s name, %2 its address and port.</extracomment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Arrived</source>
+        <translation>Angekommen</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Machine</source>
+        <translation>Maschine</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::HistoryView</name>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Machine</source>
+        <translation>Maschine</translation>
+    </message>
+    <message>
+        <source>Filter by file name</source>
+        <translation>Nach Dateinamen filtern</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Send Again</source>
+        <translation>Erneut senden</translation>
+    </message>
+    <message>
+        <source>All machines</source>
+        <translation>Alle Maschinen</translation>
+    </message>
+    <message>
+        <source>No uploads match the filter.</source>
+        <translation>Keine Übertragung passt zum Filter.</translation>
+    </message>
+    <message>
+        <source>No uploads yet.</source>
+        <translation>Noch keine Übertragungen.</translation>
+    </message>
+    <message>
+        <source>The file is no longer there.</source>
+        <translation>Die Datei ist nicht mehr vorhanden.</translation>
+    </message>
+</context>
+<context>
     <name>quorvel::MachineDirectory</name>
     <message>
         <source>Discovery failed: %1</source>
@@ -210,6 +289,10 @@
         <source>Keep Uploading</source>
         <translation>Weiter hochladen</translation>
     </message>
+    <message>
+        <source>&amp;History</source>
+        <translation>&amp;Verlauf</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::MakerInspiration</name>
@@ -283,6 +366,43 @@
     <message>
         <source>Enter a valid IPv4 address and port.</source>
         <translation>Geben Sie eine gültige IPv4-Adresse und einen gültigen Port ein.</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Name: %1</source>
+        <extracomment>%1 is the name the machine takes when none is typed.</extracomment>
+        <translation>Name: %1</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ManualMachineActions</name>
+    <message>
+        <source>Rename…</source>
+        <translation>Umbenennen…</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Rename Machine</source>
+        <translation>Maschine umbenennen</translation>
+    </message>
+    <message>
+        <source>Name for the machine at %1</source>
+        <extracomment>%1 is the machine&apos;s address and port.</extracomment>
+        <translation>Name für die Maschine unter %1</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

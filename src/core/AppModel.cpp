@@ -1,12 +1,39 @@
 #include "core/AppModel.h"
 
+#include "base/AddressAndPort.h"
 #include "core/ObservedField.h"
 #include "core/UploadTexts.h"
 #include "values/CncFilename.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvel {
+
+namespace {
+
+// Hands each answer on, then tells the model what was opened.
+class OpenedFilesTap final : public JobFileOpening {
+public:
+    using Tap = std::function<void(const QList<OpenedLocation>&)>;
+
+    OpenedFilesTap(std::unique_ptr<JobFileOpening> opener, Tap tap) : opener_(std::move(opener)), tap_(std::move(tap))
+    { }
+
+    TaskHandlePtr open(const QList<QUrl>& locations, std::function<void(QList<OpenedLocation>)> onOpened) override
+    {
+        return opener_->open(locations, [onOpened = std::move(onOpened), tap = tap_](QList<OpenedLocation> opened) {
+            onOpened(opened);
+            tap(opened);
+        });
+    }
+
+private:
+    std::unique_ptr<JobFileOpening> opener_;
+    Tap tap_;
+};
+
+} // namespace
 
 AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persistence, Clock clock, QObject* parent)
     : QObject(parent), persistence_(std::move(persistence))
@@ -14,7 +41,9 @@ AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persi
     machines_ = std::make_unique<MachineDirectory>(
         std::move(services.discoverer), std::move(services.connector), *persistence_);
     uploads_ = std::make_unique<UploadQueue>(*machines_,
-        UploadQueue::Services{std::move(services.uploader), std::move(services.fileOpener),
+        UploadQueue::Services{std::move(services.uploader),
+            std::make_unique<OpenedFilesTap>(std::move(services.fileOpener),
+                [this](const QList<OpenedLocation>& opened) { openSheetSentAgain(opened); }),
             std::move(services.preparer), std::move(services.folderWatching)},
         *persistence_, std::move(clock));
 
@@ -79,6 +108,40 @@ void AppModel::upload(bool duplicateConfirmed)
     }
     setShowConfirmation(false);
     uploads_->uploadSelected();
+}
+
+void AppModel::sendAgain(const QString& filePath, const QString& machineID)
+{
+    // The running upload's machine stays selected.
+    if (isUploading()) {
+        setErrorMessage(UploadTexts::uploadLock());
+        return;
+    }
+    const auto listed = std::find_if(
+        machines().cbegin(), machines().cend(), [&](const Machine& machine) { return machine.id() == machineID; });
+    if (listed != machines().cend()) {
+        selectMachine(*listed);
+    } else {
+        const AddressAndPort at = AddressAndPort::read(machineID);
+        // A record the store mangled: no sheet for some other machine.
+        if (at.fault != AddressAndPort::Fault::none || !at.port) {
+            return;
+        }
+        addManualMachine(at.address, *at.port);
+    }
+    sendingAgain_ = QUrl::fromLocalFile(filePath);
+    openFiles({*sendingAgain_});
+}
+
+void AppModel::openSheetSentAgain(const QList<OpenedLocation>& opened)
+{
+    const std::optional<QUrl> awaited = std::exchange(sendingAgain_, std::nullopt);
+    // Only once the file sent again was chosen: not when it was refused, replaced by other files
+    // or kept off the card by an upload that began meanwhile.
+    if (awaited && opened.size() == 1 && opened.constFirst().location == *awaited && opened.constFirst().file
+        && selectedFile() == opened.constFirst().file) {
+        prepareUpload();
+    }
 }
 
 QString AppModel::fileErrorText(const QString& fileName, const QString& reason)

@@ -3,6 +3,7 @@
 #include "core/AppPersistence.h"
 #include "core/MachineDirectory.h"
 #include "core/ModelServices.h"
+#include "core/UploadHistory.h"
 #include "core/UploadQueue.h"
 #include "values/JobFile.h"
 #include "values/Machine.h"
@@ -91,8 +92,24 @@ public:
     // Starts a new discovery run of discoveryDuration, replacing a running one, and checks the
     // selected machine again, so that its status is never one remembered from earlier.
     void discover() { machines_->discover(); }
-    // Throws DiscoveryPacketError (invalidAddress) for a bad address or port 0.
-    void addManualMachine(const QString& ipAddress, quint16 port) { machines_->addManualMachine(ipAddress, port); }
+    // Throws DiscoveryPacketError (invalidAddress) for a bad address or port 0. A name is kept for
+    // the id; without one the machine takes the name kept for its id, or "Manual machine".
+    void addManualMachine(const QString& ipAddress, quint16 port, const QString& name = {})
+    {
+        machines_->addManualMachine(ipAddress, port, name);
+    }
+    // Machines entered by hand: their names, renaming and removing (false for other machines).
+    [[nodiscard]] bool isManualMachine(const QString& machineID) const { return machines_->isManualMachine(machineID); }
+    [[nodiscard]] QString manualName(const QString& machineID) const { return machines_->manualName(machineID); }
+    [[nodiscard]] std::optional<QString> machineName(const QString& machineID) const
+    {
+        return machines_->nameOf(machineID);
+    }
+    bool renameMachine(const QString& machineID, const QString& name)
+    {
+        return machines_->renameMachine(machineID, name);
+    }
+    bool removeMachine(const QString& machineID) { return machines_->removeMachine(machineID); }
     // Selects, stores and checks the machine; nothing is ignored.
     void selectMachine(const std::optional<Machine>& machine) { machines_->selectMachine(machine); }
 
@@ -125,6 +142,12 @@ public:
     // Asks the running upload to stop; its end then reports the cancellation, on the transfer
     // card and in errorMessage.
     void cancelUpload() { uploads_->cancelUpload(); }
+
+    // The uploads that arrived and those that failed, the newest first.
+    [[nodiscard]] QList<HistoryEntry> uploadHistory() const { return UploadHistory::entries(*persistence_); }
+    // Selects the machine with the id (entering it by hand when it is not listed), opens the file
+    // again and, once it is chosen, the confirmation sheet for it.
+    void sendAgain(const QString& filePath, const QString& machineID);
 
     // "Could not read “part.nc”: Permission denied", the name isolated from the words around it.
     [[nodiscard]] static QString fileErrorText(const QString& fileName, const QString& reason);
@@ -162,12 +185,16 @@ signals:
     void uploadsEnded(const quorvel::UploadOutcome& outcome);
 
 private:
+    void openSheetSentAgain(const QList<OpenedLocation>& opened);
+
     std::unique_ptr<AppPersistence> persistence_;
     std::optional<QString> errorMessage_;
     bool showConfirmation_ = false;
     // The queue reads the directory's selection: it goes first.
     std::unique_ptr<MachineDirectory> machines_;
     std::unique_ptr<UploadQueue> uploads_;
+    // The file that sendAgain opens; the sheet follows once it is chosen.
+    std::optional<QUrl> sendingAgain_;
 };
 
 } // namespace quorvel

@@ -111,6 +111,41 @@ void AppPersistence::setUploads(const std::optional<QList<UploadRecord>>& record
     encode(arrayOrNothing(records), QString::fromLatin1(uploadsKey));
 }
 
+std::optional<QList<FailedUpload>> AppPersistence::failedUploads() const
+{
+    return listFrom<FailedUpload>(decode(QString::fromLatin1(failedUploadsKey)));
+}
+
+void AppPersistence::setFailedUploads(const std::optional<QList<FailedUpload>>& failures)
+{
+    encode(arrayOrNothing(failures), QString::fromLatin1(failedUploadsKey));
+}
+
+QMap<QString, QString> AppPersistence::machineNames() const
+{
+    QMap<QString, QString> names;
+    const std::optional<QJsonValue> json = decode(QString::fromLatin1(machineNamesKey));
+    if (!json || !json->isObject()) {
+        return names;
+    }
+    const QJsonObject object = json->toObject();
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (member.value().isString()) {
+            names.insert(member.key(), member.value().toString());
+        }
+    }
+    return names;
+}
+
+void AppPersistence::setMachineNames(const QMap<QString, QString>& names)
+{
+    QJsonObject object;
+    for (auto name = names.begin(); name != names.end(); ++name) {
+        object.insert(name.key(), name.value());
+    }
+    encode(QJsonValue(object), QString::fromLatin1(machineNamesKey));
+}
+
 bool AppPersistence::notifyWhenUploadsEnd() const
 {
     return defaults_.boolValue(QString::fromLatin1(notifyWhenUploadsEndKey)).value_or(true);

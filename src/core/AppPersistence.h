@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/PreferencesStore.h"
+#include "values/FailedUpload.h"
 #include "values/JobFile.h"
 #include "values/Machine.h"
 #include "values/UploadRecord.h"
 
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,8 @@ public:
     static constexpr const char* notifyWhenUploadsEndKey = "notifyWhenUploadsEnd";
     static constexpr const char* watchedFolderKey = "watchedFolder";
     static constexpr const char* watchFolderKey = "watchFolder";
+    static constexpr const char* failedUploadsKey = "failedUploads";
+    static constexpr const char* machineNamesKey = "machineNames";
 
     // The store must outlive this object.
     explicit AppPersistence(PreferencesStore& defaults);
@@ -43,6 +47,15 @@ public:
     // Newest first. One unreadable entry makes the whole list read as absent.
     [[nodiscard]] std::optional<QList<UploadRecord>> uploads() const;
     void setUploads(const std::optional<QList<UploadRecord>>& records);
+
+    // The uploads that failed, newest first; one unreadable entry makes the list read as absent.
+    [[nodiscard]] std::optional<QList<FailedUpload>> failedUploads() const;
+    void setFailedUploads(const std::optional<QList<FailedUpload>>& failures);
+
+    // The names given to machines entered by hand, by machine id. Entries that are no text are
+    // left out.
+    [[nodiscard]] QMap<QString, QString> machineNames() const;
+    void setMachineNames(const QMap<QString, QString>& names);
 
     // Desktop notifications at an upload's end: on unless turned off.
     [[nodiscard]] bool notifyWhenUploadsEnd() const;

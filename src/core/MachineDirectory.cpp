@@ -30,6 +30,13 @@ MachineDirectory::MachineDirectory(std::unique_ptr<MachineDiscovering> discovere
     selectedMachine_ = persistence_.selectedMachine();
     if (selectedMachine_) {
         machines_ = {*selectedMachine_};
+        // The store says nothing of where a machine came from: one whose name was kept, or that
+        // carries the name a machine entered by hand gets, counts as entered by hand.
+        const QString id = selectedMachine_->id();
+        if (persistence_.machineNames().contains(id)
+            || (!selectedMachine_->model && selectedMachine_->name == tr("Manual machine"))) {
+            manualIDs_.insert(id);
+        }
     }
 }
 
@@ -57,6 +64,7 @@ void MachineDirectory::discover()
     queuedMachines_.clear();
     changeField(*this, moreMachinesAnnounced_, false, &MachineDirectory::moreMachinesAnnouncedChanged);
     setMachines(selectedMachine_ ? QList<Machine>{*selectedMachine_} : QList<Machine>{});
+    manualIDs_.removeIf([this](const QString& id) { return !selectedMachine_ || selectedMachine_->id() != id; });
     machinesSorted_ = true;
     discoveryTask_ = discoverer_->discover(
         discoveryDuration, [this](const Machine& machine) { queueMerge(machine); },
@@ -107,6 +115,7 @@ void MachineDirectory::mergeQueuedMachines()
             const auto entry = std::find_if(merged.begin(), merged.end(),
                 [&](const Machine& m) { return m.port == machine.port && m.ipAddress == machine.ipAddress; });
             *entry = machine;
+            manualIDs_.remove(id);
         } else if (merged.size() >= machineLimit) {
             dropped = true;
         } else {
@@ -122,20 +131,112 @@ void MachineDirectory::mergeQueuedMachines()
     }
 }
 
-void MachineDirectory::addManualMachine(const QString& ipAddress, quint16 port)
+void MachineDirectory::addManualMachine(const QString& ipAddress, quint16 port, const QString& name)
 {
     if (!isDottedDecimalIPv4(ipAddress) || port == 0) {
         throw DiscoveryPacketError(DiscoveryPacketError::Kind::invalidAddress);
     }
     // The entry of an announced machine at this id takes part, even one not merged yet.
     mergeQueuedMachines();
-    const Machine machine{tr("Manual machine"), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
+    Machine machine{QString(), std::nullopt, ipAddress, port, ConnectionStatus::discovered};
     const QString id = machine.id();
+    if (const QString given = name.trimmed(); !given.isEmpty()) {
+        QMap<QString, QString> names = persistence_.machineNames();
+        names.insert(id, given);
+        persistence_.setMachineNames(names);
+    }
+    machine.name = manualName(id);
     if (std::none_of(machines_.begin(), machines_.end(), [&](const Machine& m) { return m.id() == id; })) {
         setMachines(machines_ + QList<Machine>{machine});
         machinesSorted_ = machines_.size() < 2;
+        manualIDs_.insert(id);
+    } else if (manualIDs_.contains(id)) {
+        showName(id, machine.name);
     }
     choose(machine);
+}
+
+bool MachineDirectory::isManualMachine(const QString& machineID) const
+{
+    return manualIDs_.contains(machineID);
+}
+
+QString MachineDirectory::manualName(const QString& machineID) const
+{
+    return persistence_.machineNames().value(machineID, tr("Manual machine"));
+}
+
+std::optional<QString> MachineDirectory::nameOf(const QString& machineID) const
+{
+    for (const Machine& machine : machines_) {
+        if (machine.id() == machineID) {
+            return machine.name;
+        }
+    }
+    if (selectedMachine_ && selectedMachine_->id() == machineID) {
+        return selectedMachine_->name;
+    }
+    const QMap<QString, QString> names = persistence_.machineNames();
+    if (const auto kept = names.constFind(machineID); kept != names.cend()) {
+        return *kept;
+    }
+    return std::nullopt;
+}
+
+bool MachineDirectory::renameMachine(const QString& machineID, const QString& name)
+{
+    if (!isManualMachine(machineID)) {
+        return false;
+    }
+    QMap<QString, QString> names = persistence_.machineNames();
+    if (const QString given = name.trimmed(); !given.isEmpty()) {
+        names.insert(machineID, given);
+    } else {
+        names.remove(machineID);
+    }
+    persistence_.setMachineNames(names);
+    showName(machineID, manualName(machineID));
+    return true;
+}
+
+void MachineDirectory::showName(const QString& machineID, const QString& name)
+{
+    QList<Machine> renamed = machines_;
+    for (Machine& machine : renamed) {
+        if (machine.id() == machineID) {
+            machine.name = name;
+        }
+    }
+    setMachines(renamed);
+    // The entry keeps its place; the next merge sorts the list by the new name.
+    machinesSorted_ = false;
+    if (selectedMachine_ && selectedMachine_->id() == machineID) {
+        Machine selected = *selectedMachine_;
+        selected.name = name;
+        setSelectedMachineValue(selected);
+        persistence_.setSelectedMachine(selectedMachine_);
+    }
+}
+
+bool MachineDirectory::removeMachine(const QString& machineID)
+{
+    if (!isManualMachine(machineID)) {
+        return false;
+    }
+    manualIDs_.remove(machineID);
+    QMap<QString, QString> names = persistence_.machineNames();
+    if (names.remove(machineID) > 0) {
+        persistence_.setMachineNames(names);
+    }
+    // The selection goes first: a list never shows a selected machine that is no longer listed.
+    if (selectedMachine_ && selectedMachine_->id() == machineID) {
+        setSelectedMachineValue(std::nullopt);
+        persistence_.setSelectedMachine(std::nullopt);
+    }
+    QList<Machine> remaining = machines_;
+    remaining.removeIf([&](const Machine& machine) { return machine.id() == machineID; });
+    setMachines(remaining);
+    return true;
 }
 
 void MachineDirectory::selectMachine(const std::optional<Machine>& machine)

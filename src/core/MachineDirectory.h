@@ -46,8 +46,23 @@ public:
     // Starts a new discovery run of discoveryDuration, replacing a running one, and checks the
     // selected machine again, so that its status is never one remembered from earlier.
     void discover();
-    // Throws DiscoveryPacketError (invalidAddress) for a bad address or port 0.
-    void addManualMachine(const QString& ipAddress, quint16 port);
+    // Throws DiscoveryPacketError (invalidAddress) for a bad address or port 0. A name (blanks
+    // around it dropped) is kept for the id; without one the machine takes the name kept for its
+    // id, or "Manual machine". A discovered machine listed at the id keeps its own name.
+    void addManualMachine(const QString& ipAddress, quint16 port, const QString& name = {});
+    // Whether the listed machine with the id was entered by hand (and not announced since).
+    [[nodiscard]] bool isManualMachine(const QString& machineID) const;
+    // The name a machine entered by hand would take at the id: the one kept for it, or
+    // "Manual machine".
+    [[nodiscard]] QString manualName(const QString& machineID) const;
+    // The name of the listed or selected machine with the id, or else the one kept for the id.
+    [[nodiscard]] std::optional<QString> nameOf(const QString& machineID) const;
+    // A machine entered by hand takes the name (blanks around it dropped; none gives "Manual
+    // machine"), in the list, the selection and the store. False for any other machine.
+    bool renameMachine(const QString& machineID, const QString& name);
+    // A machine entered by hand leaves the list and its name is forgotten; the selection, when it
+    // is that machine, becomes none. False for any other machine.
+    bool removeMachine(const QString& machineID);
     // Selects, stores and checks the machine; nothing is ignored.
     void selectMachine(const std::optional<Machine>& machine);
     // The listed machine with the id (and the selection, when it is that one) takes the status.
@@ -77,6 +92,8 @@ private:
     void mergeQueuedMachines();
     void finishDiscovery(const std::exception_ptr& error);
     void choose(const Machine& machine);
+    // The listed entry with the id takes the name, and the selection when it is that machine.
+    void showName(const QString& machineID, const QString& name);
 
     void setMachines(const QList<Machine>& machines);
     void setSelectedMachineValue(const std::optional<Machine>& machine);
@@ -97,6 +114,8 @@ private:
     bool listedIDsCurrent_ = false;
     // False once a machine entered was put last instead of at its place by name.
     bool machinesSorted_ = true;
+    // The listed machines that were entered by hand.
+    QSet<QString> manualIDs_;
 
     TaskHandlePtr discoveryTask_;
     // Every running connection check, kept until its end arrives; the user cannot cancel one.

@@ -279,6 +279,7 @@ void UploadQueue::finishBatch(const BatchEnd& end)
             machines_.updateStatus(ConnectionStatus::unavailable, batch_->machine().id());
         }
         const QString reason = UploadTexts::uploadFailure(end.error, file);
+        history_.recordFailure(file, batch_->machine(), reason);
         const QString failure = UploadTexts::batchFailure(*batch_, reason);
         setUploadFailure(failure);
         emit errorReported(failure);

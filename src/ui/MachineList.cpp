@@ -4,6 +4,7 @@
 #include "ui/FocusRing.h"
 #include "ui/MachineListModel.h"
 #include "ui/MachineRowDelegate.h"
+#include "ui/ManualMachineActions.h"
 #include "ui/UploadLock.h"
 
 #include <QPainter>
@@ -25,13 +26,21 @@ MachineList::MachineList(AppModel& model, QWidget* parent)
     setUniformItemSizes(true);
     setSpacing(2);
     setItemDelegate(new MachineRowDelegate(this));
+    // A row that leaves moves the view's current row and selection, which is no choice of the
+    // user's: before the view hears of it, and until it has followed.
+    connect(rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { showingSelection_ = true; });
     setModel(rows_);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        showingSelection_ = false;
+        showSelection();
+    });
 
     // After the rows have followed the model, which connected first.
     connect(&model_, &AppModel::machinesChanged, this, &MachineList::showSelection);
     connect(&model_, &AppModel::selectedMachineChanged, this, &MachineList::showSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &MachineList::userSelectionChanged);
     lockDuringUpload(model_, *this);
+    new ManualMachineActions(model_, *this);
     showSelection();
 }
 

@@ -3,6 +3,7 @@
 #include "core/AppModel.h"
 #include "core/PreferencesStore.h"
 #include "ui/ContentView.h"
+#include "ui/HistoryView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,6 +55,15 @@ void MainWindow::buildMenus()
     chooseJobFile_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     chooseJobFile_->setShortcutContext(Qt::WindowShortcut);
     connect(chooseJobFile_, &QAction::triggered, content_, &ContentView::openFilePanel);
+    history_ = file->addAction(tr("&History"));
+    history_->setObjectName(QStringLiteral("historyAction"));
+    history_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(history_, &QAction::triggered, this, [this] {
+        if (historyView_ == nullptr) {
+            historyView_ = new HistoryView(model_, this);
+        }
+        historyView_->present();
+    });
     file->addSeparator();
     settings_ = file->addAction(tr("&Settings\u2026"));
     settings_->setObjectName(QStringLiteral("settingsAction"));

@@ -12,6 +12,7 @@ namespace quorvel {
 
 class AppModel;
 class ContentView;
+class HistoryView;
 class PreferencesStore;
 class UpdateChecker;
 
@@ -37,6 +38,9 @@ public:
     [[nodiscard]] QAction& quitAction() { return *quit_; }
     [[nodiscard]] QAction& aboutAction() { return *about_; }
     [[nodiscard]] QAction& checkForUpdatesAction() { return *checkForUpdates_; }
+    [[nodiscard]] QAction& historyAction() { return *history_; }
+    // The History window, once it was opened.
+    [[nodiscard]] HistoryView* historyView() const { return historyView_; }
     // "An upload to NAME is running. Quit and cancel it?", while it is asked.
     [[nodiscard]] QMessageBox* quitQuestion() const;
 
@@ -63,6 +67,8 @@ private:
     QAction* quit_ = nullptr;
     QAction* about_ = nullptr;
     QAction* checkForUpdates_ = nullptr;
+    QAction* history_ = nullptr;
+    HistoryView* historyView_ = nullptr;
     QPointer<QMessageBox> quitQuestion_;
     // The user chose to cancel the upload and quit: the window closes once the upload has ended.
     bool quitWhenUploadEnds_ = false;

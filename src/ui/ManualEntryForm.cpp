@@ -55,6 +55,11 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     port_->setFixedWidth(80);
     fields->addWidget(port_);
     formStack->addLayout(fields);
+    // Below the address, which the form starts with: the name is optional.
+    name_ = new QLineEdit;
+    name_->setObjectName(QStringLiteral("manualNameField"));
+    name_->setAccessibleName(tr("Name"));
+    formStack->addWidget(name_);
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(tr("Cancel"));
@@ -70,9 +75,11 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
 
     connect(address_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
     connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateAddButton);
-    // Return in either field is "Add" (when "Add" could be pressed); Escape anywhere in the form
+    connect(address_, &QLineEdit::textChanged, this, &ManualEntryForm::updateNamePlaceholder);
+    connect(port_, &QLineEdit::textChanged, this, &ManualEntryForm::updateNamePlaceholder);
+    // Return in any field is "Add" (when "Add" could be pressed); Escape anywhere in the form
     // is "Cancel".
-    for (QLineEdit* field : {address_, port_}) {
+    for (QLineEdit* field : {name_, address_, port_}) {
         field->installEventFilter(this);
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), form_);
@@ -80,6 +87,7 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     connect(escape, &QShortcut::activated, this, [this] { setShowingEntry(false); });
     lockDuringUpload(model_, *this);
     updateAddButton();
+    updateNamePlaceholder();
     setShowingEntry(false);
 }
 
@@ -92,6 +100,7 @@ void ManualEntryForm::setShowingEntry(bool showing)
     form_->setVisible(showing);
     // The focus goes where the user goes on: into the form, or back to the button that opens it.
     if (showing) {
+        updateNamePlaceholder();
         address_->setFocus();
     } else if (focusInForm) {
         openButton_->setFocus();
@@ -100,7 +109,7 @@ void ManualEntryForm::setShowingEntry(bool showing)
 
 bool ManualEntryForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || (watched != address_ && watched != port_)) {
+    if (event->type() != QEvent::KeyPress || (watched != name_ && watched != address_ && watched != port_)) {
         return QWidget::eventFilter(watched, event);
     }
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -125,12 +134,21 @@ void ManualEntryForm::addManualMachine()
 {
     const quint16 port = parsePort(port_->text(), manualPortSyntax).value_or(defaultPort);
     try {
-        model_.addManualMachine(address_->text(), port);
+        model_.addManualMachine(address_->text(), port, name_->text());
     } catch (...) {
         model_.setErrorMessage(tr("Enter a valid IPv4 address and port."));
         return;
     }
+    name_->clear();
     setShowingEntry(false);
+}
+
+void ManualEntryForm::updateNamePlaceholder()
+{
+    const std::optional<quint16> port = parsePort(port_->text(), manualPortSyntax);
+    const QString id = address_->text() + QLatin1Char(':') + QString::number(port.value_or(defaultPort));
+    //: %1 is the name the machine takes when none is typed.
+    name_->setPlaceholderText(tr("Name: %1").arg(model_.manualName(id)));
 }
 
 void ManualEntryForm::paintEvent(QPaintEvent* /*event*/)

@@ -9,8 +9,9 @@ namespace quorvel {
 
 class AppModel;
 
-// The foot of the sidebar: "Enter IP address", which opens a small form for a machine's address
-// and port. The texts stay as typed for as long as the window lives.
+// The foot of the sidebar: "Enter IP address", which opens a small form for a machine's name,
+// address and port. Address and port stay as typed for as long as the window lives; the name is
+// cleared by each add, and shows, while empty, the name the machine at the address will take.
 class ManualEntryForm final : public QWidget {
     Q_OBJECT
 
@@ -31,11 +32,13 @@ protected:
 
 private:
     void updateAddButton();
+    void updateNamePlaceholder();
 
     AppModel& model_;
     bool showingManualEntry_ = false;
     QPushButton* openButton_ = nullptr;
     QWidget* form_ = nullptr;
+    QLineEdit* name_ = nullptr;
     QLineEdit* address_ = nullptr;
     QLineEdit* port_ = nullptr;
     QPushButton* add_ = nullptr;

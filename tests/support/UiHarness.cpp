@@ -41,6 +41,14 @@ ModelHarness::ModelHarness()
     model = std::make_unique<AppModel>(services.make(), std::make_unique<AppPersistence>(workspace.store()));
 }
 
+std::unique_ptr<ContentView> shownContentView(AppModel& model)
+{
+    auto view = std::make_unique<ContentView>(model);
+    view->resize(1000, 700);
+    view->show();
+    return view;
+}
+
 QPalette darkPalette()
 {
     QPalette dark;

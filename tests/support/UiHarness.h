@@ -4,6 +4,7 @@
 #include "core/AppModel.h"
 #include "core/PreferencesStore.h"
 #include "support/FakeServices.h"
+#include "ui/ContentView.h"
 #include "values/JobFile.h"
 
 #include <QApplication>
@@ -49,6 +50,9 @@ struct ModelHarness {
     FakeServices services;
     std::unique_ptr<AppModel> model;
 };
+
+// The main window's content over the model, shown at a size that holds the sidebar and the cards.
+[[nodiscard]] std::unique_ptr<ContentView> shownContentView(AppModel& model);
 
 [[nodiscard]] Machine machine(const QString& name, const QString& address = QStringLiteral("192.168.1.20"),
     quint16 port = 2222, ConnectionStatus status = ConnectionStatus::discovered);

@@ -9,6 +9,8 @@
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
 #include "ui/DetailColumn.h"
+#include "ui/HistoryView.h"
+#include "ui/MachineList.h"
 #include "ui/MachineSidebar.h"
 #include "ui/MainWindow.h"
 #include "ui/MakerInspiration.h"
@@ -22,10 +24,15 @@
 #include "values/UploadRecord.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -115,6 +122,25 @@ public:
 
 class GalleryTest : public ::testing::TestWithParam<Look> {
 protected:
+    void SetUp() override
+    {
+        look_.emplace(palette(), font());
+        if (GetParam() == Look::german) {
+            german_.emplace();
+        }
+        workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
+    }
+
+    // The window is rarely the active one here: its uploads' ends must not reach the desktop.
+    [[nodiscard]] static QuorvelApp::Options quietOptions()
+    {
+        QuorvelApp::Options options;
+        options.notifier = std::make_shared<NoNotices>();
+        options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
+        options.openUrl = [](const QUrl&) {};
+        return options;
+    }
+
     void save(QWidget& widget, const QString& name)
     {
         // A card that appears asks its column, the column its scroll area, and that the window for
@@ -143,24 +169,19 @@ protected:
         }
         return font;
     }
+
+private:
+    std::optional<ScopedLook> look_;
+    std::optional<ScopedGerman> german_;
+
+protected:
+    Workspace workspace;
+    FakeServices services;
 };
 
 TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
 {
-    const ScopedLook look(palette(), font());
-    std::optional<ScopedGerman> german;
-    if (GetParam() == Look::german) {
-        german.emplace();
-    }
-    Workspace workspace;
-    workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
-    FakeServices services;
-    QuorvelApp::Options options;
-    // The window is rarely the active one here: its uploads' ends must not reach the desktop.
-    options.notifier = std::make_shared<NoNotices>();
-    options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
-    options.openUrl = [](const QUrl&) {};
-    QuorvelApp app(services.make(), workspace.makeStore(), options);
+    QuorvelApp app(services.make(), workspace.makeStore(), quietOptions());
     MainWindow& window = app.mainWindow();
     // The smallest window the program allows: the hardest place for the texts to fit.
     window.resize(window.minimumSize());
@@ -275,6 +296,69 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
 
     window.resize(2000, 900);
     save(window, QStringLiteral("main-wide"));
+}
+
+TEST_P(GalleryTest, RendersTheHistoryAndTheNamedMachines)
+{
+    QuorvelApp app(services.make(), workspace.makeStore(), quietOptions());
+    MainWindow& window = app.mainWindow();
+    window.resize(window.minimumSize());
+    window.show();
+    AppModel& model = app.model();
+
+    window.historyAction().trigger();
+    HistoryView& history = *window.historyView();
+    save(history, QStringLiteral("history-empty"));
+
+    // Five machines, three of them entered by hand: each by its own name.
+    services.log->discoveries.back()->deliver(Machine{QStringLiteral("Bench Router"), std::nullopt,
+        QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered});
+    services.log->discoveries.back()->end();
+    model.addManualMachine(QStringLiteral("192.168.1.31"), 2222, QStringLiteral("Mill 1"));
+    model.addManualMachine(QStringLiteral("192.168.1.32"), 2222,
+        QStringLiteral("Mill 2 in the back room, next to the compressor and the dust extractor"));
+    model.addManualMachine(QStringLiteral("192.168.1.33"), 2223);
+    services.log->endPendingChecks();
+    MachineSidebar& sidebar = window.content().sidebar();
+    sidebar.manualEntry().setShowingEntry(true);
+    save(window, QStringLiteral("main-named-machines"));
+    sidebar.manualEntry().setShowingEntry(false);
+
+    auto* list = window.findChild<MachineList*>(QStringLiteral("machineList"));
+    const QPoint row = list->visualRect(list->model()->index(2, 0)).center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, row, list->viewport()->mapToGlobal(row));
+    QApplication::sendEvent(list->viewport(), &menuKey);
+    auto* menu = list->findChild<QMenu*>(QStringLiteral("machineMenu"));
+    save(*menu, QStringLiteral("machine-menu"));
+    menu->findChild<QAction*>(QStringLiteral("renameMachineAction"))->trigger();
+    menu->close();
+    auto* rename = window.findChild<QInputDialog*>(QStringLiteral("renameMachineDialog"));
+    save(*rename, QStringLiteral("rename-machine"));
+    rename->reject();
+
+    // Uploads that arrived and failed, to machines named and to one the window no longer lists.
+    const QList<JobFile> files{workspace.jobFile(QStringLiteral("bracket.gcode"), 48'213),
+        workspace.jobFile(
+            QStringLiteral("enclosure lid with ventilation slots and cable gland holes, second try.nc"), 1'204'113),
+        workspace.jobFile(QStringLiteral("pocket 3mm.nc"), 8'400)};
+    for (qsizetype n = 0; n < files.size(); ++n) {
+        model.selectMachine(model.machines().at(n));
+        services.log->endPendingChecks();
+        model.chooseFile(files[n]);
+        model.upload(true);
+        services.log->uploads.back()->end(n == 1 ? std::make_exception_ptr(UploadError::rejected(
+                                              QStringLiteral("The SD card has no room for this file.")))
+                                                 : nullptr);
+        model.setErrorMessage(std::nullopt);
+    }
+    QList<UploadRecord> records = model.persistence().uploads().value();
+    records.append(UploadRecord{
+        QStringLiteral("10.0.0.9:2222"), files[0].id(), files[0].size, records.back().uploadedAt.addDays(-2)});
+    model.persistence().setUploads(records);
+    history.reload();
+    save(history, QStringLiteral("history"));
+    history.findChild<QLineEdit*>(QStringLiteral("historyFileFilter"))->setText(QStringLiteral("no such file"));
+    save(history, QStringLiteral("history-no-match"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, GalleryTest, ::testing::Values(Look::light, Look::dark, Look::largeFont, Look::german),
