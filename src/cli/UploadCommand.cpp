@@ -5,6 +5,7 @@
 #include "cli/CommandOutput.h"
 #include "cli/ProgressBoard.h"
 #include "cli/ReportOrder.h"
+#include "cli/StandardInputJob.h"
 #include "cli/UploadAwaitable.h"
 
 #include <QFileInfo>
@@ -18,9 +19,8 @@
 #include <asio/io_context.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <unistd.h>
-
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -39,29 +39,46 @@ asio::awaitable<void> writeReports(MachineReports& reports, ReportOrder& order)
 }
 
 // Every file is looked at before anything is sent: the files, or the exit status of a refusal.
-std::variant<QList<JobFile>, int> jobFilesOf(const QStringList& paths)
+// `input` stands for "-".
+std::variant<QList<JobFile>, int> jobFilesOf(const QStringList& paths, const StandardInputJob* input)
 {
     QList<JobFile> files;
-    for (const QString& path : paths) {
+    for (const QString& given : paths) {
+        const QString path = input && given == QLatin1String("-") ? input->path() : given;
         if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
-            tell(stderr, *refusal);
+            complain(given, *refusal);
             return exitUsage;
         }
         try {
             files << JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         } catch (...) {
-            tell(stderr, describeError(std::current_exception()));
+            complain(given, describeError(std::current_exception()));
             return exitUsage;
         }
     }
     return files;
 }
 
+// Standard input's job once its name is known to be a job file's: spooled before anything is sent.
+std::variant<std::unique_ptr<StandardInputJob>, int> standardInputJobOf(const UploadArguments& arguments)
+{
+    if (!arguments.files.contains(QStringLiteral("-"))) {
+        return std::unique_ptr<StandardInputJob>();
+    }
+    try {
+        JobFile::validateName(arguments.standardInputName);
+        return std::make_unique<StandardInputJob>(arguments.standardInputName);
+    } catch (...) {
+        complain(arguments.standardInputName, describeError(std::current_exception()));
+        return exitUsage;
+    }
+}
+
 QStringList labelsOf(const QList<Machine>& machines)
 {
     QStringList labels;
     for (const Machine& machine : machines) {
-        labels << machine.id();
+        labels << machineSubject(machine);
     }
     return labels;
 }
@@ -109,13 +126,18 @@ void startBatches(asio::io_context& context, const QList<JobFile>& files, const 
 
 int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger)
 {
-    const std::variant<QList<JobFile>, int> checked = jobFilesOf(arguments.files);
+    const std::variant<std::unique_ptr<StandardInputJob>, int> input = standardInputJobOf(arguments);
+    if (const int* refused = std::get_if<int>(&input)) {
+        return *refused;
+    }
+    const std::variant<QList<JobFile>, int> checked
+        = jobFilesOf(arguments.files, std::get<std::unique_ptr<StandardInputJob>>(input).get());
     if (const int* refused = std::get_if<int>(&checked)) {
         return *refused;
     }
     const QList<JobFile>& files = std::get<QList<JobFile>>(checked);
     const QList<Machine>& machines = arguments.machines;
-    const ReportWriter writer{arguments.json, files.size() > 1, machines.size() > 1};
+    const ReportWriter writer{arguments.json, files.size() > 1};
 
     // The command's coroutines and the signals run on this thread; the uploads on network
     // threads of their own, which read the files on the file workers.
@@ -123,7 +145,7 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     NetworkThread network(NetworkThread::threadsFor(static_cast<std::size_t>(machines.size())));
     const auto uploader
         = std::make_shared<const CncFileUploader>(std::make_shared<JobFilePool>(), logger, timings.upload);
-    ProgressBoard board(labelsOf(machines), !arguments.quiet && isatty(STDERR_FILENO) != 0);
+    ProgressBoard board(context.get_executor(), labelsOf(machines), ProgressBoard::styleFor(arguments.progress));
     ReportOrder order(machines.size(), [&](qsizetype machine, const BatchFileEnd& end) {
         board.finish();
         writer.write(reportOf(machines.at(machine), end));
@@ -131,7 +153,12 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     // Room for every report, so that no machine waits for the writer.
     MachineReports reports(context, static_cast<std::size_t>(machines.size() * (files.size() + 1)));
     std::vector<asio::cancellation_signal> cancels(static_cast<std::size_t>(machines.size()));
-    startBatches(context, files, machines, uploadOnNetworkThreads(network, uploader), board, reports, cancels);
+    const UploadOne upload = retryingConnections(
+        uploadOnNetworkThreads(network, uploader), arguments.retries, [&board, &writer](const RetryNotice& retry) {
+            board.finish();
+            writer.writeRetry(retry.machine, retry.file, retry.reason, retry.attempt, retry.count, retry.wait);
+        });
+    startBatches(context, files, machines, upload, board, reports, cancels);
     bool interrupted = false;
     Interruptions interruptions(context, [&interrupted, &cancels] {
         interrupted = true;
