@@ -105,12 +105,12 @@ FolderWatchEvents watchEvents(
                 ready.async_send(asio::error_code{}, JobFile::fromLocation(QUrl::fromLocalFile(path)), asio::detached);
             } catch (...) {
                 // Gone again before it could be taken.
-                tell(stderr, describeError(std::current_exception()));
+                complain(path, describeError(std::current_exception()));
             }
         },
         [folder, watching, unreadableAtStart = std::move(unreadableAtStart)](bool readable) {
             if (!readable && !*watching) {
-                tell(stderr, QStringLiteral("Cannot read the folder \"%1\".").arg(folder));
+                complain(folder, QStringLiteral("Cannot read the folder."));
                 unreadableAtStart();
             }
         }};
