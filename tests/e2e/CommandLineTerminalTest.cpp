@@ -18,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 
 namespace quorvel::testing {
 namespace {
@@ -252,6 +254,87 @@ TEST(RetryTest, OnlyAMachineThatNeverTookTheConnectionIsTriedAgain)
     EXPECT_EQ(cancelled.exitCode, 1);
     EXPECT_EQ(jsonOutcomes(cancelled.standardOutput), QStringList{"failed"});
     EXPECT_EQ(uploadCommands(cancelling), 1);
+}
+
+// A machine that comes up late: its port refuses connections until open(), then hands the one
+// connection it takes on to `machine`, byte for byte both ways.
+class LateMachine {
+public:
+    explicit LateMachine(quint16 machinePort)
+        : machinePort_(machinePort), socket_(detail::boundSocket(SOCK_STREAM, INADDR_LOOPBACK, port_))
+    { }
+    LateMachine(const LateMachine&) = delete;
+    LateMachine& operator=(const LateMachine&) = delete;
+    ~LateMachine()
+    {
+        // Ends a wait for a connection that never came.
+        ::shutdown(socket_, SHUT_RDWR);
+        if (forwarder_.joinable()) {
+            forwarder_.join();
+        }
+        ::close(socket_);
+    }
+
+    [[nodiscard]] QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+    void open()
+    {
+        ASSERT_EQ(::listen(socket_, 1), 0);
+        forwarder_ = std::thread([this] { forward(); });
+    }
+
+private:
+    void forward() const
+    {
+        const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            return;
+        }
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in machine = detail::ipv4Address(INADDR_LOOPBACK, machinePort_);
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&machine), sizeof machine) == 0) {
+            pollfd ends[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            char buffer[65536];
+            for (bool open = true; open && ::poll(ends, 2, 20000) > 0;) {
+                for (int side = 0; side < 2 && open; ++side) {
+                    if (ends[side].revents != 0) {
+                        const ssize_t read = ::read(ends[side].fd, buffer, sizeof buffer);
+                        open = read > 0 && ::write(ends[1 - side].fd, buffer, static_cast<size_t>(read)) == read;
+                    }
+                }
+            }
+        }
+        ::close(server);
+        ::close(client);
+    }
+
+    quint16 machinePort_;
+    quint16 port_ = 0;
+    int socket_;
+    std::thread forwarder_;
+};
+
+TEST(RetryTest, AMachineThatComesUpLateGetsTheWholeFile)
+{
+    const JobFileFolder folder;
+    const QByteArray job = randomBytes(5 * 8192);
+    folder.write(QStringLiteral("part.nc"), job);
+    SimulatorProcess machine;
+    LateMachine late(machine.port());
+    QProcess cli;
+    startCli(cli,
+        {"upload", folder.filePath("part.nc"), "--to", late.address(), "--retry", "5", "--retry-wait", "1", "--json"},
+        "0.1");
+    ASSERT_TRUE(cli.waitForReadyRead(10000)) << "no retry was told";
+    late.open();
+    const CliResult result = finishCli(cli);
+
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    const QStringList outcomes = jsonOutcomes(result.standardOutput);
+    ASSERT_GE(outcomes.size(), 2) << result.standardOutput.toStdString();
+    EXPECT_EQ(outcomes.last(), QStringLiteral("arrived"));
+    EXPECT_EQ(outcomes.count(QStringLiteral("retrying")), outcomes.size() - 1);
+    EXPECT_EQ(machine.received(QStringLiteral("part.nc")), job);
 }
 
 // The terminal closed: the machine is told, as for Ctrl-C.
