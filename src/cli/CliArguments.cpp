@@ -186,6 +186,13 @@ UploadArguments uploadArgumentsOf(const QCommandLineParser& parser, const QStrin
     return upload;
 }
 
+// The help of a command that has one; a usage error for any other.
+HelpArguments helpOf(const QString& command)
+{
+    static_cast<void>(cliHelpText(command));
+    return HelpArguments{command};
+}
+
 } // namespace
 
 HostResolver systemHostResolver()
@@ -230,12 +237,6 @@ Machine machineFromAddress(const QString& text, const HostResolver& resolve)
         given.address, std::nullopt, address, given.port.value_or(defaultMachinePort), ConnectionStatus::discovered};
 }
 
-QStringList cliCommands()
-{
-    return {QStringLiteral("upload"), QStringLiteral("watch"), QStringLiteral("discover"), QStringLiteral("check"),
-        QStringLiteral("help")};
-}
-
 namespace {
 
 // The usage lines of one command and what it does.
@@ -245,7 +246,7 @@ struct CommandHelp {
     const char* text;
 };
 
-// Kept in the order of cliCommands().
+// In the order the program's help lists them.
 const CommandHelp commandHelps[] = {
     {"upload",
         "  quorvel-cli upload FILE... --to HOST[:PORT] [--to HOST[:PORT] ...]\n"
@@ -396,8 +397,7 @@ CliArguments CliArguments::parse(const QStringList& arguments, const HostResolve
     if (parser.isSet("help")) {
         // `upload --help` is the help of upload, `--help` alone the program's.
         const QString command = positional.isEmpty() ? QString() : positional.first();
-        result.command = HelpArguments{command == QLatin1String("help") ? QString() : command};
-        static_cast<void>(cliHelpText(std::get<HelpArguments>(result.command).command));
+        result.command = helpOf(command == QLatin1String("help") ? QString() : command);
         return result;
     }
     if (parser.isSet("version")) {
@@ -450,8 +450,7 @@ CliArguments CliArguments::parse(const QStringList& arguments, const HostResolve
         if (positional.size() > 2) {
             throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(2)));
         }
-        result.command = HelpArguments{positional.size() == 2 ? positional.at(1) : QString()};
-        static_cast<void>(cliHelpText(std::get<HelpArguments>(result.command).command));
+        result.command = helpOf(positional.size() == 2 ? positional.at(1) : QString());
     } else {
         throw UsageError(
             QStringLiteral("Unknown command \"%1\": use upload, watch, discover, check or help.").arg(command));

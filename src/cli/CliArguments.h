@@ -130,9 +130,8 @@ struct CliArguments {
 // UnresolvedHostError.
 [[nodiscard]] Machine machineFromAddress(const QString& text, const HostResolver& resolve = systemHostResolver());
 
-// The commands that have a help of their own: upload, watch, discover, check, help.
-[[nodiscard]] QStringList cliCommands();
-// The help of one command, or of the whole program for an empty one.
+// The help of one command (upload, watch, discover, check, help), or of the whole program for an
+// empty one. Throws UsageError for any other.
 [[nodiscard]] QString cliHelpText(const QString& command = QString());
 
 // The program's arguments as text. Each is read as UTF-8; a byte that is not part of valid UTF-8
