@@ -38,40 +38,53 @@ asio::awaitable<void> writeReports(MachineReports& reports, ReportOrder& order)
     }
 }
 
-// Every file is looked at before anything is sent: the files, or the exit status of a refusal.
-// `input` stands for "-".
-std::variant<QList<JobFile>, int> jobFilesOf(const QStringList& paths, const StandardInputJob* input)
+// The job file at `path`, or nothing once the refusal is told, the subject being the path given.
+std::optional<JobFile> jobFileAt(const QString& path, const QString& given)
 {
-    QList<JobFile> files;
-    for (const QString& given : paths) {
-        const QString path = input && given == QLatin1String("-") ? input->path() : given;
-        if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
-            complain(given, *refusal);
-            return exitUsage;
-        }
-        try {
-            files << JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-        } catch (...) {
-            complain(given, describeError(std::current_exception()));
-            return exitUsage;
-        }
-    }
-    return files;
-}
-
-// Standard input's job once its name is known to be a job file's: spooled before anything is sent.
-std::variant<std::unique_ptr<StandardInputJob>, int> standardInputJobOf(const UploadArguments& arguments)
-{
-    if (!arguments.files.contains(QStringLiteral("-"))) {
-        return std::unique_ptr<StandardInputJob>();
+    if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
+        complain(given, *refusal);
+        return std::nullopt;
     }
     try {
-        JobFile::validateName(arguments.standardInputName);
-        return std::make_unique<StandardInputJob>(arguments.standardInputName);
+        return JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     } catch (...) {
-        complain(arguments.standardInputName, describeError(std::current_exception()));
+        complain(given, describeError(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
+// Every file is looked at before anything is sent, and before standard input's job ("-") is read
+// to its end: the files, or the exit status of a refusal. `input` keeps the job from standard input.
+std::variant<QList<JobFile>, int> jobFilesOf(const UploadArguments& arguments, std::unique_ptr<StandardInputJob>& input)
+{
+    QList<JobFile> files;
+    for (const QString& path : arguments.files) {
+        if (path == QLatin1String("-")) {
+            files << JobFile{};
+        } else if (const std::optional<JobFile> file = jobFileAt(path, path)) {
+            files << *file;
+        } else {
+            return exitUsage;
+        }
+    }
+    const qsizetype fromInput = arguments.files.indexOf(QStringLiteral("-"));
+    if (fromInput < 0) {
+        return files;
+    }
+    const QString& name = arguments.standardInputName;
+    try {
+        JobFile::validateName(name);
+        input = std::make_unique<StandardInputJob>(name);
+    } catch (...) {
+        complain(name, describeError(std::current_exception()));
         return exitUsage;
     }
+    const std::optional<JobFile> spooled = jobFileAt(input->path(), name);
+    if (!spooled) {
+        return exitUsage;
+    }
+    files[fromInput] = *spooled;
+    return files;
 }
 
 QStringList labelsOf(const QList<Machine>& machines)
@@ -126,12 +139,8 @@ void startBatches(asio::io_context& context, const QList<JobFile>& files, const 
 
 int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger)
 {
-    const std::variant<std::unique_ptr<StandardInputJob>, int> input = standardInputJobOf(arguments);
-    if (const int* refused = std::get_if<int>(&input)) {
-        return *refused;
-    }
-    const std::variant<QList<JobFile>, int> checked
-        = jobFilesOf(arguments.files, std::get<std::unique_ptr<StandardInputJob>>(input).get());
+    std::unique_ptr<StandardInputJob> input;
+    const std::variant<QList<JobFile>, int> checked = jobFilesOf(arguments, input);
     if (const int* refused = std::get_if<int>(&checked)) {
         return *refused;
     }

@@ -64,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Arguments, UsageTest,
             "--name applies only to standard input"},
         UsageCase{"standard_input_that_is_no_job_file", {"upload", "-", "--name", "notes.txt", "--to", "127.0.0.1"},
             "quorvel-cli: notes.txt: The .txt extension is not supported"},
+        // Standard input stays open and empty: read before the files were checked, it would hold the command.
+        UsageCase{"missing_file_beside_standard_input",
+            {"upload", "-", "MISSING", "--name", "a.nc", "--to", "127.0.0.1"}, "missing.nc: No such file or directory"},
         UsageCase{"standard_input_twice", {"upload", "-", "-", "--name", "a.nc", "--to", "127.0.0.1"}, "only once"},
         UsageCase{
             "name_with_a_folder", {"upload", "-", "--name", "jobs/a.nc", "--to", "127.0.0.1"}, "without a folder"},
