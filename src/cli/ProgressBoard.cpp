@@ -154,6 +154,8 @@ void ProgressBoard::finish()
         draw();
     }
     drawn_ = false;
+    redrawQueued_ = false;
+    ++boards_;
     redraw_.cancel();
 }
 
@@ -180,8 +182,12 @@ void ProgressBoard::drawWhenDue()
     }
     redrawQueued_ = true;
     redraw_.expires_at(lastDrawing_ + redrawSpacing);
-    redraw_.async_wait([this](const asio::error_code& error) {
+    redraw_.async_wait([this, board = boards_](const asio::error_code& error) {
         const std::scoped_lock lock(mutex_);
+        // A wait that was over before finish() cancelled it belongs to the board finished then.
+        if (board != boards_) {
+            return;
+        }
         redrawQueued_ = false;
         if (!error) {
             drawWhenDue();

@@ -10,6 +10,7 @@
 #include <asio/steady_timer.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,8 @@ private:
     std::vector<Row> rows_;
     asio::steady_timer redraw_;
     bool redrawQueued_ = false;
+    // How many boards were finished.
+    std::uint64_t boards_ = 0;
     bool changed_ = false;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point lastDrawing_;
