@@ -120,12 +120,16 @@ void ReportWriter::writeRetry(const Machine& machine, const JobFile& file, const
 
 namespace {
 
-asio::awaitable<void> onSignals(asio::signal_set& interrupts, std::function<void()> onFirst)
+asio::awaitable<void> onSignals(
+    asio::signal_set& interrupts, std::function<void()> onFirst, std::function<void()> beforeExit)
 {
     co_await interrupts.async_wait(asio::use_awaitable);
     onFirst();
     // A signal that came meanwhile waits in the set.
     co_await interrupts.async_wait(asio::use_awaitable);
+    if (beforeExit) {
+        beforeExit();
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(exitInterrupted);
@@ -133,11 +137,11 @@ asio::awaitable<void> onSignals(asio::signal_set& interrupts, std::function<void
 
 } // namespace
 
-Interruptions::Interruptions(asio::io_context& context, std::function<void()> onFirst)
+Interruptions::Interruptions(asio::io_context& context, std::function<void()> onFirst, std::function<void()> beforeExit)
     : signals_(context, SIGINT, SIGTERM, SIGHUP)
 {
-    asio::co_spawn(
-        context, onSignals(signals_, std::move(onFirst)), asio::bind_cancellation_slot(stop_.slot(), asio::detached));
+    asio::co_spawn(context, onSignals(signals_, std::move(onFirst), std::move(beforeExit)),
+        asio::bind_cancellation_slot(stop_.slot(), asio::detached));
 }
 
 void Interruptions::stop()

@@ -54,7 +54,8 @@ struct ReportWriter {
 // program at once with exit status 130, without waiting for the machines.
 class Interruptions {
 public:
-    Interruptions(asio::io_context& context, std::function<void()> onFirst);
+    // beforeExit, when given, runs just before the program ends at the second signal.
+    Interruptions(asio::io_context& context, std::function<void()> onFirst, std::function<void()> beforeExit = {});
     // Waits no more, so that the io_context can run out of work.
     void stop();
 

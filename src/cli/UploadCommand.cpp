@@ -169,12 +169,16 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
         });
     startBatches(context, files, machines, upload, board, reports, cancels);
     bool interrupted = false;
-    Interruptions interruptions(context, [&interrupted, &cancels] {
-        interrupted = true;
-        for (asio::cancellation_signal& cancel : cancels) {
-            cancel.emit(asio::cancellation_type::terminal);
-        }
-    });
+    Interruptions interruptions(
+        context,
+        [&interrupted, &cancels] {
+            interrupted = true;
+            for (asio::cancellation_signal& cancel : cancels) {
+                cancel.emit(asio::cancellation_type::terminal);
+            }
+        },
+        // Nothing of standard input's job is left in the temporary folder.
+        [&input] { input.reset(); });
     asio::co_spawn(
         context, writeReports(reports, order), [&interruptions](const std::exception_ptr&) { interruptions.stop(); });
     context.run();

@@ -226,6 +226,30 @@ TEST(StandardInputTest, TheJobIsReadFromStandardInputUnderItsNameAndLeavesNothin
     EXPECT_EQ(QDir(spool.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
+TEST(StandardInputTest, EvenTheSecondInterruptThatEndsTheProgramAtOnceLeavesNothingBehind)
+{
+    const QTemporaryDir spool;
+    SimulatorProcess machine({"--latency", "40"});
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), spool.path());
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(QUORVEL_CLI_PATH), {"upload", "-", "--name", "part.nc", "--to", machine.address()});
+    cli.write(randomBytes(7 * 8192));
+    // Nothing else runs the process's event loop here.
+    while (cli.bytesToWrite() > 0 && cli.waitForBytesWritten(10000)) { }
+    cli.closeWriteChannel();
+    ASSERT_TRUE(machine.waitForPacket(QStringLiteral("fileData"), std::chrono::seconds(10)));
+
+    // Two of one kind could come as one.
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGTERM);
+    const CliResult result = finishCli(cli);
+
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(QDir(spool.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST(RetryTest, OnlyAMachineThatNeverTookTheConnectionIsTriedAgain)
 {
     const JobFileFolder folder;
