@@ -63,8 +63,13 @@ std::optional<int> columnsOf(std::FILE* stream)
 ProgressBoard::ProgressBoard(asio::any_io_executor executor, const QStringList& labels, Style style, std::FILE* stream)
     : style_(style), stream_(stream), redraw_(std::move(executor))
 {
+    // One column for the figures of every machine.
+    qsizetype widest = 0;
     for (const QString& label : labels) {
-        rows_.push_back(Row{label, std::nullopt, {}});
+        widest = std::max(widest, label.size());
+    }
+    for (const QString& label : labels) {
+        rows_.push_back(Row{label.leftJustified(widest), std::nullopt, {}});
     }
 }
 

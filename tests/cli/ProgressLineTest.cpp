@@ -81,6 +81,21 @@ TEST(ProgressBoardTest, PlainLinesComeAtEachPhaseAndTenthWithoutEscapes)
     EXPECT_TRUE(lines.at(11).startsWith("M  uploading  100%")) << lines.at(11).toStdString();
 }
 
+TEST(ProgressBoardTest, EachMachineHasALineAndTheirFiguresStartInOneColumn)
+{
+    asio::io_context context;
+    const BoardOutput output;
+    ProgressBoard board(context.get_executor(), {QStringLiteral("mill.local (127.0.0.2:2222)"), QStringLiteral("M")},
+        Style::lines, output.stream());
+    board.update(1, {Phase::uploading, 0, 1000, 0});
+    board.update(0, {Phase::uploading, 0, 1000, 0});
+    context.run();
+
+    EXPECT_EQ(output.text(),
+        QByteArray("M                            uploading  0%  0 bytes of 1.0 kB  elapsed 0:00  ETA -:--\n"
+                   "mill.local (127.0.0.2:2222)  uploading  0%  0 bytes of 1.0 kB  elapsed 0:00  ETA -:--\n"));
+}
+
 TEST(ProgressBoardTest, TheBarIsRedrawnAtMostTenTimesASecondAndEndsOnTheLatestValue)
 {
     asio::io_context context;
