@@ -361,6 +361,29 @@ TEST(RetryTest, AMachineThatComesUpLateGetsTheWholeFile)
     EXPECT_EQ(machine.received(QStringLiteral("part.nc")), job);
 }
 
+TEST(RetryTest, AnInterruptEndsTheWaitForTheNextAttempt)
+{
+    const JobFileFolder folder;
+    folder.write(QStringLiteral("part.nc"), "G0 X0\n");
+    const RefusingTcpPort closed;
+    QProcess cli;
+    // 10 s between attempts at this scale.
+    startCli(cli,
+        {"upload", folder.filePath("part.nc"), "--to", closed.address(), "--retry", "3", "--retry-wait", "100",
+            "--json"},
+        "0.1");
+    ASSERT_TRUE(cli.waitForReadyRead(10000)) << "no retry was told";
+
+    QElapsedTimer interrupted;
+    interrupted.start();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    const CliResult result = finishCli(cli);
+
+    EXPECT_LT(interrupted.elapsed(), 5000);
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(jsonOutcomes(result.standardOutput), (QStringList{"retrying", "cancelled"}));
+}
+
 // The terminal closed: the machine is told, as for Ctrl-C.
 TEST(HangUpTest, SighupCancelsTheUploadOnTheMachine)
 {
