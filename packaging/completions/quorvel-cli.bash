@@ -6,7 +6,11 @@ _quorvel_cli()
     _init_completion -s || return
 
     case $prev in
-        --to | --seconds | --port)
+        --to | --seconds | --port | --retry | --retry-wait | --name)
+            return
+            ;;
+        --progress)
+            mapfile -t COMPREPLY < <(compgen -W "bar lines none" -- "$cur")
             return
             ;;
     esac
@@ -16,7 +20,7 @@ _quorvel_cli()
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --to | --seconds | --port) ((i++)) ;;
+            --to | --seconds | --port | --retry | --retry-wait | --name | --progress) ((i++)) ;;
             -*) ;;
             *)
                 command=${words[i]}
@@ -31,7 +35,7 @@ _quorvel_cli()
             if [[ $cur == -* ]]; then
                 options="--help --version --verbose"
             else
-                mapfile -t COMPREPLY < <(compgen -W "upload watch discover check" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "upload watch discover check help" -- "$cur")
                 return
             fi
             ;;
@@ -41,17 +45,21 @@ _quorvel_cli()
                 _filedir '@(nc|cnc|gcode)'
                 return
             fi
-            options="--to --quiet --json --verbose"
+            options="--to --quiet --progress --json --retry --retry-wait --name --verbose"
             ;;
         watch)
             if [[ $cur != -* ]]; then
                 _filedir -d
                 return
             fi
-            options="--to --quiet --json --verbose"
+            options="--to --quiet --progress --json --verbose"
             ;;
         discover) options="--seconds --port --json --verbose" ;;
-        check) options="--verbose" ;;
+        check) options="--json --verbose" ;;
+        help)
+            mapfile -t COMPREPLY < <(compgen -W "upload watch discover check" -- "$cur")
+            return
+            ;;
         *) return ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -41,7 +41,7 @@ expect() {
     fi
 }
 
-expect "quorvel-cli " "check discover upload watch"
+expect "quorvel-cli " "check discover help upload watch"
 expect "quorvel-cli up" "upload"
 expect "quorvel-cli --verbose di" "discover"
 expect "quorvel-cli --" "--help --version --verbose"
@@ -51,14 +51,17 @@ expect "quorvel-cli discover --port 4444 --j" "--json"
 expect "quorvel-cli upload " "jobs part.nc PLATE.GCODE"
 expect "quorvel-cli upload p" "part.nc"
 expect "quorvel-cli upload part.nc --to " ""
-expect "quorvel-cli upload part.nc --to 127.0.0.1:2222 --" "--json --quiet --to --verbose"
+expect "quorvel-cli upload part.nc --to 127.0.0.1:2222 --" "--json --name --progress --quiet --retry --retry-wait --to --verbose"
+expect "quorvel-cli upload part.nc --progress " "bar lines none"
+expect "quorvel-cli upload part.nc --retry 3 --" "--json --name --progress --quiet --retry --retry-wait --to --verbose"
 expect "quorvel-cli upload part.nc " "jobs part.nc PLATE.GCODE"
 expect "quorvel-cli upload part.nc PLATE.GCODE --j" "--json"
 expect "quorvel-cli w" "watch"
 expect "quorvel-cli watch " "jobs"
 expect "quorvel-cli watch jobs --to " ""
-expect "quorvel-cli watch jobs --to 127.0.0.1 --" "--json --quiet --to --verbose"
-expect "quorvel-cli check 127.0.0.1 --" "--verbose"
+expect "quorvel-cli watch jobs --to 127.0.0.1 --" "--json --progress --quiet --to --verbose"
+expect "quorvel-cli check 127.0.0.1 --" "--json --verbose"
+expect "quorvel-cli help " "check discover upload watch"
 expect "quorvel-cli frobnicate " ""
 
 if [ "$failures" -ne 0 ]; then

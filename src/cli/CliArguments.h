@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -22,13 +23,47 @@ private:
     QString text_;
 };
 
+// A host name of --to that the resolver could not turn into an IPv4 address.
+class UnresolvedHostError final : public QuorvelError {
+public:
+    UnresolvedHostError(QString host, QString reason) : host_(std::move(host)), reason_(std::move(reason)) { }
+    [[nodiscard]] const QString& host() const { return host_; }
+    [[nodiscard]] QString description() const override { return reason_; }
+
+private:
+    QString host_;
+    QString reason_;
+};
+
+// How the transfers show their progress on stderr.
+enum class ProgressStyle {
+    // A bar per machine redrawn in place on a terminal, plain lines anywhere else.
+    automatic,
+    bar,
+    lines,
+    none,
+};
+
+// Connection failures (refused, unreachable, no answer to the connect) tried again: `count` more
+// attempts, `wait` apart. Nothing is tried again once the machine took the connection.
+struct Retries {
+    int count = 0;
+    std::chrono::milliseconds wait{10000};
+
+    bool operator==(const Retries&) const = default;
+};
+
 struct UploadArguments {
-    // To every machine at once, to each one after another.
+    // To every machine at once, to each one after another. "-" is standard input.
     QStringList files;
+    // The name standard input's job goes by.
+    QString standardInputName;
+    // Each machine once, in the order first given.
     QList<Machine> machines;
-    bool quiet = false;
+    ProgressStyle progress = ProgressStyle::automatic;
     // One JSON object per file and machine on stdout instead of the lines for people.
     bool json = false;
+    Retries retries;
 
     bool operator==(const UploadArguments&) const = default;
 };
@@ -44,6 +79,7 @@ struct DiscoverArguments {
 
 struct CheckArguments {
     Machine machine;
+    bool json = false;
 
     bool operator==(const CheckArguments&) const = default;
 };
@@ -51,19 +87,28 @@ struct CheckArguments {
 struct WatchArguments {
     QString folder;
     Machine machine;
-    bool quiet = false;
+    ProgressStyle progress = ProgressStyle::automatic;
     bool json = false;
+    Retries retries;
 
     bool operator==(const WatchArguments&) const = default;
 };
 
 struct HelpArguments {
+    // Empty for the help of the whole program.
+    QString command;
+
     bool operator==(const HelpArguments&) const = default;
 };
 
 struct VersionArguments {
     bool operator==(const VersionArguments&) const = default;
 };
+
+// A host name's IPv4 address in dotted decimal; throws UnresolvedHostError.
+using HostResolver = std::function<QString(const QString& host)>;
+// The system's resolver (DNS, /etc/hosts, mDNS where installed), asked for IPv4 only.
+[[nodiscard]] HostResolver systemHostResolver();
 
 // What quorvel-cli was asked to do.
 struct CliArguments {
@@ -74,15 +119,20 @@ struct CliArguments {
 
     bool operator==(const CliArguments&) const = default;
 
-    // arguments[0] is the program's name. Throws UsageError.
-    [[nodiscard]] static CliArguments parse(const QStringList& arguments);
+    // arguments[0] is the program's name. The machines' host names are resolved once the rest
+    // has been read. Throws UsageError or UnresolvedHostError.
+    [[nodiscard]] static CliArguments parse(
+        const QStringList& arguments, const HostResolver& resolve = systemHostResolver());
 };
 
-// "ADDRESS[:PORT]", the address dotted-decimal IPv4 and the port 1...65535 (2222 when left out).
-// The machine is named after its address. Throws UsageError.
-[[nodiscard]] Machine machineFromAddress(const QString& text);
+// "HOST[:PORT]": a dotted-decimal IPv4 address or a host name, and the port 1...65535 (2222 when
+// left out). The machine is named HOST and has the address HOST resolves to. Throws UsageError or
+// UnresolvedHostError.
+[[nodiscard]] Machine machineFromAddress(const QString& text, const HostResolver& resolve = systemHostResolver());
 
-[[nodiscard]] QString cliHelpText();
+// The help of one command (upload, watch, discover, check, help), or of the whole program for an
+// empty one. Throws UsageError for any other.
+[[nodiscard]] QString cliHelpText(const QString& command = QString());
 
 // The program's arguments as text. Each is read as UTF-8; a byte that is not part of valid UTF-8
 // stays in the text as the lone surrogate U+DC00 + byte (U+DC80...U+DCFF), which no valid UTF-8

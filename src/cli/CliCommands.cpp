@@ -48,20 +48,56 @@ QString unansweredCheckLine(const Machine& machine)
         static_cast<int>(std::chrono::ceil<std::chrono::seconds>(NetworkMachineConnector::defaultTimeout).count()));
 }
 
+namespace {
+
+// The members that name a machine in every command's JSON.
+QJsonObject machineMembers(const Machine& machine)
+{
+    return QJsonObject{
+        {QStringLiteral("name"), machine.name},
+        {QStringLiteral("address"), machine.ipAddress},
+        {QStringLiteral("port"), machine.port},
+    };
+}
+
+QString compactLine(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
 QString jsonLine(const FileUploadReport& report)
 {
-    static const char* const outcomes[] = {"arrived", "failed", "cancelled", "notSent", "skipped"};
-    QJsonObject object{
-        {QStringLiteral("name"), report.name},
-        {QStringLiteral("address"), report.address},
-        {QStringLiteral("remotePath"), report.remotePath},
-        {QStringLiteral("bytes"), report.bytes},
-        {QStringLiteral("seconds"), std::round(report.seconds * 1000) / 1000},
-        {QStringLiteral("outcome"), QLatin1String(outcomes[static_cast<int>(report.outcome)])},
-        {QStringLiteral("error"),
-            report.outcome == FileUploadReport::Outcome::arrived ? QJsonValue() : QJsonValue(report.error)},
-    };
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    static const char* const outcomes[] = {"arrived", "failed", "cancelled", "notSent", "skipped", "retrying"};
+    QJsonObject object = machineMembers(report.machine);
+    for (const auto& [key, value] : std::initializer_list<std::pair<QString, QJsonValue>>{
+             {QStringLiteral("remotePath"), report.remotePath},
+             {QStringLiteral("bytesSent"), report.bytesSent},
+             {QStringLiteral("totalBytes"), report.totalBytes},
+             {QStringLiteral("seconds"), std::round(report.seconds * 1000) / 1000},
+             {QStringLiteral("outcome"), QLatin1String(outcomes[static_cast<int>(report.outcome)])},
+             {QStringLiteral("error"),
+                 report.outcome == FileUploadReport::Outcome::arrived ? QJsonValue() : QJsonValue(report.error)},
+         }) {
+        object.insert(key, value);
+    }
+    return compactLine(object);
+}
+
+QString machineJsonLine(const Machine& machine)
+{
+    QJsonObject object = machineMembers(machine);
+    object.insert(QStringLiteral("status"), connectionStatusText(machine.status));
+    if (machine.model) {
+        object.insert(QStringLiteral("model"), *machine.model);
+    }
+    return compactLine(object);
+}
+
+QString machineSubject(const Machine& machine)
+{
+    return QStringLiteral("%1 (%2)").arg(machine.name, machine.id());
 }
 
 QString discoveredMachineLine(const Machine& machine)
@@ -82,9 +118,7 @@ int runDiscover(const DiscoverArguments& arguments)
     asio::co_spawn(context,
         discoverer.discover(arguments.duration,
             [json, &flushQueued, &context](const Machine& machine) {
-                writeLine(stdout,
-                    json ? QString::fromUtf8(QJsonDocument(machine.toJson()).toJson(QJsonDocument::Compact))
-                         : discoveredMachineLine(machine));
+                writeLine(stdout, json ? machineJsonLine(machine) : discoveredMachineLine(machine));
                 if (!std::exchange(flushQueued, true)) {
                     asio::post(context, [&flushQueued] {
                         flushQueued = false;
@@ -96,7 +130,8 @@ int runDiscover(const DiscoverArguments& arguments)
     context.run();
     std::fflush(stdout);
     if (error) {
-        tell(stderr, describeError(error));
+        complain(QStringLiteral("UDP port %1").arg(arguments.port.value_or(LANMachineDiscoverer::defaultPort)),
+            describeError(error));
         return exitFailure;
     }
     return exitSuccess;
@@ -110,16 +145,25 @@ int runCheck(const CheckArguments& arguments, const CliTimings& timings)
     asio::co_spawn(
         context, connector.check(arguments.machine), [&error](std::exception_ptr end) { error = std::move(end); });
     context.run();
+    const Machine& machine = arguments.machine;
+    QString reason;
     if (error) {
         const std::optional<UploadError> uploadError = caught<UploadError>(error);
         // The connector's time-out is the upload's error; for a check it names the machine.
-        tell(stderr,
-            uploadError && uploadError->kind() == UploadError::Kind::timedOut ? unansweredCheckLine(arguments.machine)
-                                                                              : describeError(error));
-        return exitFailure;
+        reason = uploadError && uploadError->kind() == UploadError::Kind::timedOut ? unansweredCheckLine(machine)
+                                                                                   : describeError(error);
     }
-    printLine(stdout, QStringLiteral("connected"));
-    return exitSuccess;
+    if (arguments.json) {
+        QJsonObject object = machineMembers(machine);
+        object.insert(QStringLiteral("outcome"), error ? QStringLiteral("failed") : QStringLiteral("connected"));
+        object.insert(QStringLiteral("error"), error ? QJsonValue(reason) : QJsonValue());
+        printLine(stdout, compactLine(object));
+    } else if (error) {
+        complain(machineSubject(machine), reason);
+    } else {
+        printLine(stdout, QStringLiteral("connected"));
+    }
+    return error ? exitFailure : exitSuccess;
 }
 
 } // namespace quorvel

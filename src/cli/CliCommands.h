@@ -16,11 +16,11 @@ enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exit
 // and the uploads on network threads.
 // Upload: every machine at once, each getting the files one after another; a machine whose upload
 // failed gets none of the files after it. The lines come file by file, in the order of the
-// machines. The first SIGINT or SIGTERM cancels every upload and waits for their ends (exit 130);
+// machines. The first SIGINT, SIGTERM or SIGHUP cancels every upload and waits for their ends (exit 130);
 // a second one exits at once.
 [[nodiscard]] int runUpload(
     const UploadArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger);
-// Watch: uploads each job file that settles in the folder until SIGINT or SIGTERM (exit 0, or 130
+// Watch: uploads each job file that settles in the folder until SIGINT, SIGTERM or SIGHUP (exit 0, or 130
 // when it cut an upload short).
 [[nodiscard]] int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger);
 [[nodiscard]] int runDiscover(const DiscoverArguments& arguments);
@@ -51,18 +51,26 @@ private:
 
 // How one file's upload to one machine ended, as `upload --json` and `watch --json` print it.
 struct FileUploadReport {
-    enum class Outcome { arrived, failed, cancelled, notSent, skipped };
-    QString name;
-    QString address;
+    enum class Outcome { arrived, failed, cancelled, notSent, skipped, retrying };
+    Machine machine;
+    QString fileName;
     QString remotePath;
-    qint64 bytes = 0;
+    qint64 bytesSent = 0;
+    qint64 totalBytes = 0;
     double seconds = 0;
     Outcome outcome = Outcome::arrived;
     QString error;
 };
 
-// One line of JSON: {"name", "address", "remotePath", "bytes", "seconds", "outcome", "error"};
-// error is null unless the file failed, was cancelled or was not sent.
+// One line of JSON in the vocabulary of every command: {"name", "address", "port" (the machine's),
+// "remotePath", "bytesSent", "totalBytes", "seconds", "outcome", "error"}; error is null for a
+// file that arrived.
 [[nodiscard]] QString jsonLine(const FileUploadReport& report);
+
+// A machine as `discover --json` prints it: name, address, port, status, and model when known.
+[[nodiscard]] QString machineJsonLine(const Machine& machine);
+
+// What a line for people calls the machine: "NAME (ADDRESS:PORT)".
+[[nodiscard]] QString machineSubject(const Machine& machine);
 
 } // namespace quorvel

@@ -35,16 +35,28 @@ void tell(std::FILE* stream, const QString& text)
     printLine(stream, terminalText(text));
 }
 
+void complain(const QString& subject, const QString& reason)
+{
+    tell(stderr, QStringLiteral("quorvel-cli: %1: %2").arg(subject, reason));
+}
+
 FileUploadReport reportOf(const Machine& machine, const BatchFileEnd& end)
 {
-    FileUploadReport report{end.file.fileName(), machine.id(), CncFilename::remotePath(end.file.fileName()),
-        end.bytesSent, end.elapsed.count(), FileUploadReport::Outcome::arrived, {}};
+    FileUploadReport report{machine, end.file.fileName(), CncFilename::remotePath(end.file.fileName()), end.bytesSent,
+        end.file.size, end.elapsed.count(), FileUploadReport::Outcome::arrived, {}};
     if (end.error) {
         report.outcome
             = isCancelledUpload(end.error) ? FileUploadReport::Outcome::cancelled : FileUploadReport::Outcome::failed;
         report.error = describeError(end.error);
     }
     return report;
+}
+
+FileUploadReport unsentReport(
+    const Machine& machine, const JobFile& file, FileUploadReport::Outcome outcome, const QString& reason)
+{
+    return FileUploadReport{
+        machine, file.fileName(), CncFilename::remotePath(file.fileName()), 0, file.size, 0, outcome, reason};
 }
 
 void ReportWriter::write(const FileUploadReport& report) const
@@ -55,7 +67,12 @@ void ReportWriter::write(const FileUploadReport& report) const
     }
     switch (report.outcome) {
     case FileUploadReport::Outcome::arrived:
-        tell(stdout, QStringLiteral("Uploaded %1 to %2 as %3").arg(report.name, report.address, report.remotePath));
+        tell(stdout,
+            QStringLiteral("Uploaded %1 to %2 as %3")
+                .arg(report.fileName,
+                    report.machine.name == report.machine.ipAddress ? report.machine.id()
+                                                                    : machineSubject(report.machine),
+                    report.remotePath));
         return;
     case FileUploadReport::Outcome::skipped:
         tell(stdout, report.error);
@@ -63,16 +80,11 @@ void ReportWriter::write(const FileUploadReport& report) const
     case FileUploadReport::Outcome::failed:
     case FileUploadReport::Outcome::cancelled:
     case FileUploadReport::Outcome::notSent:
+    case FileUploadReport::Outcome::retrying:
         break;
     }
-    QString prefix;
-    if (nameMachines) {
-        prefix += report.address + QStringLiteral(": ");
-    }
-    if (nameFiles) {
-        prefix += report.name + QStringLiteral(": ");
-    }
-    tell(stderr, prefix + report.error);
+    complain(machineSubject(report.machine),
+        nameFiles ? report.fileName + QStringLiteral(": ") + report.error : report.error);
 }
 
 void ReportWriter::writeNotSent(const Machine& machine, const QList<JobFile>& files, const QString& reason) const
@@ -82,8 +94,7 @@ void ReportWriter::writeNotSent(const Machine& machine, const QList<JobFile>& fi
     }
     if (json) {
         for (const JobFile& file : files) {
-            write(FileUploadReport{file.fileName(), machine.id(), CncFilename::remotePath(file.fileName()), 0, 0,
-                FileUploadReport::Outcome::notSent, reason});
+            write(unsentReport(machine, file, FileUploadReport::Outcome::notSent, reason));
         }
         return;
     }
@@ -91,20 +102,34 @@ void ReportWriter::writeNotSent(const Machine& machine, const QList<JobFile>& fi
     for (const JobFile& file : files) {
         names << file.fileName();
     }
-    const QString list = names.join(QStringLiteral(", "));
-    tell(stderr,
-        nameMachines ? QStringLiteral("%1: not sent: %2").arg(machine.id(), list)
-                     : QStringLiteral("Not sent: %1").arg(list));
+    complain(machineSubject(machine), QStringLiteral("not sent: %1").arg(names.join(QStringLiteral(", "))));
+}
+
+void ReportWriter::writeRetry(const Machine& machine, const JobFile& file, const QString& reason, int attempt,
+    int count, std::chrono::milliseconds wait) const
+{
+    // The system's texts ("Connection refused") end without a full stop, the engine's with one.
+    const QString sentence = reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
+    const QString text = QStringLiteral("%1 Retry %2 of %3 in %4 s.")
+                             .arg(sentence)
+                             .arg(attempt)
+                             .arg(count)
+                             .arg(QString::number(static_cast<double>(wait.count()) / 1000, 'g', 4));
+    write(unsentReport(machine, file, FileUploadReport::Outcome::retrying, json ? reason : text));
 }
 
 namespace {
 
-asio::awaitable<void> onSignals(asio::signal_set& interrupts, std::function<void()> onFirst)
+asio::awaitable<void> onSignals(
+    asio::signal_set& interrupts, std::function<void()> onFirst, std::function<void()> beforeExit)
 {
     co_await interrupts.async_wait(asio::use_awaitable);
     onFirst();
     // A signal that came meanwhile waits in the set.
     co_await interrupts.async_wait(asio::use_awaitable);
+    if (beforeExit) {
+        beforeExit();
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(exitInterrupted);
@@ -112,11 +137,11 @@ asio::awaitable<void> onSignals(asio::signal_set& interrupts, std::function<void
 
 } // namespace
 
-Interruptions::Interruptions(asio::io_context& context, std::function<void()> onFirst)
-    : signals_(context, SIGINT, SIGTERM)
+Interruptions::Interruptions(asio::io_context& context, std::function<void()> onFirst, std::function<void()> beforeExit)
+    : signals_(context, SIGINT, SIGTERM, SIGHUP)
 {
-    asio::co_spawn(
-        context, onSignals(signals_, std::move(onFirst)), asio::bind_cancellation_slot(stop_.slot(), asio::detached));
+    asio::co_spawn(context, onSignals(signals_, std::move(onFirst), std::move(beforeExit)),
+        asio::bind_cancellation_slot(stop_.slot(), asio::detached));
 }
 
 void Interruptions::stop()

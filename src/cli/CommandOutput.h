@@ -12,6 +12,7 @@
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -25,26 +26,36 @@ void printLine(std::FILE* stream, const QString& text);
 // them) as terminalText writes it. JSON lines go out through printLine: JSON escapes by itself.
 void tell(std::FILE* stream, const QString& text);
 
+// An error line on stderr: "quorvel-cli: SUBJECT: reason", SUBJECT the file or the machine
+// (machineSubject) it is about, written as tell writes it.
+void complain(const QString& subject, const QString& reason);
+
 // How one file of a machine's batch ended, as the command reports it.
 [[nodiscard]] FileUploadReport reportOf(const Machine& machine, const BatchFileEnd& end);
+// A file that was not sent to the machine, or skipped, and why.
+[[nodiscard]] FileUploadReport unsentReport(
+    const Machine& machine, const JobFile& file, FileUploadReport::Outcome outcome, const QString& reason);
 
 // Writes the reports: as JSON lines, or as lines for people (arrivals on stdout, failures on
-// stderr, named by machine and file where the command has several of them).
+// stderr, named by machine, and by file where the command has several of them).
 struct ReportWriter {
     bool json = false;
     bool nameFiles = false;
-    bool nameMachines = false;
 
     void write(const FileUploadReport& report) const;
     // The files a machine did not get, in one line for people or one JSON line each.
     void writeNotSent(const Machine& machine, const QList<JobFile>& files, const QString& reason) const;
+    // A connection failure that is tried again after `wait`: retry `attempt` of `count`.
+    void writeRetry(const Machine& machine, const JobFile& file, const QString& reason, int attempt, int count,
+        std::chrono::milliseconds wait) const;
 };
 
-// SIGINT and SIGTERM while a command runs: the first calls onFirst, a second one ends the
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) while a command runs: the first calls onFirst, a second one ends the
 // program at once with exit status 130, without waiting for the machines.
 class Interruptions {
 public:
-    Interruptions(asio::io_context& context, std::function<void()> onFirst);
+    // beforeExit, when given, runs just before the program ends at the second signal.
+    Interruptions(asio::io_context& context, std::function<void()> onFirst, std::function<void()> beforeExit = {});
     // Waits no more, so that the io_context can run out of work.
     void stop();
 

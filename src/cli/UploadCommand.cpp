@@ -5,6 +5,7 @@
 #include "cli/CommandOutput.h"
 #include "cli/ProgressBoard.h"
 #include "cli/ReportOrder.h"
+#include "cli/StandardInputJob.h"
 #include "cli/UploadAwaitable.h"
 
 #include <QFileInfo>
@@ -18,9 +19,8 @@
 #include <asio/io_context.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <unistd.h>
-
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -38,22 +38,52 @@ asio::awaitable<void> writeReports(MachineReports& reports, ReportOrder& order)
     }
 }
 
-// Every file is looked at before anything is sent: the files, or the exit status of a refusal.
-std::variant<QList<JobFile>, int> jobFilesOf(const QStringList& paths)
+// The job file at `path`, or nothing once the refusal is told, the subject being the path given.
+std::optional<JobFile> jobFileAt(const QString& path, const QString& given)
+{
+    if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
+        complain(given, *refusal);
+        return std::nullopt;
+    }
+    try {
+        return JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    } catch (...) {
+        complain(given, describeError(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
+// Every file is looked at before anything is sent, and before standard input's job ("-") is read
+// to its end: the files, or the exit status of a refusal. `input` keeps the job from standard input.
+std::variant<QList<JobFile>, int> jobFilesOf(const UploadArguments& arguments, std::unique_ptr<StandardInputJob>& input)
 {
     QList<JobFile> files;
-    for (const QString& path : paths) {
-        if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
-            tell(stderr, *refusal);
-            return exitUsage;
-        }
-        try {
-            files << JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-        } catch (...) {
-            tell(stderr, describeError(std::current_exception()));
+    for (const QString& path : arguments.files) {
+        if (path == QLatin1String("-")) {
+            files << JobFile{};
+        } else if (const std::optional<JobFile> file = jobFileAt(path, path)) {
+            files << *file;
+        } else {
             return exitUsage;
         }
     }
+    const qsizetype fromInput = arguments.files.indexOf(QStringLiteral("-"));
+    if (fromInput < 0) {
+        return files;
+    }
+    const QString& name = arguments.standardInputName;
+    try {
+        JobFile::validateName(name);
+        input = std::make_unique<StandardInputJob>(name);
+    } catch (...) {
+        complain(name, describeError(std::current_exception()));
+        return exitUsage;
+    }
+    const std::optional<JobFile> spooled = jobFileAt(input->path(), name);
+    if (!spooled) {
+        return exitUsage;
+    }
+    files[fromInput] = *spooled;
     return files;
 }
 
@@ -61,7 +91,7 @@ QStringList labelsOf(const QList<Machine>& machines)
 {
     QStringList labels;
     for (const Machine& machine : machines) {
-        labels << machine.id();
+        labels << machineSubject(machine);
     }
     return labels;
 }
@@ -109,13 +139,14 @@ void startBatches(asio::io_context& context, const QList<JobFile>& files, const 
 
 int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger)
 {
-    const std::variant<QList<JobFile>, int> checked = jobFilesOf(arguments.files);
+    std::unique_ptr<StandardInputJob> input;
+    const std::variant<QList<JobFile>, int> checked = jobFilesOf(arguments, input);
     if (const int* refused = std::get_if<int>(&checked)) {
         return *refused;
     }
     const QList<JobFile>& files = std::get<QList<JobFile>>(checked);
     const QList<Machine>& machines = arguments.machines;
-    const ReportWriter writer{arguments.json, files.size() > 1, machines.size() > 1};
+    const ReportWriter writer{arguments.json, files.size() > 1};
 
     // The command's coroutines and the signals run on this thread; the uploads on network
     // threads of their own, which read the files on the file workers.
@@ -123,7 +154,7 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     NetworkThread network(NetworkThread::threadsFor(static_cast<std::size_t>(machines.size())));
     const auto uploader
         = std::make_shared<const CncFileUploader>(std::make_shared<JobFilePool>(), logger, timings.upload);
-    ProgressBoard board(labelsOf(machines), !arguments.quiet && isatty(STDERR_FILENO) != 0);
+    ProgressBoard board(context.get_executor(), labelsOf(machines), ProgressBoard::styleFor(arguments.progress));
     ReportOrder order(machines.size(), [&](qsizetype machine, const BatchFileEnd& end) {
         board.finish();
         writer.write(reportOf(machines.at(machine), end));
@@ -131,14 +162,23 @@ int runUpload(const UploadArguments& arguments, const CliTimings& timings, std::
     // Room for every report, so that no machine waits for the writer.
     MachineReports reports(context, static_cast<std::size_t>(machines.size() * (files.size() + 1)));
     std::vector<asio::cancellation_signal> cancels(static_cast<std::size_t>(machines.size()));
-    startBatches(context, files, machines, uploadOnNetworkThreads(network, uploader), board, reports, cancels);
+    const UploadOne upload = retryingConnections(
+        uploadOnNetworkThreads(network, uploader), arguments.retries, [&board, &writer](const RetryNotice& retry) {
+            board.finish();
+            writer.writeRetry(retry.machine, retry.file, retry.reason, retry.attempt, retry.count, retry.wait);
+        });
+    startBatches(context, files, machines, upload, board, reports, cancels);
     bool interrupted = false;
-    Interruptions interruptions(context, [&interrupted, &cancels] {
-        interrupted = true;
-        for (asio::cancellation_signal& cancel : cancels) {
-            cancel.emit(asio::cancellation_type::terminal);
-        }
-    });
+    Interruptions interruptions(
+        context,
+        [&interrupted, &cancels] {
+            interrupted = true;
+            for (asio::cancellation_signal& cancel : cancels) {
+                cancel.emit(asio::cancellation_type::terminal);
+            }
+        },
+        // Nothing of standard input's job is left in the temporary folder.
+        [&input] { input.reset(); });
     asio::co_spawn(
         context, writeReports(reports, order), [&interruptions](const std::exception_ptr&) { interruptions.stop(); });
     context.run();

@@ -55,9 +55,7 @@ public:
             while (ready.try_receive([this](asio::error_code, const JobFile& file) { queue_.add(file); })) { }
             const QueueRelease release = queue_.takeNext(machine_, false, records_, QDateTime::currentDateTimeUtc());
             for (const SkippedJobFile& skipped : release.skipped) {
-                writer_.write(FileUploadReport{skipped.file.fileName(), machine_.id(),
-                    CncFilename::remotePath(skipped.file.fileName()), 0, 0, FileUploadReport::Outcome::skipped,
-                    skipped.reason});
+                writer_.write(unsentReport(machine_, skipped.file, FileUploadReport::Outcome::skipped, skipped.reason));
             }
             if (release.upload) {
                 UploadBatch batch(QList<JobFile>{*release.upload}, machine_);
@@ -107,12 +105,12 @@ FolderWatchEvents watchEvents(
                 ready.async_send(asio::error_code{}, JobFile::fromLocation(QUrl::fromLocalFile(path)), asio::detached);
             } catch (...) {
                 // Gone again before it could be taken.
-                tell(stderr, describeError(std::current_exception()));
+                complain(path, describeError(std::current_exception()));
             }
         },
         [folder, watching, unreadableAtStart = std::move(unreadableAtStart)](bool readable) {
             if (!readable && !*watching) {
-                tell(stderr, QStringLiteral("Cannot read the folder \"%1\".").arg(folder));
+                complain(folder, QStringLiteral("Cannot read the folder."));
                 unreadableAtStart();
             }
         }};
@@ -123,12 +121,13 @@ FolderWatchEvents watchEvents(
 int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger)
 {
     const QString folder = QDir(arguments.folder).absolutePath();
-    const ReportWriter writer{arguments.json, false, false};
+    const ReportWriter writer{arguments.json, false};
     asio::io_context context;
     NetworkThread network;
     const auto files = std::make_shared<JobFilePool>();
     const auto uploader = std::make_shared<const CncFileUploader>(files, logger, timings.upload);
-    ProgressBoard board({arguments.machine.id()}, !arguments.quiet && isatty(STDERR_FILENO) != 0);
+    ProgressBoard board(
+        context.get_executor(), {machineSubject(arguments.machine)}, ProgressBoard::styleFor(arguments.progress));
     WatchedUploads uploads(arguments.machine, uploadOnNetworkThreads(network, uploader), writer, board);
     ReadyFiles ready(context, 16);
     asio::cancellation_signal stop;

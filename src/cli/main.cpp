@@ -3,6 +3,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliCommands.h"
 #include "cli/CliTimings.h"
+#include "cli/CommandOutput.h"
 #ifdef QUORVEL_CLI_TIME_SCALE
 #include "cli/TimeScale.h"
 #endif
@@ -15,6 +16,13 @@ template <class... Visitors> struct Overloaded : Visitors... {
     using Visitors::operator()...;
 };
 template <class... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
+// A bar redrawn in place would overwrite the echoed log lines: with --verbose, progress is shown
+// only when asked for.
+quorvel::ProgressStyle quietWhenVerbose(quorvel::ProgressStyle style, bool verbose)
+{
+    return verbose && style == quorvel::ProgressStyle::automatic ? quorvel::ProgressStyle::none : style;
+}
 
 } // namespace
 
@@ -29,28 +37,34 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quorvel-cli: %s\nTry 'quorvel-cli --help'.\n",
             terminalText(error.description()).toLocal8Bit().constData());
         return exitUsage;
+    } catch (const UnresolvedHostError& error) {
+        complain(error.host(), error.description());
+        return exitUsage;
     }
 
 #ifdef QUORVEL_CLI_TIME_SCALE
-    const CliTimings timings = TimeScale::fromEnvironment().scaled(CliTimings{});
+    const TimeScale scale = TimeScale::fromEnvironment();
+    const CliTimings timings = scale.scaled(CliTimings{});
+    if (auto* upload = std::get_if<UploadArguments>(&arguments.command)) {
+        upload->retries.wait = scale.scaled(upload->retries.wait);
+    }
 #else
     const CliTimings timings;
 #endif
     const auto logger = std::make_shared<TerminalSafeLogger>(std::make_shared<SystemLogger>(arguments.verbose));
     return std::visit(Overloaded{
                           [&](UploadArguments upload) {
-                              // Progress lines redrawn in place would overwrite echoed log lines.
-                              upload.quiet = upload.quiet || arguments.verbose;
+                              upload.progress = quietWhenVerbose(upload.progress, arguments.verbose);
                               return runUpload(upload, timings, logger);
                           },
                           [&](WatchArguments watch) {
-                              watch.quiet = watch.quiet || arguments.verbose;
+                              watch.progress = quietWhenVerbose(watch.progress, arguments.verbose);
                               return runWatch(watch, timings, logger);
                           },
                           [](const DiscoverArguments& discover) { return runDiscover(discover); },
                           [&](const CheckArguments& check) { return runCheck(check, timings); },
-                          [](const HelpArguments&) {
-                              std::fputs(cliHelpText().toLocal8Bit().constData(), stdout);
+                          [](const HelpArguments& help) {
+                              std::fputs(cliHelpText(help.command).toLocal8Bit().constData(), stdout);
                               return static_cast<int>(exitSuccess);
                           },
                           [](const VersionArguments&) {

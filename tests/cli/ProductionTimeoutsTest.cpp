@@ -1,3 +1,4 @@
+#include "cli/CliArguments.h"
 #include "cli/CliTimings.h"
 #include "link/NetworkMachineConnector.h"
 #include "support/TemporaryStore.h"
@@ -49,6 +50,7 @@ TEST(ProductionTimeouts, AreTheProductsValues)
              Case{"a watched file's settle time in quorvel-cli", cli.watch.settleTime, 2s},
              Case{"re-listing a watched folder", FolderWatchTimings{}.rescanInterval, 5s},
              Case{"listing a watched folder in quorvel-cli", cli.watch.rescanInterval, 500ms},
+             Case{"wait between retries of quorvel-cli upload", Retries{}.wait, 10s},
              Case{"update feed", feedDeadlineByDefault(), 60s},
          }) {
         EXPECT_EQ(c.actual, c.expected) << c.wait;

@@ -116,8 +116,9 @@ TEST_F(FailingBatchTest, AFailureEndsThatMachinesBatchAndSaysWhatWasNotSent)
         uploadedLine("small.nc", healthy) + uploadedLine("small.nc", cancelling) + uploadedLine("long.nc", healthy)
             + uploadedLine("last.nc", healthy));
     EXPECT_EQ(result.standardError,
-        QStringLiteral("%1: long.nc: The machine rejected the upload: The machine cancelled the transfer.\n"
-                       "%1: not sent: last.nc\n")
+        QStringLiteral("quorvel-cli: 127.0.0.1 (%1): long.nc: The machine rejected the upload: The machine "
+                       "cancelled the transfer.\n"
+                       "quorvel-cli: 127.0.0.1 (%1): not sent: last.nc\n")
             .arg(cancelling.address()));
     EXPECT_EQ(healthy.received(QStringLiteral("last.nc")), jobs.contents("last.nc"));
     EXPECT_EQ(cancelling.received(QStringLiteral("small.nc")), jobs.contents("small.nc"));
@@ -136,16 +137,20 @@ TEST_F(FailingBatchTest, JsonGivesOneObjectPerFileAndMachine)
         QJsonParseError error{};
         const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
         ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
-        for (const char* key : {"name", "address", "remotePath", "bytes", "seconds", "outcome", "error"}) {
-            EXPECT_TRUE(object.contains(QLatin1String(key))) << key << " in " << line.toStdString();
-        }
-        const QString name = object.value("name").toString();
+        EXPECT_EQ(object.keys(),
+            (QStringList{
+                "address", "bytesSent", "error", "name", "outcome", "port", "remotePath", "seconds", "totalBytes"}))
+            << line.toStdString();
+        EXPECT_EQ(object.value("name").toString(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(object.value("address").toString(), QStringLiteral("127.0.0.1"));
+        const QString name = object.value("remotePath").toString().section(QLatin1Char('/'), -1);
         EXPECT_EQ(object.value("remotePath").toString(), QStringLiteral("/sd/gcodes/") + name);
+        EXPECT_EQ(object.value("totalBytes").toInteger(), jobs.contents(name).size());
         const QString outcome = object.value("outcome").toString();
-        seen << object.value("address").toString() + QLatin1Char(' ') + name + QLatin1Char(' ') + outcome;
+        seen << QStringLiteral("127.0.0.1:%1 %2 %3").arg(object.value("port").toInt()).arg(name, outcome);
         if (outcome == QLatin1String("arrived")) {
             EXPECT_TRUE(object.value("error").isNull());
-            EXPECT_EQ(object.value("bytes").toInteger(), jobs.contents(name).size());
+            EXPECT_EQ(object.value("bytesSent").toInteger(), jobs.contents(name).size());
             EXPECT_GE(object.value("seconds").toDouble(), 0.0);
         } else {
             EXPECT_FALSE(object.value("error").toString().isEmpty()) << line.toStdString();

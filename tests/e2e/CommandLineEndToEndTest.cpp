@@ -56,7 +56,28 @@ INSTANTIATE_TEST_SUITE_P(Arguments, UsageTest,
         UsageCase{"port_zero", {"check", "127.0.0.1:0"}, "\"0\" is not a TCP port"},
         UsageCase{"port_too_large", {"check", "127.0.0.1:65536"}, "\"65536\" is not a TCP port"},
         UsageCase{"signed_port", {"check", "127.0.0.1:+22"}, "\"+22\" is not a TCP port"},
-        UsageCase{"option_of_another_command", {"check", "127.0.0.1", "--json"}, "--json does not apply to check"},
+        UsageCase{"option_of_another_command", {"check", "127.0.0.1", "--quiet"}, "--quiet does not apply to check"},
+        UsageCase{"ipv6_address", {"check", "[::1]:2222"}, "is an IPv6 address"},
+        UsageCase{"not_a_host_name", {"upload", "JOB", "--to", "mill_1.local"}, "nor a host name"},
+        UsageCase{"standard_input_without_name", {"upload", "-", "--to", "127.0.0.1"}, "--name NAME"},
+        UsageCase{"name_without_standard_input", {"upload", "JOB", "--name", "a.nc", "--to", "127.0.0.1"},
+            "--name applies only to standard input"},
+        UsageCase{"standard_input_that_is_no_job_file", {"upload", "-", "--name", "notes.txt", "--to", "127.0.0.1"},
+            "quorvel-cli: notes.txt: The .txt extension is not supported"},
+        // Standard input stays open and empty: read before the files were checked, it would hold the command.
+        UsageCase{"missing_file_beside_standard_input",
+            {"upload", "-", "MISSING", "--name", "a.nc", "--to", "127.0.0.1"}, "missing.nc: No such file or directory"},
+        UsageCase{"standard_input_twice", {"upload", "-", "-", "--name", "a.nc", "--to", "127.0.0.1"}, "only once"},
+        UsageCase{
+            "name_with_a_folder", {"upload", "-", "--name", "jobs/a.nc", "--to", "127.0.0.1"}, "without a folder"},
+        UsageCase{"unknown_progress_style", {"upload", "JOB", "--to", "127.0.0.1", "--progress=fancy"},
+            "--progress needs bar, lines or none"},
+        UsageCase{"quiet_and_progress", {"upload", "JOB", "--to", "127.0.0.1", "--quiet", "--progress=bar"},
+            "exclude each other"},
+        UsageCase{"retries_not_a_number", {"upload", "JOB", "--to", "127.0.0.1", "--retry", "-1"}, "--retry needs"},
+        UsageCase{"retry_wait_without_retry", {"upload", "JOB", "--to", "127.0.0.1", "--retry-wait", "5"},
+            "only with --retry"},
+        UsageCase{"help_of_no_command", {"help", "send"}, "No help for \"send\""},
         UsageCase{"zero_seconds", {"discover", "--seconds", "0"}, "--seconds"},
         UsageCase{"discovery_port_zero", {"discover", "--port", "0"}, "--port needs a UDP port from 1 to 65535"},
         UsageCase{"discovery_port_of_check", {"check", "127.0.0.1", "--port", "3333"}, "--port does not apply"},
@@ -74,11 +95,29 @@ TEST(InformationTest, HelpAndVersionGoToStandardOutput)
 {
     const CliResult help = runCli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_THAT(help.standardOutput.toStdString(), HasSubstr("quorvel-cli upload FILE --to ADDRESS[:PORT]"));
+    EXPECT_THAT(help.standardOutput.toStdString(), HasSubstr("quorvel-cli upload FILE... --to HOST[:PORT]"));
+    EXPECT_EQ(runCli({"help"}).standardOutput, help.standardOutput);
 
     const CliResult version = runCli({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.standardOutput, QStringLiteral("quorvel-cli %1\n").arg(config::version));
+}
+
+// Each command's help, however it is asked for, is its own and names its options.
+TEST(InformationTest, EachCommandHasItsOwnHelp)
+{
+    const CliResult general = runCli({"--help"});
+    for (const auto& [command, option] : {std::pair{"upload", "--retry"}, std::pair{"watch", "FOLDER"},
+             std::pair{"discover", "--seconds"}, std::pair{"check", "--json"}}) {
+        const CliResult asked = runCli({"help", command});
+        EXPECT_EQ(asked.exitCode, 0) << command;
+        EXPECT_THAT(asked.standardOutput.toStdString(), HasSubstr(std::string("quorvel-cli ") + command)) << command;
+        EXPECT_THAT(asked.standardOutput.toStdString(), HasSubstr(option)) << command;
+        EXPECT_NE(asked.standardOutput, general.standardOutput) << command;
+        const CliResult flag = runCli({command, "--help"});
+        EXPECT_EQ(flag.exitCode, 0) << command;
+        EXPECT_EQ(flag.standardOutput, asked.standardOutput) << command;
+    }
 }
 
 // The installed program has no hook for its waits. A machine that checks the file for 2 s before
@@ -90,7 +129,7 @@ TEST(InstalledProgramTest, KeepsTheProductsWaitsWhateverTheEnvironmentSays)
     const JobFileFolder directory;
     directory.write("part.nc", "G0 X0\n");
     SimulatorProcess machine({"--check-time", "2000"});
-    const QStringList upload{"upload", directory.filePath("part.nc"), "--to", machine.address()};
+    const QStringList upload{"upload", directory.filePath("part.nc"), "--to", machine.address(), "--quiet"};
 
     const CliResult installed = runInstalledCli(upload, "0.1");
     EXPECT_EQ(installed.exitCode, 0) << installed.standardError.toStdString();
@@ -99,7 +138,9 @@ TEST(InstalledProgramTest, KeepsTheProductsWaitsWhateverTheEnvironmentSays)
 
     const CliResult scaled = runCli(upload, "0.1");
     EXPECT_EQ(scaled.exitCode, 1);
-    EXPECT_EQ(scaled.standardError, QStringLiteral("The machine did not respond before the upload timed out.\n"));
+    EXPECT_EQ(scaled.standardError,
+        QStringLiteral("quorvel-cli: 127.0.0.1 (%1): The machine did not respond before the upload timed out.\n")
+            .arg(machine.address()));
 }
 
 TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)
@@ -114,7 +155,16 @@ TEST(CheckTest, ReportsAListeningMachineAsConnectedAndAClosedPortAsAFailure)
     const CliResult refused = runCli({"check", closed.address()}, "0.1");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput, QString());
-    EXPECT_EQ(refused.standardError, QStringLiteral("Connection refused\n"));
+    EXPECT_EQ(refused.standardError,
+        QStringLiteral("quorvel-cli: 127.0.0.1 (%1): Connection refused\n").arg(closed.address()));
+
+    const QString port = closed.address().section(QLatin1Char(':'), 1);
+    const CliResult json = runCli({"check", "localhost:" + port, "--json"}, "0.1");
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.standardError, QString());
+    EXPECT_EQ(QJsonDocument::fromJson(json.standardOutput.toUtf8()).object(),
+        (QJsonObject{{"name", "localhost"}, {"address", "127.0.0.1"}, {"port", port.toInt()}, {"outcome", "failed"},
+            {"error", "Connection refused"}}));
 }
 
 // On a port of its own, so that no other program's announcements reach it.
@@ -141,16 +191,17 @@ TEST(DiscoverTest, ListsEachAnnouncingMachineOnceAndFailsWhenThePortIsTaken)
         }
         EXPECT_EQ(objects.size(), 2) << json.standardOutput.toStdString();
         EXPECT_TRUE(objects.contains(QJsonObject{
-            {"name", "Mill 1"}, {"ipAddress", "127.0.0.1"}, {"port", mill.port()}, {"status", "discovered"}}));
+            {"name", "Mill 1"}, {"address", "127.0.0.1"}, {"port", mill.port()}, {"status", "discovered"}}));
         EXPECT_TRUE(objects.contains(QJsonObject{
-            {"name", "Bench Router"}, {"ipAddress", "127.0.0.1"}, {"port", busy.port()}, {"status", "busy"}}));
+            {"name", "Bench Router"}, {"address", "127.0.0.1"}, {"port", busy.port()}, {"status", "busy"}}));
     }
 
     const HeldUdpPort taken(HeldUdpPort::Sharing::none);
     const CliResult refused = runCli({"discover", "--seconds", "0.2", "--port", taken.text()});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.standardOutput, QString());
-    EXPECT_THAT(refused.standardError.toStdString(), StartsWith("Address already in use"));
+    EXPECT_THAT(refused.standardError.toStdString(),
+        StartsWith(QStringLiteral("quorvel-cli: UDP port %1: Address already in use").arg(taken.text()).toStdString()));
 }
 
 } // namespace

@@ -135,7 +135,12 @@ TEST(CommandLineNames, RefusesAFileWhoseNameIsNotUtf8BeforeSendingAnything)
 
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.standardOutput, QString());
-        EXPECT_EQ(result.standardError, QString::fromUtf8(c.said) + QLatin1Char('\n'));
+        // The subject is the path as the shell gave it, written as the reason writes names.
+        const QByteArray relative = c.folder.isEmpty() ? c.name : c.folder + '/' + c.name;
+        const char* argv[] = {relative.constData()};
+        const QString given = QStringLiteral("./") + terminalText(argumentsFromBytes(1, argv).front());
+        EXPECT_EQ(result.standardError,
+            QStringLiteral("quorvel-cli: %1: ").arg(given) + QString::fromUtf8(c.said) + QLatin1Char('\n'));
     }
     EXPECT_EQ(machine.packets(), QList<LoggedPacket>());
 }
@@ -178,7 +183,9 @@ TEST(CommandLineNames, CheckThatTimesOutSaysWhatTheWindowSays)
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, QString());
-    EXPECT_EQ(result.standardError, QStringLiteral("127.0.0.1 did not answer within 3 seconds.\n"));
+    EXPECT_EQ(result.standardError,
+        QStringLiteral("quorvel-cli: 127.0.0.1 (127.0.0.1:%1): 127.0.0.1 did not answer within 3 seconds.\n")
+            .arg(listener.endpoint().port()));
 }
 
 } // namespace

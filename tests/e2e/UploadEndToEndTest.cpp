@@ -118,11 +118,12 @@ TEST_P(FaultTest, UploadFailsWithTheMachinesReasonAndCancelsOnlyWhereItShould)
     const JobFileFixture job;
     SimulatorProcess machine(fault.machineOptions);
 
-    const CliResult result = runCli({"upload", job.path(), "--to", machine.address()}, "0.1");
+    const CliResult result = runCli({"upload", job.path(), "--to", machine.address(), "--quiet"}, "0.1");
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, QString());
-    EXPECT_EQ(result.standardError, fault.description + QLatin1Char('\n'));
+    EXPECT_EQ(result.standardError,
+        QStringLiteral("quorvel-cli: 127.0.0.1 (%1): ").arg(machine.address()) + fault.description + QLatin1Char('\n'));
     EXPECT_EQ(machine.received(QStringLiteral("my part!.nc")), QByteArray());
     if (fault.cancelsSent > 0) {
         // The cancellation may reach the machine's log a moment after the command ended.
@@ -190,7 +191,7 @@ TEST(InterruptTest, CtrlCWhileConnectingReturnsLongBeforeTheConnectWouldEnd)
     const quint16 port = listener.endpoint().port();
     const int pendingBefore = tcpConnectsPendingTo(port);
     QProcess cli;
-    startCli(cli, {"upload", job.path(), "--to", QStringLiteral("127.0.0.1:%1").arg(port)});
+    startCli(cli, {"upload", job.path(), "--to", QStringLiteral("127.0.0.1:%1").arg(port), "--quiet"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return tcpConnectsPendingTo(port) > pendingBefore; }, 10000))
         << "quorvel-cli never tried to connect";
 
@@ -201,7 +202,8 @@ TEST(InterruptTest, CtrlCWhileConnectingReturnsLongBeforeTheConnectWouldEnd)
 
     EXPECT_LT(interrupted.elapsed(), 3000);
     EXPECT_EQ(result.exitCode, 130);
-    EXPECT_EQ(result.standardError, QStringLiteral("The upload was cancelled.\n"));
+    EXPECT_EQ(result.standardError,
+        QStringLiteral("quorvel-cli: 127.0.0.1 (127.0.0.1:%1): The upload was cancelled.\n").arg(port));
 }
 
 TEST(InterruptTest, CtrlCCancelsTheUploadOnTheMachineAndExits130)
@@ -209,14 +211,15 @@ TEST(InterruptTest, CtrlCCancelsTheUploadOnTheMachineAndExits130)
     const JobFileFixture job;
     SimulatorProcess machine({"--latency", "40"});
     QProcess cli;
-    startCli(cli, {"upload", job.path(), "--to", machine.address()});
+    startCli(cli, {"upload", job.path(), "--to", machine.address(), "--quiet"});
     ASSERT_TRUE(machine.waitForPacket(QStringLiteral("fileData"), std::chrono::seconds(10)));
 
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
     const CliResult result = finishCli(cli);
 
     EXPECT_EQ(result.exitCode, 130);
-    EXPECT_EQ(result.standardError, QStringLiteral("The upload was cancelled.\n"));
+    EXPECT_EQ(result.standardError,
+        QStringLiteral("quorvel-cli: 127.0.0.1 (%1): The upload was cancelled.\n").arg(machine.address()));
     EXPECT_TRUE(machine.waitForPacket(QStringLiteral("fileCancel"), std::chrono::seconds(5)));
     const QList<LoggedPacket> packets = machine.packets();
     expectUploadOnly(packets);
@@ -241,7 +244,8 @@ TEST(ParallelUploadTest, EveryMachineGetsTheFileAndOneFailureFailsTheCommand)
                        "Uploaded bracket.gcode to %2 as /sd/gcodes/bracket.gcode\n")
             .arg(first.address(), second.address()));
     EXPECT_EQ(result.standardError,
-        QStringLiteral("%1: The machine rejected the upload: The machine cancelled the transfer.\n")
+        QStringLiteral("quorvel-cli: 127.0.0.1 (%1): The machine rejected the upload: The machine cancelled the "
+                       "transfer.\n")
             .arg(cancelling.address()));
     EXPECT_EQ(first.received(QStringLiteral("bracket.gcode")), job.contents());
     EXPECT_EQ(second.received(QStringLiteral("bracket.gcode")), job.contents());
