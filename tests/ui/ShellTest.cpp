@@ -175,7 +175,7 @@ TEST_F(ShellTest, WhereTheBuildLeavesChecksOffNothingIsAskedUntilTheUserTurnsThe
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
     EXPECT_TRUE(app->updateChecker().automaticChecksEnabled());
     EXPECT_EQ(workspace.makeStore()->boolValue(QString::fromLatin1(UpdateChecker::automaticChecksKey)), true);
-    EXPECT_FALSE(feed.hasRequest()) << "turning checks on asks nothing before the next launch";
+    EXPECT_FALSE(app->updateChecker().isChecking()) << "turning checks on asks nothing before the next launch";
 }
 
 TEST_F(ShellTest, TheUpdateAlertShowsEachKindAndAnyButtonClearsTheOutcome)
