@@ -9,11 +9,12 @@ packages=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format clang-tidy
+  clang libclang-rt-dev clang-format clang-tidy
   libcurl4-openssl-dev
   fonts-noto-mono fonts-droid-fallback fonts-urw-base35
   xvfb xauth dbus-daemon
   appstream desktop-file-utils lintian bash-completion zsh
+  librsvg2-bin shared-mime-info libglib2.0-bin
 )
 
 missing=()

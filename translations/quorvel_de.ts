@@ -32,10 +32,28 @@
     </message>
 </context>
 <context>
+    <name>quorvel::BadURLError</name>
+    <message>
+        <source>unsupported URL</source>
+        <translation>nicht unterstützte URL</translation>
+    </message>
+</context>
+<context>
     <name>quorvel::BatchFileList</name>
     <message>
         <source>Uploaded to this machine in the last 24 hours</source>
         <translation>In den letzten 24 Stunden auf diese Maschine hochgeladen</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::CncFilename</name>
+    <message>
+        <source>The filename contains a path separator.</source>
+        <translation>Der Dateiname enthält ein Pfadtrennzeichen.</translation>
+    </message>
+    <message>
+        <source>The filename contains a control character.</source>
+        <translation>Der Dateiname enthält ein Steuerzeichen.</translation>
     </message>
 </context>
 <context>
@@ -81,6 +99,25 @@
     <message>
         <source>Send job files to a CNC machine without starting them.</source>
         <translation>Auftragsdateien an eine CNC-Maschine senden, ohne sie zu starten.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::DiscoveryPacketError</name>
+    <message>
+        <source>The machine announcement is not valid UTF-8 text.</source>
+        <translation>Die Meldung der Maschine ist kein gültiger UTF-8-Text.</translation>
+    </message>
+    <message>
+        <source>The machine announcement has fewer than four fields.</source>
+        <translation>Die Meldung der Maschine hat weniger als vier Felder.</translation>
+    </message>
+    <message>
+        <source>The machine address is not a valid IPv4 address and port.</source>
+        <translation>Die Adresse der Maschine ist keine gültige IPv4-Adresse mit Port.</translation>
+    </message>
+    <message>
+        <source>The machine port is not a number from 1 to 65535.</source>
+        <translation>Der Port der Maschine ist keine Zahl von 1 bis 65535.</translation>
     </message>
 </context>
 <context>
@@ -199,6 +236,23 @@
     <message>
         <source>The file is no longer there.</source>
         <translation>Die Datei ist nicht mehr vorhanden.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::JobFileError</name>
+    <message>
+        <source>The .%1 extension is not supported. Choose an .nc, .cnc or .gcode file.</source>
+        <extracomment>%1 is the file&apos;s extension, without its dot.</extracomment>
+        <translation>Die Endung .%1 wird nicht unterstützt. Wählen Sie eine .nc-, .cnc- oder .gcode-Datei.</translation>
+    </message>
+    <message>
+        <source>Please choose a regular file.</source>
+        <translation>Bitte wählen Sie eine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>The name of the file &quot;%1&quot; holds a control character, which the machine&apos;s upload command cannot carry. Rename the file.</source>
+        <extracomment>%1 is the file&apos;s name, its control characters written as escapes.</extracomment>
+        <translation>Der Name der Datei „%1“ enthält ein Steuerzeichen, das der Hochladebefehl der Maschine nicht übertragen kann. Benennen Sie die Datei um.</translation>
     </message>
 </context>
 <context>
@@ -661,10 +715,66 @@
     </message>
 </context>
 <context>
+    <name>quorvel::UploadError</name>
+    <message>
+        <source>The machine rejected the upload: %1</source>
+        <extracomment>%1 is the machine&apos;s or the program&apos;s reason.</extracomment>
+        <translation>Die Maschine hat das Hochladen abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>The machine returned an invalid response: %1</source>
+        <extracomment>%1 says what was wrong with the response.</extracomment>
+        <translation>Die Maschine hat ungültig geantwortet: %1</translation>
+    </message>
+    <message>
+        <source>The upload was cancelled.</source>
+        <translation>Das Hochladen wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The machine did not respond before the upload timed out.</source>
+        <translation>Die Maschine hat nicht geantwortet, bevor die Zeit für das Hochladen abgelaufen war.</translation>
+    </message>
+</context>
+<context>
     <name>quorvel::UploadLock</name>
     <message>
         <source>An upload is running. Wait for it to end or cancel it first.</source>
         <translation>Es wird gerade hochgeladen. Warten Sie, bis das Hochladen endet, oder brechen Sie es zuerst ab.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::UploadNotice</name>
+    <message>
+        <source>Upload finished</source>
+        <translation>Hochladen abgeschlossen</translation>
+    </message>
+    <message>
+        <source>“%1” arrived on %2.</source>
+        <extracomment>%1 is the file&apos;s name, %2 the machine&apos;s.</extracomment>
+        <translation>„%1“ ist auf %2 angekommen.</translation>
+    </message>
+    <message>
+        <source>Uploads finished</source>
+        <translation>Dateien hochgeladen</translation>
+    </message>
+    <message>
+        <source>%1 files arrived on %2.</source>
+        <extracomment>%1 is the number of files (two or more), %2 the machine&apos;s name.</extracomment>
+        <translation>%1 Dateien sind auf %2 angekommen.</translation>
+    </message>
+    <message>
+        <source>“%1” did not reach %2: %3</source>
+        <extracomment>%1 is the file&apos;s name, %2 the machine&apos;s, %3 the reason.</extracomment>
+        <translation>„%1“ ist nicht auf %2 angekommen: %3</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files arrived.</source>
+        <extracomment>%1 and %2 are numbers of files.</extracomment>
+        <translation>Angekommen: %1 von %2 Dateien.</translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation>Hochladen fehlgeschlagen</translation>
     </message>
 </context>
 <context>

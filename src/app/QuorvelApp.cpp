@@ -34,7 +34,7 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
     mainWindow_ = std::make_unique<MainWindow>(*model_, *updateChecker_, *store_, std::move(openUrl));
 
     aboutView_ = std::make_unique<AboutView>();
-    settingsView_ = std::make_unique<SettingsView>(*store_, *model_);
+    settingsView_ = std::make_unique<SettingsView>(*store_, *model_, *updateChecker_);
     // Closing the main window ends the program even while these are open.
     aboutView_->setAttribute(Qt::WA_QuitOnClose, false);
     settingsView_->setAttribute(Qt::WA_QuitOnClose, false);

@@ -9,6 +9,7 @@
 #include "ui/EscapeCloses.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
+#include "update/UpdateChecker.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -42,8 +43,8 @@ void addSeparator(QVBoxLayout& form)
 
 } // namespace
 
-SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Dialog), defaults_(defaults), model_(model)
+SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, const UpdateChecker& checker, QWidget* parent)
+    : QWidget(parent, Qt::Dialog), defaults_(defaults), model_(model), checker_(checker)
 {
     setObjectName(QStringLiteral("settingsView"));
     setWindowTitle(tr("Settings"));
@@ -155,7 +156,7 @@ void SettingsView::chooseFolder()
 
 bool SettingsView::automaticUpdateChecks() const
 {
-    return defaults_.boolValue(QString::fromLatin1(automaticUpdateChecksKey)).value_or(true);
+    return checker_.automaticChecksEnabled();
 }
 
 void SettingsView::showEvent(QShowEvent* event)

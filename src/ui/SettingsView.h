@@ -14,6 +14,7 @@ namespace quorvel {
 class AppModel;
 class ElidedLabel;
 class PreferencesStore;
+class UpdateChecker;
 
 // The Settings window: whether the update feed is asked at launch, the watched folder (its switch
 // and its folder) and desktop notifications, each written to the store at once.
@@ -26,10 +27,10 @@ public:
     // Asks the user for a folder, starting in the given one; nothing when the user cancels.
     using FolderPicker = std::function<std::optional<QString>(QWidget* parent, const QString& start)>;
 
-    // The store and the model must outlive the view.
-    SettingsView(PreferencesStore& defaults, AppModel& model, QWidget* parent = nullptr);
+    // The store, the model and the checker must outlive the view.
+    SettingsView(PreferencesStore& defaults, AppModel& model, const UpdateChecker& checker, QWidget* parent = nullptr);
 
-    // The stored setting; true when nothing (or no Boolean) is stored.
+    // The setting in effect: the stored one, else what the checker takes when nothing is stored.
     [[nodiscard]] bool automaticUpdateChecks() const;
 
     [[nodiscard]] static std::optional<QString> runFolderPanel(QWidget* parent, const QString& start);
@@ -46,6 +47,7 @@ private:
 
     PreferencesStore& defaults_;
     AppModel& model_;
+    const UpdateChecker& checker_;
     FolderPicker folderPicker_ = &SettingsView::runFolderPanel;
     QCheckBox* toggle_ = nullptr;
     QCheckBox* watchToggle_ = nullptr;

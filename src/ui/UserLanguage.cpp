@@ -1,5 +1,7 @@
 #include "ui/UserLanguage.h"
 
+#include "base/TranslatedText.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
@@ -13,6 +15,8 @@ const QString quorvelCatalogue = QStringLiteral("quorvel_");
 
 UserLanguage::UserLanguage(const QLocale& locale)
 {
+    // The errors and notices of the layers below the model follow the installed catalogues too.
+    setTextLookup(&QCoreApplication::translate);
     const QString folder = QString::fromLatin1(catalogueFolder);
     // QTranslator::load tries "quorvel_de_DE", then "quorvel_de": a name with a catalogue for its
     // language loads even when no catalogue names its country.

@@ -11,7 +11,8 @@
 namespace quorvel {
 
 // Installs the catalogues of the user's language for the life of the object: Quorvel's own texts
-// and Qt's (the panels and buttons that Qt draws). English needs none: the texts are written in it.
+// (those of the values layer included) and Qt's (the panels and buttons that Qt draws). English
+// needs none: the texts are written in it.
 // Make it once the QCoreApplication exists, before the first window.
 class UserLanguage {
 public:

@@ -38,7 +38,7 @@ void UpdateChecker::setOutcome(const std::optional<Outcome>& outcome)
 
 bool UpdateChecker::automaticChecksEnabled() const
 {
-    return defaults_.boolValue(QString::fromLatin1(automaticChecksKey)).value_or(true);
+    return defaults_.boolValue(QString::fromLatin1(automaticChecksKey)).value_or(timings_.checkWhenUnset);
 }
 
 QString UpdateChecker::installID()

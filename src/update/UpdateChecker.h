@@ -74,7 +74,7 @@ public:
 
     [[nodiscard]] const std::optional<AppVersion>& currentVersion() const { return currentVersion_; }
 
-    // "automaticUpdateChecks"; true when absent or not a Boolean.
+    // "automaticUpdateChecks"; the timings' checkWhenUnset when absent or not a Boolean.
     [[nodiscard]] bool automaticChecksEnabled() const;
     // "installIdentifier"; made (upper-case hyphenated UUID) and stored on first use.
     [[nodiscard]] QString installID();

@@ -1,10 +1,12 @@
 #include "values/BadURLError.h"
 
+#include "base/TranslatedText.h"
+
 namespace quorvel {
 
 QString BadURLError::description() const
 {
-    return QStringLiteral("unsupported URL");
+    return translated("quorvel::BadURLError", "unsupported URL");
 }
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "values/CncFilename.h"
 
+#include "base/TranslatedText.h"
 #include "values/JobFile.h"
 #include "values/UploadError.h"
 
@@ -10,12 +11,12 @@ QByteArray uploadCommand(const QString& name)
     QString escaped = name;
     escaped.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (escaped.contains(QLatin1Char('/')) || escaped == QLatin1String(".") || escaped == QLatin1String("..")) {
-        throw UploadError::rejected(QStringLiteral("The filename contains a path separator."));
+        throw UploadError::rejected(translated("quorvel::CncFilename", "The filename contains a path separator."));
     }
     // The job file refused such a name already; this keeps a second command line off the wire
     // whatever the caller checked.
     if (!JobFile::isSafeName(escaped)) {
-        throw UploadError::rejected(QStringLiteral("The filename contains a control character."));
+        throw UploadError::rejected(translated("quorvel::CncFilename", "The filename contains a control character."));
     }
     // The machine's command line splits at blanks and expands wildcards; these codes travel instead.
     escaped.replace(QLatin1Char(' '), QChar(0x01));

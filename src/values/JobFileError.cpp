@@ -1,6 +1,7 @@
 #include "values/JobFileError.h"
 
 #include "base/EscapedText.h"
+#include "base/TranslatedText.h"
 
 namespace quorvel {
 
@@ -23,14 +24,18 @@ QString JobFileError::errorDescription() const
 {
     switch (kind_) {
     case Kind::unsupportedExtension:
-        return QStringLiteral("The .") + detail_
-            + QStringLiteral(" extension is not supported. Choose an .nc, .cnc or .gcode file.");
+        //: %1 is the file's extension, without its dot.
+        return translated(
+            "quorvel::JobFileError", "The .%1 extension is not supported. Choose an .nc, .cnc or .gcode file.")
+            .arg(detail_);
     case Kind::notARegularFile:
-        return QStringLiteral("Please choose a regular file.");
+        return translated("quorvel::JobFileError", "Please choose a regular file.");
     case Kind::unsafeName:
-        return QStringLiteral("The name of the file \"") + escapedControlCharacters(detail_)
-            + QStringLiteral("\" holds a control character, which the machine's upload command cannot carry. "
-                             "Rename the file.");
+        //: %1 is the file's name, its control characters written as escapes.
+        return translated("quorvel::JobFileError",
+            "The name of the file \"%1\" holds a control character, which the machine's upload command cannot "
+            "carry. Rename the file.")
+            .arg(escapedControlCharacters(detail_));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "values/UploadError.h"
 
+#include "base/TranslatedText.h"
 namespace quorvel {
 
 UploadError UploadError::rejected(QString message)
@@ -26,13 +27,15 @@ QString UploadError::errorDescription() const
 {
     switch (kind_) {
     case Kind::rejected:
-        return QStringLiteral("The machine rejected the upload: ") + message_;
+        //: %1 is the machine's or the program's reason.
+        return translated("quorvel::UploadError", "The machine rejected the upload: %1").arg(message_);
     case Kind::invalidResponse:
-        return QStringLiteral("The machine returned an invalid response: ") + message_;
+        //: %1 says what was wrong with the response.
+        return translated("quorvel::UploadError", "The machine returned an invalid response: %1").arg(message_);
     case Kind::cancelled:
-        return QStringLiteral("The upload was cancelled.");
+        return translated("quorvel::UploadError", "The upload was cancelled.");
     case Kind::timedOut:
-        return QStringLiteral("The machine did not respond before the upload timed out.");
+        return translated("quorvel::UploadError", "The machine did not respond before the upload timed out.");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "values/UploadNotice.h"
 
+#include "base/TranslatedText.h"
+
 namespace quorvel {
 
 namespace {
@@ -7,21 +9,29 @@ namespace {
 UploadNotice arrivedNotice(const UploadOutcome& outcome)
 {
     if (outcome.fileCount == 1 && outcome.arrivedFiles.size() == 1) {
-        return UploadNotice{QStringLiteral("Upload finished"),
-            QStringLiteral("“%1” arrived on %2.").arg(outcome.arrivedFiles.constFirst(), outcome.machineName)};
+        //: %1 is the file's name, %2 the machine's.
+        const QString body = translated("quorvel::UploadNotice", "“%1” arrived on %2.");
+        return UploadNotice{translated("quorvel::UploadNotice", "Upload finished"),
+            body.arg(outcome.arrivedFiles.constFirst(), outcome.machineName)};
     }
-    return UploadNotice{QStringLiteral("Uploads finished"),
-        QStringLiteral("%1 files arrived on %2.").arg(outcome.arrivedFiles.size()).arg(outcome.machineName)};
+    //: %1 is the number of files (two or more), %2 the machine's name.
+    const QString body = translated("quorvel::UploadNotice", "%1 files arrived on %2.");
+    return UploadNotice{translated("quorvel::UploadNotice", "Uploads finished"),
+        body.arg(QString::number(outcome.arrivedFiles.size()), outcome.machineName)};
 }
 
 UploadNotice failedNotice(const UploadOutcome& outcome)
 {
-    QString body
-        = QStringLiteral("“%1” did not reach %2: %3").arg(outcome.failedFile, outcome.machineName, outcome.errorText);
+    //: %1 is the file's name, %2 the machine's, %3 the reason.
+    QString body = translated("quorvel::UploadNotice", "“%1” did not reach %2: %3")
+                       .arg(outcome.failedFile, outcome.machineName, outcome.errorText);
     if (outcome.fileCount > 1) {
-        body += QStringLiteral("\n%1 of %2 files arrived.").arg(outcome.arrivedFiles.size()).arg(outcome.fileCount);
+        //: %1 and %2 are numbers of files.
+        body += QLatin1Char('\n')
+            + translated("quorvel::UploadNotice", "%1 of %2 files arrived.")
+                  .arg(QString::number(outcome.arrivedFiles.size()), QString::number(outcome.fileCount));
     }
-    return UploadNotice{QStringLiteral("Upload failed"), body};
+    return UploadNotice{translated("quorvel::UploadNotice", "Upload failed"), body};
 }
 
 } // namespace

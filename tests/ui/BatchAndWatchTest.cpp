@@ -11,6 +11,7 @@
 #include "ui/UploadConfirmationView.h"
 #include "ui/UploadNoticeSender.h"
 #include "ui/WatchedFolderCard.h"
+#include "update/UpdateChecker.h"
 #include "values/UploadError.h"
 #include "values/UploadNotifying.h"
 #include "values/UploadRecord.h"
@@ -173,7 +174,8 @@ TEST_F(BatchAndWatchTest, TheWatchedFolderShowsAboveTheRecentFilesWithItsLastFil
 
 TEST_F(BatchAndWatchTest, SettingsTurnTheWatchedFolderAndTheNoticesOnAndOff)
 {
-    SettingsView settings(harness.workspace.store(), *harness.model);
+    const UpdateChecker checker(std::nullopt, harness.workspace.store());
+    SettingsView settings(harness.workspace.store(), *harness.model, checker);
     int panels = 0;
     const QString folder = harness.workspace.path(QString());
     settings.setFolderPicker([&](QWidget*, const QString&) -> std::optional<QString> {

@@ -66,7 +66,8 @@ class ShellTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
-    void make(std::optional<bool> automaticChecks)
+    // checkWhenUnset: the build's choice for a user who has not chosen.
+    void make(std::optional<bool> automaticChecks, bool checkWhenUnset = true)
     {
         if (automaticChecks) {
             workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), *automaticChecks);
@@ -75,6 +76,7 @@ protected:
         QuorvelApp::Options options;
         options.feedLocation = feed.feedLocation();
         options.updateCheckTimings.allowPlainHttp = true;
+        options.updateCheckTimings.checkWhenUnset = checkWhenUnset;
         options.openUrl = [this](const QUrl& url) { opened.append(url); };
         app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
     }
@@ -156,6 +158,24 @@ TEST_F(ShellTest, WithNothingStoredTheLaunchChecksAndShowsOnlyAnAvailableUpdate)
     QTRY_VERIFY_WITH_TIMEOUT(updateAlert() != nullptr, 3000);
     EXPECT_EQ(updateAlert()->windowTitle(), QStringLiteral("Update Available"));
     EXPECT_TRUE(app->mainWindow().checkForUpdatesAction().isEnabled());
+}
+
+TEST_F(ShellTest, WhereTheBuildLeavesChecksOffNothingIsAskedUntilTheUserTurnsThemOn)
+{
+    make(std::nullopt, false);
+    app->mainWindow().show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app->updateChecker().isChecking());
+    EXPECT_FALSE(feed.hasRequest());
+    EXPECT_FALSE(workspace.store().contains(QString::fromLatin1(UpdateChecker::installIdentifierKey)));
+
+    app->mainWindow().settingsAction().trigger();
+    auto* toggle = child<QCheckBox>(app->settingsView(), QStringLiteral("automaticUpdateChecksToggle"));
+    EXPECT_FALSE(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    EXPECT_TRUE(app->updateChecker().automaticChecksEnabled());
+    EXPECT_EQ(workspace.makeStore()->boolValue(QString::fromLatin1(UpdateChecker::automaticChecksKey)), true);
+    EXPECT_FALSE(app->updateChecker().isChecking()) << "turning checks on asks nothing before the next launch";
 }
 
 TEST_F(ShellTest, TheUpdateAlertShowsEachKindAndAnyButtonClearsTheOutcome)

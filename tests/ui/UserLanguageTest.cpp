@@ -123,6 +123,8 @@ TEST(UserLanguage, TheGermanCatalogueIsBuiltInAndSpeaksInTheWindow)
     ASSERT_EQ(language.language(), QStringLiteral("de_DE"));
     WindowHarness harness;
     expectGermanWindow(harness);
+    // The values layer's texts, which the window and the notices show as they come.
+    EXPECT_EQ(UploadError::cancelled().description(), QStringLiteral("Das Hochladen wurde abgebrochen."));
 }
 
 TEST(UserLanguage, ALanguageWithoutCatalogueLeavesTheWindowInEnglish)
@@ -140,6 +142,7 @@ TEST(UserLanguage, ALanguageWithoutCatalogueLeavesTheWindowInEnglish)
     {
         const UserLanguage german(QLocale(QLocale::German, QLocale::Germany));
     }
+    EXPECT_EQ(UploadError::cancelled().description(), QStringLiteral("The upload was cancelled."));
     WindowHarness harness;
     EXPECT_TRUE(harness.texts().contains(QStringLiteral("Upload only")));
     EXPECT_EQ(harness.alertText(),

@@ -376,19 +376,24 @@ TEST_F(UpdateCheckerTest, ThePlainHttpOfTheTestsIsNotTheProducts)
     EXPECT_TRUE(server_.requests.isEmpty());
 }
 
-TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheStoredSetting)
+TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheStoredSettingElseTheBuildsChoice)
 {
-    EXPECT_TRUE(makeChecker()->automaticChecksEnabled());
+    // Without an enabled value, nothing or no Boolean is stored: the timings' choice holds.
     const struct {
         const char* line = nullptr;
-        bool enabled = false;
-    } cases[] = {{"automaticUpdateChecks=false", false}, {"automaticUpdateChecks=true", true},
-        {"automaticUpdateChecks=off", true}, {"automaticUpdateChecks=@ByteArray(false)", true}};
-    for (const auto& c : cases) {
-        file_.writeFile(QByteArray("[General]\n") + c.line + "\n");
-        const auto store = file_.open();
-        const UpdateChecker checker(QStringLiteral("1.2"), *store, server_.feedURL(), localTimings());
-        EXPECT_EQ(checker.automaticChecksEnabled(), c.enabled) << c.line;
+        std::optional<bool> enabled;
+    } cases[] = {{"", std::nullopt}, {"automaticUpdateChecks=false", false}, {"automaticUpdateChecks=true", true},
+        {"automaticUpdateChecks=off", std::nullopt}, {"automaticUpdateChecks=@ByteArray(false)", std::nullopt}};
+    for (const bool whenUnset : {true, false}) {
+        UpdateCheckTimings timings = localTimings();
+        timings.checkWhenUnset = whenUnset;
+        for (const auto& c : cases) {
+            file_.writeFile(QByteArray("[General]\n") + c.line + "\n");
+            const auto store = file_.open();
+            const UpdateChecker checker(QStringLiteral("1.2"), *store, server_.feedURL(), timings);
+            EXPECT_EQ(checker.automaticChecksEnabled(), c.enabled.value_or(whenUnset))
+                << c.line << (whenUnset ? " (on when unset)" : " (off when unset)");
+        }
     }
 }
 
