@@ -140,7 +140,8 @@ TEST_F(AppModelSimulatorTest, SeveralFilesArriveOneAfterAnotherAndAFailureStopsT
     ASSERT_TRUE(model->uploadFailure());
     EXPECT_TRUE(model->uploadFailure()->startsWith(QStringLiteral("\u201Clong.nc\u201D did not arrive: ")))
         << model->uploadFailure()->toStdString();
-    EXPECT_TRUE(model->uploadFailure()->endsWith(QStringLiteral("Arrived (1 of 3): before.nc.")));
+    EXPECT_TRUE(
+        model->uploadFailure()->endsWith(QStringLiteral("Arrived (1 of 3): before.nc.\nNot sent (1): after.nc.")));
     EXPECT_FALSE(simulator.received(QStringLiteral("before.nc")).isEmpty());
     EXPECT_TRUE(simulator.received(QStringLiteral("after.nc")).isEmpty());
     EXPECT_EQ(AppPersistence(*store_).uploads().value_or(QList<UploadRecord>{}).size(), 4);

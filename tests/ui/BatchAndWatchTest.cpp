@@ -117,7 +117,7 @@ TEST_F(BatchAndWatchTest, TheTransferCardSaysWhichFileOfHowManyBesideThePhase)
     EXPECT_EQ(text(*view, "transferTitle"), QStringLiteral("Upload failed"));
     EXPECT_EQ(text(*view, "transferFailure"),
         QStringLiteral("\u201Cpart 2.nc\u201D did not arrive: The machine did not respond before the upload timed "
-                       "out.\nArrived (1 of 5): part 1.nc."));
+                       "out.\nArrived (1 of 5): part 1.nc.\nNot sent (3): part 3.nc, part 4.nc, part 5.nc."));
 
     // One file: no position, as before.
     QTest::mouseClick(child<QPushButton>(*view->errorAlert(), QStringLiteral("okButton")), Qt::LeftButton);
