@@ -128,6 +128,16 @@ TEST_P(ContrastTest, StatusAndWarningColoursReadOnTheirBackgrounds)
         }
     }
     EXPECT_GE(best, Palette::minimumContrast) << "destination icon";
+
+    // Each card's outline, as drawn, against the window around it.
+    const QList<QWidget*> frames = visibleChildren<QWidget>(view, QStringLiteral("cardFrame"));
+    ASSERT_FALSE(frames.isEmpty());
+    for (QWidget* frame : frames) {
+        const QImage drawn = frame->grab().toImage();
+        const QColor edge = drawn.pixelColor(0, drawn.height() / 2);
+        EXPECT_GE(Palette::contrast(edge, colours.color(QPalette::Window)), Palette::minimumEdgeContrast)
+            << edge.name().toStdString() << " on " << colours.color(QPalette::Window).name().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastTest, ::testing::Values(false, true),
