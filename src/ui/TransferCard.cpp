@@ -19,7 +19,6 @@
 
 namespace quorvel {
 
-
 TransferCard::TransferCard(AppModel& model, QWidget* parent)
     : CardBox(tr("Transfer"), QStringLiteral("arrow.up.circle"), parent), model_(model)
 {
@@ -154,9 +153,11 @@ void TransferCard::refresh()
     const std::optional<Machine>& machine = model_.transferMachine();
     if (several) {
         const qsizetype files = model_.transfer(0).batch.count();
-        //: The transfer card's subject with several machines: a job file's name or a number of files, then how many machines.
+        //: The transfer card's subject with several machines: a job file's name or a number of files, then how many
+        //: machines.
         subject_->setFullText(tr("%1 to %n machines", nullptr, static_cast<int>(model_.transferCount()))
-                .arg(files == 1 ? inertText(model_.transfer(0).batch.current().fileName()) : tr("%n files", nullptr, static_cast<int>(files))));
+                                  .arg(files == 1 ? inertText(model_.transfer(0).batch.current().fileName())
+                                                  : tr("%n files", nullptr, static_cast<int>(files))));
     } else if (file && machine) {
         //: The transfer card's subject: a job file's name, then the machine's name.
         subject_->setFullText(tr("%1 to %2").arg(inertText(file->fileName()), inertText(machine->name)));
@@ -175,7 +176,8 @@ void TransferCard::refresh()
     sendRest_->setVisible(batch && model_.hasRest());
 
     // One machine's lines give way to a row per machine.
-    for (QWidget* single : std::initializer_list<QWidget*>{title_, progress_.percent, progress_.bar, progress_.amounts}) {
+    for (QWidget* single :
+        std::initializer_list<QWidget*>{title_, progress_.percent, progress_.bar, progress_.amounts}) {
         single->setVisible(!several);
     }
     const bool failed = !model_.isUploading() && model_.uploadFailure().has_value();

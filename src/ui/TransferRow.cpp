@@ -87,8 +87,9 @@ void ProgressWidgets::show(const TransferProgress& progress, const QString& titl
     bar->setPalette(barPalette);
 
     //: Bytes sent of the file's size, such as "20 kB of 48 kB".
-    amounts->setText(QCoreApplication::translate("quorvel::TransferCard", "%1 of %2")
-                         .arg(DisplayFormat::byteCount(progress.bytesSent), DisplayFormat::byteCount(progress.totalBytes)));
+    amounts->setText(
+        QCoreApplication::translate("quorvel::TransferCard", "%1 of %2")
+            .arg(DisplayFormat::byteCount(progress.bytesSent), DisplayFormat::byteCount(progress.totalBytes)));
     rate->setVisible(showRate);
     if (showRate) {
         //: A transfer rate: an amount of bytes per second.
@@ -131,8 +132,8 @@ TransferRow::TransferRow(AppModel& model, qsizetype index, QWidget* parent)
     footer->addWidget(cancel_);
     lines->addLayout(footer);
 
-    account_ = makeWrappingLabel(
-        {}, TextStyle::callout, Palette::readable(Palette::red(), {Palette::cardBackground()}));
+    account_
+        = makeWrappingLabel({}, TextStyle::callout, Palette::readable(Palette::red(), {Palette::cardBackground()}));
     account_->setObjectName(QStringLiteral("machineTransferAccount"));
     lines->addWidget(account_);
     refresh();
@@ -150,8 +151,8 @@ void TransferRow::refresh()
     if (!batch.isSingle()) {
         position_->setText(TransferCard::tr("File %1 of %2").arg(batch.position() + 1).arg(batch.count()));
     }
-    const TransferProgress progress = transfer.progress.value_or(
-        TransferProgress{TransferProgress::Phase::preparing, 0, batch.current().size, 0});
+    const TransferProgress progress
+        = transfer.progress.value_or(TransferProgress{TransferProgress::Phase::preparing, 0, batch.current().size, 0});
     QString title = TransferCard::phaseTitle(progress.phase);
     if (transfer.end == MachineTransfer::End::failed) {
         title = TransferCard::tr("Upload failed");
