@@ -151,8 +151,12 @@ void TransferRow::refresh()
     if (!batch.isSingle()) {
         position_->setText(TransferCard::tr("File %1 of %2").arg(batch.position() + 1).arg(batch.count()));
     }
-    const TransferProgress progress
+    TransferProgress progress
         = transfer.progress.value_or(TransferProgress{TransferProgress::Phase::preparing, 0, batch.current().size, 0});
+    if (transfer.end == MachineTransfer::End::arrived) {
+        // The machine has every file, whether or not the last one's final value came.
+        progress = TransferProgress{TransferProgress::Phase::completed, batch.current().size, batch.current().size, 0};
+    }
     QString title = TransferCard::phaseTitle(progress.phase);
     if (transfer.end == MachineTransfer::End::failed) {
         title = TransferCard::tr("Upload failed");

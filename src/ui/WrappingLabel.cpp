@@ -16,6 +16,12 @@ namespace {
 // Wide enough for a short name on one line; a longer one wraps rather than widening its window.
 constexpr int preferredCharacters = 36;
 
+// A text layout breaks lines at line separators, not at the newlines of a plain text.
+QString laidOutText(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
 } // namespace
 
 WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent)
@@ -62,14 +68,14 @@ int WrappingLabel::layOut(QTextLayout& layout, int textWidth) const
 
 int WrappingLabel::lineCount(int width) const
 {
-    QTextLayout layout(text());
+    QTextLayout layout(laidOutText(text()));
     layOut(layout, width - horizontalExtra());
     return std::max(1, layout.lineCount());
 }
 
 int WrappingLabel::heightForWidth(int width) const
 {
-    QTextLayout layout(text());
+    QTextLayout layout(laidOutText(text()));
     return layOut(layout, width - horizontalExtra()) + verticalExtra();
 }
 
@@ -91,7 +97,7 @@ void WrappingLabel::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    QTextLayout layout(text());
+    QTextLayout layout(laidOutText(text()));
     layOut(layout, area.width());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     layout.draw(&painter, area.topLeft());

@@ -220,7 +220,10 @@ TEST_F(SeveralMachinesTest, TheCardHasARowPerMachineEachWithItsEndAndCancelAndSe
     settle();
     EXPECT_EQ(rowText(1, "machineTransferTitle"), QStringLiteral("Upload failed"));
     EXPECT_EQ(rowText(1, "machineTransferAmounts"), QStringLiteral("6 kB of 10 kB"));
-    EXPECT_TRUE(child<QWidget>(*rows[1], QStringLiteral("machineTransferAccount"))->isVisible());
+    auto* account = child<WrappingLabel>(*rows[1], QStringLiteral("machineTransferAccount"));
+    EXPECT_TRUE(account->isVisible());
+    EXPECT_TRUE(account->text().startsWith(QStringLiteral("\u201Ca.nc\u201D did not arrive: ")));
+    EXPECT_GE(account->lineCount(account->width()), 3) << "failed, none arrived, not sent: a line each";
     EXPECT_FALSE(child<QPushButton>(*rows[1], QStringLiteral("cancelMachineButton"))->isVisible());
     EXPECT_TRUE(child<QPushButton>(*rows[0], QStringLiteral("cancelMachineButton"))->isVisible());
     EXPECT_TRUE(harness.model->isUploading());
