@@ -79,6 +79,11 @@
         <source>Model unknown</source>
         <translation>Modell unbekannt</translation>
     </message>
+    <message>
+        <source>Also to %1</source>
+        <extracomment>The other machines chosen in the list, which receive the same files at the same time.</extracomment>
+        <translation>Auch an %1</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::DestinationList</name>

@@ -125,6 +125,8 @@ TEST_F(SeveralMachinesTest, TheSheetListsEachDestinationWithItsStatusAndItsOwnWa
     chooseAllThree();
     ASSERT_EQ(destinationNames().size(), 3);
     ASSERT_EQ(harness.model->selectedMachine()->name, QStringLiteral("Mill 2"));
+    EXPECT_EQ(child<QLabel>(*view, QStringLiteral("destinationOthers"))->text(),
+        QStringLiteral("Also to %1, %2").arg(inertText(QStringLiteral("Mill 1")), inertText(QStringLiteral("Router"))));
     const JobFile file = harness.workspace.jobFile(QStringLiteral("bracket.nc"));
     harness.model->persistence().setUploads(
         QList<UploadRecord>{{machines[0].id(), file.id(), file.size, QDateTime::currentDateTimeUtc().addSecs(-600)}});
