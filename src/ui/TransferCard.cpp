@@ -55,10 +55,7 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     rows->setSpacing(14);
     content().addWidget(machineRows_);
 
-    auto* footer = new QHBoxLayout;
-    footer->addWidget(progress_.amounts);
-    footer->addStretch();
-    footer->addWidget(progress_.rate);
+    QHBoxLayout* footer = progress_.makeFooter();
     sendRest_ = new QPushButton(tr("Send the Rest"));
     sendRest_->setObjectName(QStringLiteral("sendRestButton"));
     connect(sendRest_, &QPushButton::clicked, &model_, &AppModel::sendRest);

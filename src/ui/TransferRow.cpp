@@ -98,6 +98,15 @@ void ProgressWidgets::show(const TransferProgress& progress, const QString& titl
     }
 }
 
+QHBoxLayout* ProgressWidgets::makeFooter() const
+{
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(amounts);
+    footer->addStretch();
+    footer->addWidget(rate);
+    return footer;
+}
+
 TransferRow::TransferRow(AppModel& model, qsizetype index, QWidget* parent)
     : QWidget(parent), model_(model), index_(index)
 {
@@ -121,10 +130,7 @@ TransferRow::TransferRow(AppModel& model, qsizetype index, QWidget* parent)
     lines->addLayout(heading);
     lines->addWidget(progress_.bar);
 
-    auto* footer = new QHBoxLayout;
-    footer->addWidget(progress_.amounts);
-    footer->addStretch();
-    footer->addWidget(progress_.rate);
+    QHBoxLayout* footer = progress_.makeFooter();
     cancel_ = new QPushButton(tr("Cancel"));
     cancel_->setObjectName(QStringLiteral("cancelMachineButton"));
     makeDestructive(*cancel_);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -21,6 +22,8 @@ struct ProgressWidgets {
     [[nodiscard]] static ProgressWidgets make(const QString& prefix);
     // The bar is red for a failure and green once complete; the rate shows only when asked.
     void show(const TransferProgress& progress, const QString& titleText, bool failed, bool showRate) const;
+    // The amounts at the leading end, the rate at the trailing end, for buttons to follow.
+    [[nodiscard]] QHBoxLayout* makeFooter() const;
 
     QLabel* title = nullptr;
     QLabel* percent = nullptr;

@@ -49,17 +49,7 @@ protected:
         return JobFile::fromLocation(QUrl::fromLocalFile(file.fileName()));
     }
 
-    // The newest upload to the machine.
-    [[nodiscard]] FakeUpload& uploadTo(const Machine& machine) const
-    {
-        for (auto upload = log->uploads.rbegin(); upload != log->uploads.rend(); ++upload) {
-            if ((*upload)->machine.id() == machine.id()) {
-                return **upload;
-            }
-        }
-        ADD_FAILURE() << "no upload to " << machine.name.toStdString();
-        return *log->uploads.back();
-    }
+    [[nodiscard]] FakeUpload& uploadTo(const Machine& machine) const { return log->newestUploadTo(machine.id()); }
 
     void end(const Machine& machine, const std::exception_ptr& error = nullptr) const
     {

@@ -72,17 +72,6 @@ protected:
         clickRow(1, Qt::ControlModifier);
     }
 
-    static FakeUpload& uploadTo(const ServiceLog& log, const QString& name)
-    {
-        for (auto upload = log.uploads.rbegin(); upload != log.uploads.rend(); ++upload) {
-            if ((*upload)->machine.name == name) {
-                return **upload;
-            }
-        }
-        ADD_FAILURE() << "no upload to " << name.toStdString();
-        return *log.uploads.back();
-    }
-
     ModelHarness harness;
     std::unique_ptr<ContentView> view;
     MachineList* list = nullptr;
@@ -210,15 +199,15 @@ TEST_F(SeveralMachinesTest, TheCardHasARowPerMachineEachWithItsEndAndCancelAndSe
     const auto rowText
         = [&](int row, const char* name) { return child<QLabel>(*rows[row], QString::fromLatin1(name))->text(); };
 
-    uploadTo(log, QStringLiteral("Mill 1")).progress({Phase::uploading, 4'000, 10'000, 20'000});
+    log.newestUploadTo(QStringLiteral("Mill 1")).progress({Phase::uploading, 4'000, 10'000, 20'000});
     EXPECT_EQ(rowText(0, "machineTransferTitle"), QStringLiteral("Uploading"));
     EXPECT_EQ(rowText(0, "machineTransferPosition"), QStringLiteral("File 1 of 2"));
     EXPECT_EQ(rowText(0, "machineTransferAmounts"), QStringLiteral("4 kB of 10 kB"));
     EXPECT_EQ(rowText(0, "machineTransferRate"), QStringLiteral("20 kB/s"));
 
     // Mill 2 fails; the others run on.
-    uploadTo(log, QStringLiteral("Mill 2")).progress({Phase::uploading, 6'000, 10'000, 20'000});
-    uploadTo(log, QStringLiteral("Mill 2")).end(std::make_exception_ptr(UploadError::timedOut()));
+    log.newestUploadTo(QStringLiteral("Mill 2")).progress({Phase::uploading, 6'000, 10'000, 20'000});
+    log.newestUploadTo(QStringLiteral("Mill 2")).end(std::make_exception_ptr(UploadError::timedOut()));
     settle();
     EXPECT_EQ(rowText(1, "machineTransferTitle"), QStringLiteral("Upload failed"));
     EXPECT_EQ(rowText(1, "machineTransferAmounts"), QStringLiteral("6 kB of 10 kB"));
@@ -232,16 +221,16 @@ TEST_F(SeveralMachinesTest, TheCardHasARowPerMachineEachWithItsEndAndCancelAndSe
 
     // The Router's own Cancel stops it alone, the card's stops the rest.
     QTest::mouseClick(child<QPushButton>(*rows[2], QStringLiteral("cancelMachineButton")), Qt::LeftButton);
-    EXPECT_EQ(uploadTo(log, QStringLiteral("Router")).userCancels, 1);
-    EXPECT_EQ(uploadTo(log, QStringLiteral("Mill 1")).userCancels, 0);
-    uploadTo(log, QStringLiteral("Router")).end(std::make_exception_ptr(UploadError::cancelled()));
-    uploadTo(log, QStringLiteral("Mill 1")).end();
+    EXPECT_EQ(log.newestUploadTo(QStringLiteral("Router")).userCancels, 1);
+    EXPECT_EQ(log.newestUploadTo(QStringLiteral("Mill 1")).userCancels, 0);
+    log.newestUploadTo(QStringLiteral("Router")).end(std::make_exception_ptr(UploadError::cancelled()));
+    log.newestUploadTo(QStringLiteral("Mill 1")).end();
     settle();
     auto* cancelAll = child<QPushButton>(*view, QStringLiteral("cancelUploadButton"));
     EXPECT_EQ(cancelAll->text(), QStringLiteral("Cancel All"));
     QTest::mouseClick(cancelAll, Qt::LeftButton);
-    EXPECT_EQ(uploadTo(log, QStringLiteral("Mill 1")).userCancels, 1);
-    uploadTo(log, QStringLiteral("Mill 1")).end(std::make_exception_ptr(UploadError::cancelled()));
+    EXPECT_EQ(log.newestUploadTo(QStringLiteral("Mill 1")).userCancels, 1);
+    log.newestUploadTo(QStringLiteral("Mill 1")).end(std::make_exception_ptr(UploadError::cancelled()));
     settle();
     EXPECT_FALSE(harness.model->isUploading());
     EXPECT_EQ(rowText(2, "machineTransferTitle"), QStringLiteral("Cancelled"));
@@ -252,9 +241,9 @@ TEST_F(SeveralMachinesTest, TheCardHasARowPerMachineEachWithItsEndAndCancelAndSe
     const std::size_t before = log.uploads.size();
     QTest::mouseClick(sendRest, Qt::LeftButton);
     ASSERT_EQ(log.uploads.size(), before + 3);
-    EXPECT_EQ(uploadTo(log, QStringLiteral("Mill 1")).file, files[1]);
-    EXPECT_EQ(uploadTo(log, QStringLiteral("Mill 2")).file, files[0]);
-    EXPECT_EQ(uploadTo(log, QStringLiteral("Router")).file, files[0]);
+    EXPECT_EQ(log.newestUploadTo(QStringLiteral("Mill 1")).file, files[1]);
+    EXPECT_EQ(log.newestUploadTo(QStringLiteral("Mill 2")).file, files[0]);
+    EXPECT_EQ(log.newestUploadTo(QStringLiteral("Router")).file, files[0]);
     EXPECT_FALSE(sendRest->isVisible());
 }
 
