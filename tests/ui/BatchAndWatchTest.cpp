@@ -72,6 +72,7 @@ TEST_F(BatchAndWatchTest, TheSheetListsEveryFileWithItsOwnWarningAndOneTickForAl
     ASSERT_NE(sheet, nullptr);
     settle();
 
+    EXPECT_EQ(text(*sheet, "sheetSubtitle"), QStringLiteral("This sends the files only. It will not start a job."));
     // The one file's rows give way to the list.
     EXPECT_FALSE(child<QLabel>(*sheet, QStringLiteral("fileNameValue"))->isVisible());
     const QList<QWidget*> rows = visibleChildren<QWidget>(*sheet, QStringLiteral("batchFileRow"));

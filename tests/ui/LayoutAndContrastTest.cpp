@@ -17,6 +17,10 @@
 #include <QLabel>
 #include <QLayout>
 
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace quorvel::testing {
@@ -58,6 +62,32 @@ TEST(LayoutTest, TheSheetGrowsForALargeFontAndShowsLongNamesWholeOverSeveralLine
             EXPECT_GE(value->height(), value->heightForWidth(value->width())) << objectName << ": every line shows";
         }
     }
+}
+
+TEST(LayoutTest, TheSheetGrowsWithItsFilesUpToTheScreenWhereTheListScrolls)
+{
+    ModelHarness harness;
+    harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
+    const auto sheetFor = [&](int count) {
+        QList<JobFile> files;
+        for (int index = 0; index < count; ++index) {
+            files << harness.workspace.jobFile(QStringLiteral("panel %1.nc").arg(index));
+        }
+        harness.model->chooseFiles(files);
+        auto sheet = std::make_unique<UploadConfirmationView>(*harness.model);
+        sheet->show();
+        settle();
+        return sheet;
+    };
+    const std::unique_ptr<UploadConfirmationView> few = sheetFor(6);
+    EXPECT_GT(few->height(), UploadConfirmationView::plainHeight) << "six files need more than the least height";
+    EXPECT_EQ(child<QScrollArea>(*few, QStringLiteral("batchFileList"))->verticalScrollBar()->maximum(), 0);
+
+    const std::unique_ptr<UploadConfirmationView> many = sheetFor(60);
+    const int screenHeight = many->screen()->availableGeometry().height();
+    EXPECT_LE(many->height(), std::max(screenHeight, UploadConfirmationView::plainHeight));
+    EXPECT_GT(child<QScrollArea>(*many, QStringLiteral("batchFileList"))->verticalScrollBar()->maximum(), 0)
+        << "the rest scrolls";
 }
 
 TEST(LayoutTest, TheDetailColumnIsCentredInAWideWindow)
