@@ -341,10 +341,12 @@ void UploadQueue::finishFile(MachineTransfer& transfer, const BatchFileEnd& end)
 {
     if (end.error) {
         // What the machine had asked for by the end, which may be more than the last value shown.
-        TransferProgress last
-            = transfer.progress.value_or(TransferProgress{TransferProgress::Phase::uploading, 0, end.file.size, 0});
-        last.bytesSent = end.bytesSent;
-        showProgress(transfer, last);
+        if (transfer.progress || end.bytesSent > 0) {
+            TransferProgress last
+                = transfer.progress.value_or(TransferProgress{TransferProgress::Phase::uploading, 0, end.file.size, 0});
+            last.bytesSent = end.bytesSent;
+            showProgress(transfer, last);
+        }
         return;
     }
     recordUpload(end.file, transfer.batch.machine());
