@@ -44,6 +44,10 @@
         <source>Uploaded to this machine in the last 24 hours</source>
         <translation>In den letzten 24 Stunden auf diese Maschine hochgeladen</translation>
     </message>
+    <message>
+        <source>Uploaded to one of these machines in the last 24 hours</source>
+        <translation>In den letzten 24 Stunden auf eine dieser Maschinen hochgeladen</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::CncFilename</name>
@@ -92,6 +96,22 @@
     <message>
         <source>Model unknown</source>
         <translation>Modell unbekannt</translation>
+    </message>
+    <message>
+        <source>Also to %1</source>
+        <extracomment>The other machines chosen in the list, which receive the same files at the same time.</extracomment>
+        <translation>Auch an %1</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::DestinationList</name>
+    <message>
+        <source>Unavailable at the last check. The upload tries all the same.</source>
+        <translation>Bei der letzten Prüfung nicht erreichbar. Das Hochladen wird trotzdem versucht.</translation>
+    </message>
+    <message>
+        <source>Sent to this machine in the last 24 hours</source>
+        <translation>In den letzten 24 Stunden an diese Maschine gesendet</translation>
     </message>
 </context>
 <context>
@@ -604,6 +624,36 @@
         <source>File %1 of %2</source>
         <translation>Datei %1 von %2</translation>
     </message>
+    <message>
+        <source>Send the Rest</source>
+        <translation>Rest senden</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 to %n machines</source>
+        <extracomment>The transfer card&apos;s subject with several machines: a job file&apos;s name or a number of files, then how many machines.</extracomment>
+        <translation>
+            <numerusform>%1 an %n Maschine</numerusform>
+            <numerusform>%1 an %n Maschinen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files</source>
+        <translation>
+            <numerusform>%n Datei</numerusform>
+            <numerusform>%n Dateien</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cancel All</source>
+        <translation>Alle abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::TransferRow</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::UpdateAlert</name>
@@ -713,6 +763,22 @@
         <source>The files marked above were uploaded to this machine in the last 24 hours. “Upload it again” sends them all again.</source>
         <translation>Die oben markierten Dateien wurden in den letzten 24 Stunden auf diese Maschine hochgeladen. „Erneut hochladen“ sendet sie alle noch einmal.</translation>
     </message>
+    <message>
+        <source>This sends the files only. It will not start a job.</source>
+        <translation>Es werden nur die Dateien gesendet. Kein Auftrag wird gestartet.</translation>
+    </message>
+    <message>
+        <source>This machine was unavailable at its last check. It may be back: the upload tries all the same.</source>
+        <translation>Diese Maschine war bei der letzten Prüfung nicht erreichbar. Vielleicht ist sie wieder da: Das Hochladen wird trotzdem versucht.</translation>
+    </message>
+    <message>
+        <source>Destinations</source>
+        <translation>Ziele</translation>
+    </message>
+    <message>
+        <source>The machines marked above were sent a chosen file in the last 24 hours. “Upload it again” sends everything to every machine.</source>
+        <translation>An die oben markierten Maschinen wurde in den letzten 24 Stunden eine der gewählten Dateien gesendet. „Erneut hochladen“ sendet alles an jede Maschine.</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::UploadError</name>
@@ -802,6 +868,18 @@
     <message>
         <source>Arrived (%1 of %2): %3.</source>
         <translation>Angekommen (%1 von %2): %3.</translation>
+    </message>
+    <message>
+        <source>Not sent (%1): %2.</source>
+        <translation>Nicht gesendet (%1): %2.</translation>
+    </message>
+    <message>
+        <source>Arrived.</source>
+        <translation>Angekommen.</translation>
+    </message>
+    <message>
+        <source>All %1 files arrived.</source>
+        <translation>Alle %1 Dateien sind angekommen.</translation>
     </message>
 </context>
 <context>

@@ -63,6 +63,10 @@ AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persi
     connect(uploads, &UploadQueue::uploadFailureChanged, this, &AppModel::uploadFailureChanged);
     connect(uploads, &UploadQueue::transferSubjectChanged, this, &AppModel::transferSubjectChanged);
     connect(uploads, &UploadQueue::transferNoteChanged, this, &AppModel::transferNoteChanged);
+    connect(uploads, &UploadQueue::transfersChanged, this, &AppModel::transfersChanged);
+    connect(uploads, &UploadQueue::destinationsChanged, this, &AppModel::destinationsChanged);
+    connect(machines, &MachineDirectory::machinesChanged, this, &AppModel::destinationsChanged);
+    connect(machines, &MachineDirectory::selectedMachineChanged, this, &AppModel::destinationsChanged);
     connect(uploads, &UploadQueue::watchedFolderChanged, this, &AppModel::watchedFolderChanged);
     connect(uploads, &UploadQueue::uploadsEnded, this, &AppModel::uploadsEnded);
     connect(uploads, &UploadQueue::errorReported, this, &AppModel::setErrorMessage);

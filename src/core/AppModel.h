@@ -139,8 +139,8 @@ public:
     // Starts the upload of the selected files through a fresh uploader each; a recent duplicate
     // among them needs duplicateConfirmed. Nothing starts while another upload runs.
     void upload(bool duplicateConfirmed);
-    // Asks the running upload to stop; its end then reports the cancellation, on the transfer
-    // card and in errorMessage.
+    // Asks the running upload to stop, to every machine; its end then reports the cancellation, on
+    // the transfer card and in errorMessage.
     void cancelUpload() { uploads_->cancelUpload(); }
 
     // The uploads that arrived and those that failed, the newest first.
@@ -148,6 +148,24 @@ public:
     // Selects the machine with the id (entering it by hand when it is not listed), opens the file
     // again and, once it is chosen, the confirmation sheet for it.
     void sendAgain(const QString& filePath, const QString& machineID);
+    // Several machines. The selected machine is always a destination; the other listed machines
+    // chosen with it (the list's other selected rows) receive the same files at the same time.
+    [[nodiscard]] QList<Machine> destinations() const { return uploads_->destinations(); }
+    void setDestinations(const QList<Machine>& machines) { uploads_->setDestinations(machines); }
+    // A selected file went to this machine within the last 86400 s.
+    [[nodiscard]] bool isRecentDuplicateFor(const Machine& machine) const
+    {
+        return uploads_->isRecentDuplicateFor(machine);
+    }
+    // The running or last upload, one transfer per machine, in the order of the destinations.
+    [[nodiscard]] qsizetype transferCount() const { return uploads_->transferCount(); }
+    [[nodiscard]] const MachineTransfer& transfer(qsizetype index) const { return uploads_->transfer(index); }
+    // Stops the upload to that one machine; the others go on.
+    void cancelTransfer(qsizetype index) { uploads_->cancelTransfer(index); }
+    // A machine of the last upload did not get all of its files, and no upload runs.
+    [[nodiscard]] bool hasRest() const { return uploads_->hasRest(); }
+    // Sends every such machine what did not arrive, all at once, without asking again.
+    void sendRest() { uploads_->sendRest(); }
 
     // "Could not read “part.nc”: Permission denied", the name isolated from the words around it.
     [[nodiscard]] static QString fileErrorText(const QString& fileName, const QString& reason);
@@ -179,6 +197,10 @@ signals:
     void uploadFailureChanged();
     void transferSubjectChanged();
     void transferNoteChanged();
+    // A machine's transfer moved on, or a new upload began.
+    void transfersChanged();
+    // The machines chosen besides the selected one, or the list they are taken from, changed.
+    void destinationsChanged();
     // The watched folder, its last file or its waiting files changed.
     void watchedFolderChanged();
     // An upload, or all files of a batch, ended: arrived, failed or cancelled.

@@ -47,6 +47,19 @@ UploadQueue::UploadQueue(
     connect(feed_.get(), &WatchedFolderFeed::fileReleased, this, &UploadQueue::startWatchedUpload);
     connect(feed_.get(), &WatchedFolderFeed::noteRaised, this, &UploadQueue::setTransferNote);
     connect(&machines_, &MachineDirectory::machineChosen, feed_.get(), &WatchedFolderFeed::releaseLater);
+    // A machine that leaves the list is no destination when it comes back.
+    connect(&machines_, &MachineDirectory::machinesChanged, this, [this] {
+        QStringList listed;
+        for (const Machine& machine : machines_.machines()) {
+            if (destinationIDs_.contains(machine.id())) {
+                listed.append(machine.id());
+            }
+        }
+        if (listed.size() != destinationIDs_.size()) {
+            destinationIDs_ = listed;
+            emit destinationsChanged();
+        }
+    });
 }
 
 // Dropping the handles stops the tasks: no callback reaches this object afterwards.
@@ -181,8 +194,56 @@ bool UploadQueue::isRecentDuplicate() const
 
 bool UploadQueue::isRecentDuplicate(const JobFile& file) const
 {
-    const std::optional<Machine>& machine = machines_.selectedMachine();
-    return machine && history_.isRecentDuplicate(file, *machine);
+    const QList<Machine> machines = destinations();
+    return std::any_of(machines.cbegin(), machines.cend(),
+        [&](const Machine& machine) { return history_.isRecentDuplicate(file, machine); });
+}
+
+bool UploadQueue::isRecentDuplicateFor(const Machine& machine) const
+{
+    return std::any_of(selectedFiles_.cbegin(), selectedFiles_.cend(),
+        [&](const JobFile& file) { return history_.isRecentDuplicate(file, machine); });
+}
+
+// Destinations
+
+QList<Machine> UploadQueue::destinations() const
+{
+    const std::optional<Machine>& selected = machines_.selectedMachine();
+    if (!selected) {
+        return {};
+    }
+    QList<Machine> chosen;
+    bool selectedListed = false;
+    for (const Machine& machine : machines_.machines()) {
+        const bool isSelected = machine.id() == selected->id();
+        if (isSelected) {
+            // The selection as the directory keeps it, which a check may have renamed.
+            chosen.append(*selected);
+            selectedListed = true;
+        } else if (destinationIDs_.contains(machine.id())) {
+            chosen.append(machine);
+        }
+    }
+    if (!selectedListed) {
+        chosen.prepend(*selected);
+    }
+    return chosen;
+}
+
+void UploadQueue::setDestinations(const QList<Machine>& machines)
+{
+    QStringList ids;
+    for (const Machine& machine : machines) {
+        if (!ids.contains(machine.id())) {
+            ids.append(machine.id());
+        }
+    }
+    if (ids == destinationIDs_) {
+        return;
+    }
+    destinationIDs_ = ids;
+    emit destinationsChanged();
 }
 
 // Uploads
@@ -197,43 +258,75 @@ bool UploadQueue::mayUpload(bool duplicateConfirmed) const
 
 void UploadQueue::uploadSelected()
 {
-    startUpload(UploadBatch(selectedFiles_, *machines_.selectedMachine()),
-        selectedFiles_.size() == 1 ? UploadSource::chosenFile : UploadSource::chosenFiles);
+    QList<UploadBatch> batches;
+    for (const Machine& machine : destinations()) {
+        batches.append(UploadBatch(selectedFiles_, machine));
+    }
+    startUpload(std::move(batches), selectedFiles_.size() == 1 ? UploadSource::chosenFile : UploadSource::chosenFiles);
 }
 
-void UploadQueue::startUpload(UploadBatch batch, UploadSource source)
+void UploadQueue::startUpload(QList<UploadBatch> batches, UploadSource source)
 {
     setTransferNote(std::nullopt);
     emit errorReported(std::nullopt);
     setUploadFailure(std::nullopt);
-    batch_ = batch;
+    // Dropping the earlier transfers' handles lets their reports go; these come in order.
+    transfers_.clear();
+    for (UploadBatch& batch : batches) {
+        transfers_.push_back(std::make_unique<MachineTransfer>(std::move(batch)));
+    }
     batchSource_ = source;
+    emit transfersChanged();
     showCurrentFile();
-    // Replacing the handle lets an earlier batch's reports go; this one's come in order.
-    uploadTask_ = uploader_->upload(std::move(batch),
-        BatchReports{[this](const TransferProgress& progress) { setProgress(progress); },
-            [this](const BatchFileEnd& end) { finishFile(end); }},
-        [this](const BatchEnd& end) { finishBatch(end); });
+    for (const std::unique_ptr<MachineTransfer>& owned : transfers_) {
+        MachineTransfer* transfer = owned.get();
+        // Each machine's batch on the one runner, side by side; the handle ends with the transfer.
+        transfer->task = uploader_->upload(transfer->batch,
+            BatchReports{[this, transfer](const TransferProgress& progress) { showProgress(*transfer, progress); },
+                [this, transfer](const BatchFileEnd& end) { finishFile(*transfer, end); }},
+            [this, transfer](const BatchEnd& end) { finishBatch(*transfer, end); });
+    }
+}
+
+bool UploadQueue::isLead(const MachineTransfer& transfer) const
+{
+    return !transfers_.empty() && transfers_.front().get() == &transfer;
 }
 
 void UploadQueue::showCurrentFile()
 {
-    transferFile_ = batch_->current();
-    transferMachine_ = batch_->machine();
+    const MachineTransfer& lead = *transfers_.front();
+    transferFile_ = lead.batch.current();
+    transferMachine_ = lead.batch.machine();
     emit transferSubjectChanged();
     // Uploading before the old progress goes, so that the transfer card stays on show.
     setUploading(true);
-    setProgress(std::nullopt);
+    setProgress(lead.progress);
+}
+
+void UploadQueue::showProgress(MachineTransfer& transfer, const std::optional<TransferProgress>& progress)
+{
+    transfer.progress = progress;
+    if (isLead(transfer)) {
+        setProgress(progress);
+    }
+    emit transfersChanged();
 }
 
 qsizetype UploadQueue::transferFileNumber() const
 {
-    return batch_ && !batch_->isSingle() ? batch_->position() + 1 : 0;
+    if (transfers_.empty() || transfers_.front()->batch.isSingle()) {
+        return 0;
+    }
+    return transfers_.front()->batch.position() + 1;
 }
 
 qsizetype UploadQueue::transferFileCount() const
 {
-    return batch_ && !batch_->isSingle() ? batch_->count() : 0;
+    if (transfers_.empty() || transfers_.front()->batch.isSingle()) {
+        return 0;
+    }
+    return transfers_.front()->batch.count();
 }
 
 void UploadQueue::recordUpload(const JobFile& file, const Machine& machine)
@@ -244,68 +337,166 @@ void UploadQueue::recordUpload(const JobFile& file, const Machine& machine)
     }
 }
 
-void UploadQueue::finishFile(const BatchFileEnd& end)
+void UploadQueue::finishFile(MachineTransfer& transfer, const BatchFileEnd& end)
 {
     if (end.error) {
-        return;
-    }
-    recordUpload(end.file, batch_->machine());
-    if (batch_->advance()) {
-        showCurrentFile();
-    }
-}
-
-void UploadQueue::finishBatch(const BatchEnd& end)
-{
-    const JobFile& file = batch_->current();
-    if (end.outcome.end == UploadOutcome::End::arrived) {
-        endBatch(batch_->outcome(UploadOutcome::End::arrived));
-        return;
-    }
-    if (!end.error) {
-        // Cancelled between two files: the next one was not sent.
-        setProgress(TransferProgress{TransferProgress::Phase::cancelled, 0, file.size, 0});
-        emit errorReported(UploadError::cancelled().description());
-    } else if (isCancellation(end.error)) {
-        setProgress(cancelledProgress(file));
-    } else if (isUploadCancelled(end.error)) {
-        // The card says "Cancelled" and the alert why the file did not arrive, whoever cancelled.
-        emit errorReported(describeError(end.error));
-        setProgress(cancelledProgress(file));
-    } else {
-        // The badge and the list show what the upload found, without an alert of its own: the
-        // machine did not take the connection (refused, unreachable, not accepted in time).
-        if (caught<ConnectionFailure>(end.error)) {
-            machines_.updateStatus(ConnectionStatus::unavailable, batch_->machine().id());
+        // What the machine had asked for by the end, which may be more than the last value shown.
+        if (transfer.progress || end.bytesSent > 0) {
+            TransferProgress last
+                = transfer.progress.value_or(TransferProgress{TransferProgress::Phase::uploading, 0, end.file.size, 0});
+            last.bytesSent = end.bytesSent;
+            showProgress(transfer, last);
         }
-        const QString reason = UploadTexts::uploadFailure(end.error, file);
-        history_.recordFailure(file, batch_->machine(), reason);
-        const QString failure = UploadTexts::batchFailure(*batch_, reason);
-        setUploadFailure(failure);
-        emit errorReported(failure);
-        endBatch(batch_->outcome(UploadOutcome::End::failed, reason));
         return;
     }
-    endBatch(batch_->outcome(UploadOutcome::End::cancelled));
+    recordUpload(end.file, transfer.batch.machine());
+    if (transfer.batch.advance()) {
+        transfer.progress.reset();
+        if (isLead(transfer)) {
+            showCurrentFile();
+        }
+        emit transfersChanged();
+    }
 }
 
-void UploadQueue::endBatch(const UploadOutcome& outcome)
+void UploadQueue::finishBatch(MachineTransfer& transfer, const BatchEnd& end)
 {
-    setUploading(false);
+    endTransfer(transfer, end);
+    emit transfersChanged();
+    UploadOutcome outcome;
+    switch (transfer.end) {
+    case MachineTransfer::End::arrived:
+        outcome = transfer.batch.outcome(UploadOutcome::End::arrived);
+        break;
+    case MachineTransfer::End::failed:
+        outcome = transfer.batch.outcome(
+            UploadOutcome::End::failed, UploadTexts::uploadFailure(end.error, transfer.batch.current()));
+        outcome.failedFileBytesSent = transfer.progress ? transfer.progress->bytesSent : 0;
+        break;
+    case MachineTransfer::End::cancelled:
+    case MachineTransfer::End::running:
+        outcome = transfer.batch.outcome(UploadOutcome::End::cancelled);
+        break;
+    }
+    if (caught<ConnectionFailure>(end.error)) {
+        // The badge and the list show what the upload found: the machine did not take the
+        // connection (refused, unreachable, not accepted in time).
+        machines_.updateStatus(ConnectionStatus::unavailable, transfer.batch.machine().id());
+    }
+    // Each machine's end is told as it comes; the last one after the upload as a whole ended.
+    if (std::none_of(transfers_.cbegin(), transfers_.cend(),
+            [](const std::unique_ptr<MachineTransfer>& other) { return other->isRunning(); })) {
+        endUploads();
+    }
     emit uploadsEnded(outcome);
+}
+
+void UploadQueue::endTransfer(MachineTransfer& transfer, const BatchEnd& end)
+{
+    const JobFile& file = transfer.batch.current();
+    if (end.outcome.end == UploadOutcome::End::arrived) {
+        transfer.end = MachineTransfer::End::arrived;
+        return;
+    }
+    if (!end.error || isCancellation(end.error) || isUploadCancelled(end.error)) {
+        transfer.end = MachineTransfer::End::cancelled;
+        if (!end.error) {
+            // Cancelled between two files: the next one was not sent.
+            showProgress(transfer, TransferProgress{TransferProgress::Phase::cancelled, 0, file.size, 0});
+        } else {
+            showProgress(transfer, cancelledProgress(transfer));
+        }
+        // A cancel of the task itself (the program going) is no news for the alert.
+        if (!isCancellation(end.error)) {
+            transfer.account = UploadTexts::batchAccount(transfer.batch, UploadError::cancelled().description(), false);
+        }
+        return;
+    }
+    transfer.end = MachineTransfer::End::failed;
+    const QString reason = UploadTexts::uploadFailure(end.error, file);
+    history_.recordFailure(file, transfer.batch.machine(), reason);
+    transfer.account = UploadTexts::batchAccount(transfer.batch, reason, true);
+}
+
+void UploadQueue::endUploads()
+{
+    QStringList accounts;
+    bool failed = false;
+    for (const std::unique_ptr<MachineTransfer>& transfer : transfers_) {
+        failed = failed || transfer->end == MachineTransfer::End::failed;
+        if (transfers_.size() == 1) {
+            accounts << transfer->account.value_or(QString());
+        } else {
+            accounts << UploadTexts::machineAccount(*transfer);
+        }
+    }
+    if (failed) {
+        setUploadFailure(accounts.join(QStringLiteral("\n\n")));
+    }
+    const bool told = std::any_of(transfers_.cbegin(), transfers_.cend(),
+        [](const std::unique_ptr<MachineTransfer>& transfer) { return transfer->account.has_value(); });
+    if (told) {
+        // The card says "Cancelled" or "Upload failed", and the alert why, whoever cancelled.
+        emit errorReported(accounts.join(QStringLiteral("\n\n")));
+    }
+    setUploading(false);
     feed_->releaseLater();
 }
 
-TransferProgress UploadQueue::cancelledProgress(const JobFile& file) const
+TransferProgress UploadQueue::cancelledProgress(const MachineTransfer& transfer)
 {
-    return TransferProgress{TransferProgress::Phase::cancelled, progress_ ? progress_->bytesSent : 0, file.size, 0.0};
+    return TransferProgress{TransferProgress::Phase::cancelled, transfer.progress ? transfer.progress->bytesSent : 0,
+        transfer.batch.current().size, 0.0};
 }
 
 void UploadQueue::cancelUpload()
 {
-    if (isUploading_ && uploadTask_) {
-        uploadTask_->cancel();
+    if (!isUploading_) {
+        return;
     }
+    // A cancel may end a transfer at once, and the last end closes the upload: each by its own.
+    std::vector<MachineTransfer*> running;
+    for (const std::unique_ptr<MachineTransfer>& transfer : transfers_) {
+        if (transfer->isRunning() && transfer->task) {
+            running.push_back(transfer.get());
+        }
+    }
+    for (MachineTransfer* transfer : running) {
+        transfer->task->cancel();
+    }
+}
+
+void UploadQueue::cancelTransfer(qsizetype index)
+{
+    if (index < 0 || index >= transferCount()) {
+        return;
+    }
+    MachineTransfer& transfer = *transfers_.at(index);
+    if (transfer.isRunning() && transfer.task) {
+        transfer.task->cancel();
+    }
+}
+
+bool UploadQueue::hasRest() const
+{
+    return !isUploading_
+        && std::any_of(transfers_.cbegin(), transfers_.cend(),
+            [](const std::unique_ptr<MachineTransfer>& transfer) { return transfer->hasRest(); });
+}
+
+void UploadQueue::sendRest()
+{
+    if (!hasRest()) {
+        return;
+    }
+    QList<UploadBatch> batches;
+    for (const std::unique_ptr<MachineTransfer>& transfer : transfers_) {
+        if (transfer->hasRest()) {
+            batches.append(UploadBatch(transfer->batch.notArrived(), transfer->batch.machine()));
+        }
+    }
+    // Each file that arrives becomes a recent file, as in a batch of several.
+    startUpload(std::move(batches), UploadSource::chosenFiles);
 }
 
 // The watched folder
@@ -317,7 +508,7 @@ void UploadQueue::setFolderWatch(const QString& folder, bool on)
 
 void UploadQueue::startWatchedUpload(const JobFile& file, const Machine& machine)
 {
-    startUpload(UploadBatch({file}, machine), UploadSource::watchedFolder);
+    startUpload({UploadBatch({file}, machine)}, UploadSource::watchedFolder);
 }
 
 } // namespace quorvel

@@ -51,18 +51,49 @@ QString UploadTexts::uploadFailure(const std::exception_ptr& error, const JobFil
     return describeError(error);
 }
 
-QString UploadTexts::batchFailure(const UploadBatch& batch, const QString& reason)
+QString UploadTexts::batchAccount(const UploadBatch& batch, const QString& reason, bool failed)
 {
     if (batch.isSingle()) {
         return reason;
     }
-    const QString failed = tr("\u201C%1\u201D did not arrive: %2").arg(batch.current().fileName(), reason);
+    QStringList lines;
+    lines << (failed ? tr("\u201C%1\u201D did not arrive: %2").arg(batch.current().fileName(), reason) : reason);
     const QStringList arrived = batch.arrivedNames();
     if (arrived.isEmpty()) {
-        return failed + QLatin1Char('\n') + tr("None of the %1 files arrived.").arg(batch.count());
+        lines << tr("None of the %1 files arrived.").arg(batch.count());
+    } else {
+        lines << tr("Arrived (%1 of %2): %3.")
+                     .arg(arrived.size())
+                     .arg(batch.count())
+                     .arg(arrived.join(QStringLiteral(", ")));
     }
-    return failed + QLatin1Char('\n')
-        + tr("Arrived (%1 of %2): %3.").arg(arrived.size()).arg(batch.count()).arg(arrived.join(QStringLiteral(", ")));
+    // A failed file is named above; a cancelled one was cut short, and counts as not sent.
+    QStringList notSent;
+    if (failed) {
+        notSent = batch.namesAfterCurrent();
+    } else {
+        for (const JobFile& file : batch.notArrived()) {
+            notSent << file.fileName();
+        }
+    }
+    if (!notSent.isEmpty()) {
+        lines << tr("Not sent (%1): %2.").arg(notSent.size()).arg(notSent.join(QStringLiteral(", ")));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString UploadTexts::machineAccount(const MachineTransfer& transfer)
+{
+    const UploadBatch& batch = transfer.batch;
+    QString account;
+    if (transfer.account) {
+        account = *transfer.account;
+    } else if (batch.isSingle()) {
+        account = tr("Arrived.");
+    } else {
+        account = tr("All %1 files arrived.").arg(batch.count());
+    }
+    return tr("%1: %2").arg(batch.machine().name, account);
 }
 
 } // namespace quorvel

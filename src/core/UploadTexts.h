@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MachineTransfer.h"
 #include "rules/UploadBatch.h"
 #include "values/JobFile.h"
 
@@ -29,8 +30,11 @@ public:
     [[nodiscard]] static QString locationErrorAmongSeveral(const QUrl& location, const std::exception_ptr& error);
     // Why the upload of file failed.
     [[nodiscard]] static QString uploadFailure(const std::exception_ptr& error, const JobFile& file);
-    // The failure's reason; with several files also which one failed and which arrived.
-    [[nodiscard]] static QString batchFailure(const UploadBatch& batch, const QString& reason);
+    // How a batch that stopped early ended: the reason (for a failure naming the file that did not
+    // arrive), then, with several files, which arrived and which were not sent.
+    [[nodiscard]] static QString batchAccount(const UploadBatch& batch, const QString& reason, bool failed);
+    // One machine's end among several: its name, then its account, or that its files arrived.
+    [[nodiscard]] static QString machineAccount(const MachineTransfer& transfer);
 };
 
 } // namespace quorvel

@@ -48,8 +48,9 @@ CardBox::CardBox(const QString& title, const QString& symbol, QWidget* parent) :
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("cardFrame"));
     // A soft panel a shade off the window background, like a grouped box.
-    frame->setStyleSheet(QStringLiteral("#cardFrame { background: palette(alternate-base); border: 1px solid "
-                                        "palette(midlight); border-radius: 8px; }"));
+    frame->setStyleSheet(QStringLiteral("#cardFrame { background: palette(alternate-base); border: 1px solid %1; "
+                                        "border-radius: 8px; }")
+                             .arg(Palette::cardEdge().name()));
     content_ = new QVBoxLayout(frame);
     content_->setContentsMargins(8, 8, 8, 8);
     content_->setSpacing(0);

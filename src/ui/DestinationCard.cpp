@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -68,6 +69,10 @@ DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
     detail_ = makeLabel({}, TextStyle::body, Palette::secondary());
     detail_->setObjectName(QStringLiteral("destinationDetail"));
     texts->addWidget(detail_);
+    others_ = makeLabel({}, TextStyle::callout, Palette::secondary());
+    others_->setObjectName(QStringLiteral("destinationOthers"));
+    others_->setWordWrap(true);
+    texts->addWidget(others_);
     row->addLayout(texts, 1);
     badge_ = new StatusBadge(ConnectionStatus::discovered);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
@@ -92,6 +97,7 @@ DestinationCard::DestinationCard(AppModel& model, QWidget* parent)
     content().addWidget(placeholder_);
 
     connect(&model_, &AppModel::selectedMachineChanged, this, &DestinationCard::refresh);
+    connect(&model_, &AppModel::destinationsChanged, this, &DestinationCard::refresh);
     refresh();
 }
 
@@ -112,6 +118,15 @@ void DestinationCard::refresh()
         detail_->setText(detailLine(*machine));
         badge_->setStatus(machine->status);
     }
+    QStringList others;
+    for (const Machine& destination : model_.destinations()) {
+        if (machine && destination.id() != machine->id()) {
+            others << inertText(destination.name);
+        }
+    }
+    //: The other machines chosen in the list, which receive the same files at the same time.
+    others_->setText(tr("Also to %1").arg(others.join(QStringLiteral(", "))));
+    others_->setVisible(!others.isEmpty());
 }
 
 } // namespace quorvel

@@ -9,7 +9,8 @@ namespace quorvel {
 class AppModel;
 class StatusBadge;
 
-// The selected machine with its state, or a hint to choose one.
+// The selected machine with its state, or a hint to choose one; when several machines are chosen,
+// a line names the others that receive the files too.
 class DestinationCard final : public CardBox {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ private:
     QLabel* name_ = nullptr;
     QLabel* detail_ = nullptr;
     StatusBadge* badge_ = nullptr;
+    QLabel* others_ = nullptr;
 };
 
 } // namespace quorvel

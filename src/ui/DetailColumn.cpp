@@ -55,13 +55,25 @@ DetailColumn::DetailColumn(AppModel& model, QWidget* parent) : QScrollArea(paren
 
     connect(&model_, &AppModel::progressChanged, this, &DetailColumn::updateTransferCard);
     connect(&model_, &AppModel::isUploadingChanged, this, &DetailColumn::updateTransferCard);
+    connect(&model_, &AppModel::transfersChanged, this, &DetailColumn::updateTransferCard);
     updateTransferCard();
+}
+
+bool DetailColumn::focusNextPrevChild(bool next)
+{
+    // The scroll area brings the next control into view, which is right for the user's Tab. While
+    // a dialog is in front, the focus moves here only because a control went away (Review Upload
+    // disabled as the upload starts): the column stays where the user left it.
+    if (!isActiveWindow()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 void DetailColumn::updateTransferCard()
 {
     // Shown from the start of an upload, not only once its first value arrives.
-    const bool shown = model_.progress().has_value() || model_.isUploading();
+    const bool shown = model_.progress().has_value() || model_.isUploading() || model_.transferCount() > 1;
     if (transferCard_->isVisibleTo(this) == shown) {
         return;
     }

@@ -21,6 +21,9 @@ public:
     [[nodiscard]] FileCard& fileCard() { return *fileCard_; }
     [[nodiscard]] TransferCard& transferCard() { return *transferCard_; }
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void updateTransferCard();
 

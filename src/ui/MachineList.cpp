@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSet>
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ MachineList::MachineList(AppModel& model, QWidget* parent)
     : QListView(parent), model_(model), rows_(new MachineListModel(model, this))
 {
     setObjectName(QStringLiteral("machineList"));
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -39,6 +40,15 @@ MachineList::MachineList(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::machinesChanged, this, &MachineList::showSelection);
     connect(&model_, &AppModel::selectedMachineChanged, this, &MachineList::showSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &MachineList::userSelectionChanged);
+    connect(&model_, &AppModel::destinationsChanged, this, &MachineList::showSelection);
+    const auto moving = [this] { rowsMoving_ = true; };
+    const auto moved = [this] { rowsMoving_ = false; };
+    connect(rows_, &QAbstractItemModel::rowsAboutToBeInserted, this, moving);
+    connect(rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this, moving);
+    connect(rows_, &QAbstractItemModel::modelAboutToBeReset, this, moving);
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, moved);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(rows_, &QAbstractItemModel::modelReset, this, moved);
     lockDuringUpload(model_, *this);
     new ManualMachineActions(model_, *this);
     showSelection();
@@ -72,34 +82,69 @@ void MachineList::paintEvent(QPaintEvent* event)
 
 void MachineList::showSelection()
 {
+    if (choosing_) {
+        return;
+    }
+    // By id: the rows stay lit while a check or a re-scan changes the machines' statuses.
+    QSet<int> wantedRows;
+    for (const Machine& machine : model_.destinations()) {
+        if (const int row = rows_->rowOf(machine); row >= 0) {
+            wantedRows.insert(row);
+        }
+    }
     const std::optional<Machine>& selected = model_.selectedMachine();
-    // By id: the row stays lit while a check or a re-scan changes the machine's status.
-    const int row = selected ? rows_->rowOf(*selected) : -1;
-    const QModelIndex wanted = row >= 0 ? rows_->index(row) : QModelIndex();
-    const QModelIndexList shown = selectionModel()->selectedRows();
-    if (shown.size() == (wanted.isValid() ? 1 : 0) && (shown.isEmpty() || shown.front() == wanted)) {
+    const int focusedRow = selected ? rows_->rowOf(*selected) : -1;
+    QSet<int> shownRows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        shownRows.insert(index.row());
+    }
+    const bool focusShown = focusedRow < 0 || currentIndex().row() == focusedRow;
+    if (shownRows == wantedRows && focusShown) {
         return;
     }
     showingSelection_ = true;
-    if (wanted.isValid()) {
-        selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
-    } else {
-        selectionModel()->clearSelection();
+    QItemSelection selection;
+    for (const int row : wantedRows) {
+        selection.select(rows_->index(row), rows_->index(row));
     }
+    if (focusedRow >= 0) {
+        selectionModel()->setCurrentIndex(rows_->index(focusedRow), QItemSelectionModel::NoUpdate);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     showingSelection_ = false;
 }
 
 void MachineList::userSelectionChanged()
 {
-    if (showingSelection_) {
+    if (showingSelection_ || rowsMoving_) {
         return;
     }
-    const QModelIndexList selected = selectionModel()->selectedRows();
-    if (selected.size() == 1) {
-        model_.selectMachine(rows_->machineAt(selected.front().row()));
-    } else {
+    QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
         model_.selectMachine(std::nullopt);
+        showSelection();
+        return;
     }
+    std::sort(selected.begin(), selected.end());
+    QList<Machine> machines;
+    for (const QModelIndex& index : selected) {
+        machines.append(rows_->machineAt(index.row()));
+    }
+    // The focused row is the selected machine; when the focused row was taken out of the
+    // selection, the selected machine stays if it still is among the rows, else the first one.
+    std::optional<Machine> focused;
+    const std::optional<Machine>& current = model_.selectedMachine();
+    if (currentIndex().isValid() && selectionModel()->isSelected(currentIndex())) {
+        focused = rows_->machineAt(currentIndex().row());
+    } else if (!current || rows_->rowOf(*current) < 0 || !selectionModel()->isRowSelected(rows_->rowOf(*current))) {
+        focused = machines.constFirst();
+    }
+    choosing_ = true;
+    if (focused && (!current || focused->id() != current->id())) {
+        model_.selectMachine(focused);
+    }
+    model_.setDestinations(machines);
+    choosing_ = false;
     // The list shows the model's selection, whatever the model made of this one.
     showSelection();
 }

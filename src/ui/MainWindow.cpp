@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStringList>
 
 namespace quorvel {
 
@@ -129,6 +130,17 @@ void MainWindow::askBeforeQuitting()
         return;
     }
     const std::optional<Machine>& machine = model_.transferMachine();
+    QString machineName = machine ? machine->name : tr("the machine");
+    if (model_.transferCount() > 1) {
+        // Every machine that quitting would cut off.
+        QStringList names;
+        for (qsizetype index = 0; index < model_.transferCount(); ++index) {
+            if (model_.transfer(index).isRunning()) {
+                names << model_.transfer(index).batch.machine().name;
+            }
+        }
+        machineName = names.join(QStringLiteral(", "));
+    }
     quitQuestion_ = new QMessageBox(this);
     quitQuestion_->setObjectName(QStringLiteral("quitQuestion"));
     quitQuestion_->setAttribute(Qt::WA_DeleteOnClose);
@@ -136,8 +148,7 @@ void MainWindow::askBeforeQuitting()
     quitQuestion_->setWindowTitle(QStringLiteral("Quorvel"));
     quitQuestion_->setTextFormat(Qt::PlainText);
     //: %1 is the machine's name, or "the machine".
-    quitQuestion_->setText(
-        tr("An upload to %1 is running. Quit and cancel it?").arg(machine ? machine->name : tr("the machine")));
+    quitQuestion_->setText(tr("An upload to %1 is running. Quit and cancel it?").arg(machineName));
     QPushButton* quit = quitQuestion_->addButton(tr("Cancel Upload and Quit"), QMessageBox::DestructiveRole);
     quit->setObjectName(QStringLiteral("cancelAndQuitButton"));
     QPushButton* keep = quitQuestion_->addButton(tr("Keep Uploading"), QMessageBox::RejectRole);

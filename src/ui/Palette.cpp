@@ -88,13 +88,19 @@ QColor Palette::cardBackground()
     return QApplication::palette().color(QPalette::AlternateBase);
 }
 
-QColor Palette::readable(const QColor& color, const QList<QColor>& backgrounds)
+QColor Palette::cardEdge()
+{
+    const QPalette palette = QApplication::palette();
+    return reaching(palette.color(QPalette::Midlight), {palette.color(QPalette::Window)}, minimumEdgeContrast);
+}
+
+QColor Palette::reaching(const QColor& color, const QList<QColor>& backgrounds, double ratio)
 {
     if (backgrounds.isEmpty()) {
         return color;
     }
     QColor opaque = over(color, backgrounds.front());
-    if (worstContrast(opaque, backgrounds) >= minimumContrast) {
+    if (worstContrast(opaque, backgrounds) >= ratio) {
         return opaque;
     }
     double backgroundLuminance = 0;
@@ -105,7 +111,7 @@ QColor Palette::readable(const QColor& color, const QList<QColor>& backgrounds)
     // hue stays recognisable.
     const QColor target = backgroundLuminance > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
     QColor adjusted = opaque;
-    for (int step = 1; step <= 50 && worstContrast(adjusted, backgrounds) < minimumContrast; ++step) {
+    for (int step = 1; step <= 50 && worstContrast(adjusted, backgrounds) < ratio; ++step) {
         adjusted = mix(opaque, target, step / 50.0);
     }
     return adjusted;

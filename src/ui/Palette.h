@@ -13,6 +13,8 @@ namespace quorvel {
 // what lies behind it, in a light palette as in a dark one.
 struct Palette {
     static constexpr double minimumContrast = 4.5;
+    // What an edge that shows where a control or a card ends needs against what lies around it.
+    static constexpr double minimumEdgeContrast = 3.0;
 
     [[nodiscard]] static QColor accent();
     [[nodiscard]] static QColor blue();
@@ -27,9 +29,17 @@ struct Palette {
     [[nodiscard]] static QList<QColor> surfaces();
     // The fill of the cards.
     [[nodiscard]] static QColor cardBackground();
+    // The outline of the cards: the palette's light shade, deepened or lightened until it stands
+    // out minimumEdgeContrast from the window, in a dark palette as in a light one.
+    [[nodiscard]] static QColor cardEdge();
 
     // color as close to itself as it can stay while reaching minimumContrast on each background.
-    [[nodiscard]] static QColor readable(const QColor& color, const QList<QColor>& backgrounds);
+    [[nodiscard]] static QColor readable(const QColor& color, const QList<QColor>& backgrounds)
+    {
+        return reaching(color, backgrounds, minimumContrast);
+    }
+    // color as close to itself as it can stay while reaching the ratio on each background.
+    [[nodiscard]] static QColor reaching(const QColor& color, const QList<QColor>& backgrounds, double ratio);
     [[nodiscard]] static QColor readable(const QColor& color) { return readable(color, surfaces()); }
 
     // The contrast ratio of two opaque colours, 1 to 21.

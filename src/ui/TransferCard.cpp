@@ -6,36 +6,18 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
+#include "ui/TransferRow.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <initializer_list>
 
 namespace quorvel {
-
-namespace {
-
-constexpr int barSteps = 1000;
-
-// Digits of equal width, so that the numbers do not jitter while they count up. The desktop fonts
-// draw digits at equal widths already; a font without them would fall back to the fixed font.
-void useTabularDigits(QLabel& label)
-{
-    const QFontMetrics metrics(label.font());
-    if (metrics.horizontalAdvance(QLatin1Char('1')) != metrics.horizontalAdvance(QLatin1Char('0'))) {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        fixed.setPointSizeF(label.font().pointSizeF());
-        label.setFont(fixed);
-    }
-}
-
-} // namespace
 
 TransferCard::TransferCard(AppModel& model, QWidget* parent)
     : CardBox(tr("Transfer"), QStringLiteral("arrow.up.circle"), parent), model_(model)
@@ -47,50 +29,40 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     subject_->setObjectName(QStringLiteral("transferSubject"));
     content().addWidget(subject_);
 
+    progress_ = ProgressWidgets::make(QStringLiteral("transfer"));
+    title_ = progress_.title;
     auto* heading = new QHBoxLayout;
-    title_ = makeLabel({}, TextStyle::headline);
-    title_->setObjectName(QStringLiteral("transferTitle"));
     heading->addWidget(title_);
     position_ = makeLabel({}, TextStyle::body, Palette::secondary());
     position_->setObjectName(QStringLiteral("transferPosition"));
     heading->addSpacing(8);
     heading->addWidget(position_);
     heading->addStretch();
-    percent_ = makeLabel({}, TextStyle::body);
-    percent_->setObjectName(QStringLiteral("transferPercent"));
-    useTabularDigits(*percent_);
-    heading->addWidget(percent_);
+    heading->addWidget(progress_.percent);
     content().addLayout(heading);
-
-    bar_ = new QProgressBar;
-    bar_->setObjectName(QStringLiteral("transferBar"));
-    bar_->setRange(0, barSteps);
-    bar_->setTextVisible(false);
-    bar_->setFixedHeight(8);
-    content().addWidget(bar_);
+    content().addWidget(progress_.bar);
 
     failure_ = makeLabel({}, TextStyle::callout, Palette::readable(Palette::red(), {Palette::cardBackground()}));
     failure_->setObjectName(QStringLiteral("transferFailure"));
     failure_->setWordWrap(true);
     content().addWidget(failure_);
 
-    auto* footer = new QHBoxLayout;
-    amounts_ = makeLabel({}, TextStyle::callout, Palette::secondary());
-    amounts_->setObjectName(QStringLiteral("transferAmounts"));
-    useTabularDigits(*amounts_);
-    footer->addWidget(amounts_);
-    footer->addStretch();
-    rate_ = makeLabel({}, TextStyle::callout, Palette::secondary());
-    rate_->setObjectName(QStringLiteral("transferRate"));
-    useTabularDigits(*rate_);
-    footer->addWidget(rate_);
+    // Several machines: a row each, in place of the one transfer's lines above.
+    machineRows_ = new QWidget;
+    machineRows_->setObjectName(QStringLiteral("machineTransferRows"));
+    auto* rows = new QVBoxLayout(machineRows_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    content().addWidget(machineRows_);
+
+    QHBoxLayout* footer = progress_.makeFooter();
+    sendRest_ = new QPushButton(tr("Send the Rest"));
+    sendRest_->setObjectName(QStringLiteral("sendRestButton"));
+    connect(sendRest_, &QPushButton::clicked, &model_, &AppModel::sendRest);
+    footer->addWidget(sendRest_);
     cancel_ = new QPushButton(tr("Cancel"));
     cancel_->setObjectName(QStringLiteral("cancelUploadButton"));
-    const QColor destructive = Palette::readable(Palette::red(), {QApplication::palette().color(QPalette::Button)});
-    Palette::setTextColor(*cancel_, destructive);
-    QPalette cancelPalette = cancel_->palette();
-    cancelPalette.setColor(QPalette::ButtonText, destructive);
-    cancel_->setPalette(cancelPalette);
+    makeDestructive(*cancel_);
     connect(cancel_, &QPushButton::clicked, &model_, &AppModel::cancelUpload);
     footer->addWidget(cancel_);
     content().addLayout(footer);
@@ -111,6 +83,7 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::uploadFailureChanged, this, &TransferCard::refresh);
     connect(&model_, &AppModel::transferSubjectChanged, this, &TransferCard::refresh);
     connect(&model_, &AppModel::transferNoteChanged, this, &TransferCard::refresh);
+    connect(&model_, &AppModel::transfersChanged, this, &TransferCard::refresh);
     refresh();
 }
 
@@ -148,66 +121,84 @@ void TransferCard::progressArrived()
     refresh();
 }
 
+void TransferCard::showMachineRows()
+{
+    const qsizetype count = model_.transferCount() > 1 ? model_.transferCount() : 0;
+    if (rows_.size() != count) {
+        for (TransferRow* row : rows_) {
+            row->hide();
+            row->deleteLater();
+        }
+        rows_.clear();
+        for (qsizetype index = 0; index < count; ++index) {
+            auto* row = new TransferRow(model_, index);
+            machineRows_->layout()->addWidget(row);
+            rows_.append(row);
+        }
+    }
+    for (TransferRow* row : rows_) {
+        row->refresh();
+    }
+    machineRows_->setVisible(count > 0);
+}
+
 void TransferCard::refresh()
 {
+    showMachineRows();
+    const bool several = !rows_.isEmpty();
     const std::optional<JobFile>& file = model_.transferFile();
     const std::optional<Machine>& machine = model_.transferMachine();
-    if (file && machine) {
+    if (several) {
+        const qsizetype files = model_.transfer(0).batch.count();
+        //: The transfer card's subject with several machines: a job file's name or a number of files, then how many
+        //: machines.
+        subject_->setFullText(tr("%1 to %n machines", nullptr, static_cast<int>(model_.transferCount()))
+                                  .arg(files == 1 ? inertText(model_.transfer(0).batch.current().fileName())
+                                                  : tr("%n files", nullptr, static_cast<int>(files))));
+    } else if (file && machine) {
         //: The transfer card's subject: a job file's name, then the machine's name.
         subject_->setFullText(tr("%1 to %2").arg(inertText(file->fileName()), inertText(machine->name)));
     }
-    subject_->setVisible(file && machine);
+    subject_->setVisible(several || (file && machine));
     const qsizetype count = model_.transferFileCount();
-    position_->setVisible(count > 1);
+    position_->setVisible(!several && count > 1);
     if (count > 1) {
         position_->setText(tr("File %1 of %2").arg(model_.transferFileNumber()).arg(count));
     }
     note_->setText(model_.transferNote().value_or(QString()));
     note_->setVisible(model_.transferNote().has_value());
     cancel_->setVisible(model_.isUploading());
+    cancel_->setText(several ? tr("Cancel All") : tr("Cancel"));
+    const bool batch = several || count > 1;
+    sendRest_->setVisible(batch && model_.hasRest());
+
+    // One machine's lines give way to a row per machine.
+    for (QWidget* single :
+        std::initializer_list<QWidget*>{title_, progress_.percent, progress_.bar, progress_.amounts}) {
+        single->setVisible(!several);
+    }
+    const bool failed = !model_.isUploading() && model_.uploadFailure().has_value();
+    failure_->setText(model_.uploadFailure().value_or(QString()));
+    failure_->setVisible(failed && !several);
+    if (several) {
+        progress_.rate->setVisible(false);
+        return;
+    }
 
     // Before the uploader's first value the upload is being prepared: the card shows so at once
     // instead of appearing only when that value comes.
     const qint64 fileSize = file ? file->size : 0;
     const TransferProgress progress
         = model_.progress().value_or(TransferProgress{TransferProgress::Phase::preparing, 0, fileSize, 0});
-    const bool failed = !model_.isUploading() && model_.uploadFailure().has_value();
     const bool waiting = model_.isUploading() && stalled_;
-
-    const double fraction = progress.fraction();
+    QString title = phaseTitle(progress.phase);
     if (failed) {
-        title_->setText(tr("Upload failed"));
+        title = tr("Upload failed");
     } else if (waiting) {
-        title_->setText(tr("Waiting for the machine\u2026"));
-    } else {
-        title_->setText(phaseTitle(progress.phase));
+        title = tr("Waiting for the machine\u2026");
     }
-    percent_->setText(DisplayFormat::percentage(fraction));
-    bar_->setValue(qRound(fraction * barSteps));
-    QColor barColor = Palette::accent();
-    if (failed) {
-        barColor = Palette::red();
-    } else if (progress.phase == TransferProgress::Phase::completed) {
-        barColor = Palette::green();
-    }
-    QPalette barPalette = bar_->palette();
-    barPalette.setColor(QPalette::Highlight, barColor);
-    bar_->setPalette(barPalette);
-    failure_->setText(model_.uploadFailure().value_or(QString()));
-    failure_->setVisible(failed);
-
-    //: Bytes sent of the file's size, such as "20 kB of 48 kB".
-    amounts_->setText(
-        tr("%1 of %2")
-            .arg(DisplayFormat::byteCount(progress.bytesSent), DisplayFormat::byteCount(progress.totalBytes)));
     // A rate is only true while values keep coming.
-    const bool showRate = progress.bytesPerSecond > 0 && model_.isUploading() && !waiting;
-    rate_->setVisible(showRate);
-    if (showRate) {
-        //: A transfer rate: an amount of bytes per second.
-        rate_->setText(
-            tr("%1/s").arg(DisplayFormat::byteCount(static_cast<qint64>(std::trunc(progress.bytesPerSecond)))));
-    }
+    progress_.show(progress, title, failed, progress.bytesPerSecond > 0 && model_.isUploading() && !waiting);
 }
 
 } // namespace quorvel

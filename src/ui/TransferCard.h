@@ -1,14 +1,16 @@
 #pragma once
 
 #include "ui/CardBox.h"
+#include "ui/TransferRow.h"
 #include "values/TransferProgress.h"
+
+#include <QList>
 
 #include <QTimer>
 
 #include <chrono>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace quorvel {
@@ -18,7 +20,9 @@ class ElidedLabel;
 
 // The running or last upload: which file goes to which machine, phase, percentage, bar, amounts,
 // rate and "Cancel"; of several files, which one ("File 2 of 5"), and a line about the watched
-// folder's skipped files. Its column shows it while an upload runs and while the model keeps a
+// folder's skipped files. To several machines: a row for each, with its own "Cancel", beside the
+// card's, which stops them all. A batch that ended before all its files arrived offers "Send the
+// Rest". Its column shows it while an upload runs and while the model keeps a
 // progress value. A failed upload reads "Upload failed" with the reason under a bar in the error
 // colour; a running one that has heard nothing from the machine for a while reads "Waiting for
 // the machine…" without a rate.
@@ -38,19 +42,20 @@ public:
 private:
     void progressArrived();
     void refresh();
+    void showMachineRows();
 
     AppModel& model_;
     QTimer stall_;
     bool stalled_ = false;
     ElidedLabel* subject_ = nullptr;
+    ProgressWidgets progress_;
     QLabel* title_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* note_ = nullptr;
-    QLabel* percent_ = nullptr;
-    QProgressBar* bar_ = nullptr;
     QLabel* failure_ = nullptr;
-    QLabel* amounts_ = nullptr;
-    QLabel* rate_ = nullptr;
+    QWidget* machineRows_ = nullptr;
+    QList<TransferRow*> rows_;
+    QPushButton* sendRest_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };
 

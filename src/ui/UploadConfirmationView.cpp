@@ -3,12 +3,14 @@
 #include "base/InertText.h"
 #include "core/AppModel.h"
 #include "ui/BatchFileList.h"
+#include "ui/DestinationList.h"
 #include "ui/DisplayFormat.h"
-#include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/ProminentButton.h"
+#include "ui/StatusBadge.h"
 #include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/WrappingLabel.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,10 +74,10 @@ QLabel* valueLabel(const QString& objectName, ValueStyle style)
     return label;
 }
 
-// A name or path of any length: shortened in the middle, whole in its tool tip.
-ElidedLabel* elidedValueLabel(const QString& objectName, ValueStyle style)
+// A name or path of any length, shown whole: a revision number at its end is often what differs.
+WrappingLabel* wrappedValueLabel(const QString& objectName, ValueStyle style)
 {
-    ElidedLabel* label = makeElidedLabel({}, TextStyle::body);
+    WrappingLabel* label = makeWrappingLabel({}, TextStyle::body);
     label->setObjectName(objectName);
     label->setFont(valueFont(style));
     return label;
@@ -96,47 +99,77 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     heading->setSpacing(12);
     heading->addWidget(
         SymbolIcon::label(QStringLiteral("arrow.up.doc.fill"), 32, Palette::readable(Palette::accent())));
+    // The sheet is made for the files and machines chosen when it opens; they cannot change under it.
+    const bool batch = model_.selectedFiles().size() > 1;
+    const QList<Machine> destinations = model_.destinations();
+    const bool severalMachines = destinations.size() > 1;
     auto* headingTexts = new QVBoxLayout;
     headingTexts->setSpacing(2);
     QLabel* title = makeLabel(tr("Confirm upload"), TextStyle::title2);
     title->setFont(fontFor(TextStyle::title2, QFont::DemiBold));
     headingTexts->addWidget(title);
-    headingTexts->addWidget(
-        makeLabel(tr("This sends the file only. It will not start a job."), TextStyle::body, Palette::secondary()));
+    QLabel* subtitle = makeLabel(batch ? tr("This sends the files only. It will not start a job.")
+                                       : tr("This sends the file only. It will not start a job."),
+        TextStyle::body, Palette::secondary());
+    subtitle->setObjectName(QStringLiteral("sheetSubtitle"));
+    subtitle->setWordWrap(true);
+    headingTexts->addWidget(subtitle);
     heading->addLayout(headingTexts, 1);
     stack->addLayout(heading);
 
-    auto* details = new TintedPanel(Palette::withOpacity(palette().color(QPalette::Mid), 0.25));
-    const QColor labelInk = Palette::readable(Palette::secondary(),
-        {Palette::over(Palette::withOpacity(palette().color(QPalette::Mid), 0.25), palette().color(QPalette::Window))});
+    const QColor detailsFill = Palette::withOpacity(palette().color(QPalette::Mid), 0.25);
+    auto* details = new TintedPanel(detailsFill);
+    const QColor detailsBackground = Palette::over(detailsFill, palette().color(QPalette::Window));
+    const QColor labelInk = Palette::readable(Palette::secondary(), {detailsBackground});
     details->setObjectName(QStringLiteral("uploadDetails"));
     auto* grid = new QGridLayout(details);
     grid->setContentsMargins(16, 16, 16, 16);
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(12);
-    destination_ = elidedValueLabel(QStringLiteral("destinationValue"), ValueStyle::medium);
+    destination_ = wrappedValueLabel(QStringLiteral("destinationValue"), ValueStyle::medium);
+    destinationStatus_ = new StatusBadge(ConnectionStatus::discovered);
+    destinationStatus_->setObjectName(QStringLiteral("destinationStatus"));
+    auto* destinationCell = new QWidget;
+    auto* destinationLine = new QHBoxLayout(destinationCell);
+    destinationLine->setContentsMargins(0, 0, 0, 0);
+    destinationLine->addWidget(destination_, 1);
+    destinationLine->addWidget(destinationStatus_, 0, Qt::AlignTop);
     address_ = valueLabel(QStringLiteral("addressValue"), ValueStyle::monospaced);
-    fileName_ = elidedValueLabel(QStringLiteral("fileNameValue"), ValueStyle::medium);
+    unavailable_ = makeWarningLine(QStringLiteral("unavailableWarning"),
+        tr("This machine was unavailable at its last check. It may be back: the upload tries all the same."),
+        Palette::readable(Palette::orange(), {detailsBackground}));
+    fileName_ = wrappedValueLabel(QStringLiteral("fileNameValue"), ValueStyle::medium);
     size_ = valueLabel(QStringLiteral("sizeValue"), ValueStyle::plain);
-    remotePath_ = elidedValueLabel(QStringLiteral("remotePathValue"), ValueStyle::monospaced);
-    const std::pair<QString, QLabel*> rows[] = {
-        {tr("Destination"), destination_},
+    remotePath_ = wrappedValueLabel(QStringLiteral("remotePathValue"), ValueStyle::monospaced);
+    const std::pair<QString, QWidget*> rows[] = {
+        {tr("Destination"), destinationCell},
         {tr("Address"), address_},
+        {QString(), unavailable_},
         {tr("Filename"), fileName_},
         {tr("Size"), size_},
         {tr("Remote path"), remotePath_},
     };
-    // The sheet is made for the files chosen when it opens; the list cannot change under it.
-    const bool batch = model_.selectedFiles().size() > 1;
     int rowIndex = 0;
+    if (severalMachines) {
+        destinationList_ = new DestinationList(model_, destinations);
+        grid->addWidget(
+            makeLabel(tr("Destinations"), TextStyle::body, labelInk), rowIndex, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(destinationList_, rowIndex, 1);
+        ++rowIndex;
+    }
     for (const auto& [label, value] : rows) {
-        QLabel* labelCell = makeLabel(label, TextStyle::body, labelInk);
-        grid->addWidget(labelCell, rowIndex, 0, Qt::AlignLeft);
-        grid->addWidget(value, rowIndex, 1);
-        // A batch lists its files below instead of the one file's rows.
+        // Several machines list themselves above, several files below, instead of one's rows.
+        const bool machineRow = value == destinationCell || value == address_ || value == unavailable_;
         const bool fileRow = value == fileName_ || value == size_ || value == remotePath_;
-        labelCell->setVisible(!(batch && fileRow));
-        value->setVisible(!(batch && fileRow));
+        const bool shown = !(severalMachines && machineRow) && !(batch && fileRow);
+        if (!label.isEmpty()) {
+            QLabel* labelCell = makeLabel(label, TextStyle::body, labelInk);
+            grid->addWidget(labelCell, rowIndex, 0, Qt::AlignLeft | Qt::AlignTop);
+            labelCell->setVisible(shown);
+        }
+        grid->addWidget(value, rowIndex, 1);
+        value->setVisible(shown);
+        showUnavailable_ = showUnavailable_ || (value == unavailable_ && shown);
         ++rowIndex;
     }
     if (batch) {
@@ -158,10 +191,15 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     auto* warningLine = new QHBoxLayout;
     warningLine->setSpacing(6);
     warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 16, warningInk));
-    QLabel* warningText = makeLabel(batch ? tr("The files marked above were uploaded to this machine in the last 24 "
-                                               "hours. \u201CUpload it again\u201D sends them all again.")
-                                          : tr("This exact file was uploaded to this machine in the last 24 hours."),
-        TextStyle::body, warningInk);
+    QString warning = tr("This exact file was uploaded to this machine in the last 24 hours.");
+    if (severalMachines) {
+        warning = tr("The machines marked above were sent a chosen file in the last 24 hours. \u201CUpload it "
+                     "again\u201D sends everything to every machine.");
+    } else if (batch) {
+        warning = tr("The files marked above were uploaded to this machine in the last 24 hours. \u201CUpload it "
+                     "again\u201D sends them all again.");
+    }
+    QLabel* warningText = makeLabel(warning, TextStyle::body, warningInk);
     warningText->setObjectName(QStringLiteral("duplicateWarningText"));
     warningText->setWordWrap(true);
     warningLine->addWidget(warningText, 1);
@@ -191,8 +229,9 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     buttons->addWidget(upload_);
     stack->addLayout(buttons);
 
-    for (const auto signal : {&AppModel::selectedMachineChanged, &AppModel::selectedFileChanged,
-             &AppModel::recentFilesChanged, &AppModel::isUploadingChanged, &AppModel::progressChanged}) {
+    for (const auto signal :
+        {&AppModel::selectedMachineChanged, &AppModel::selectedFileChanged, &AppModel::recentFilesChanged,
+            &AppModel::isUploadingChanged, &AppModel::progressChanged, &AppModel::destinationsChanged}) {
         connect(&model_, signal, this, &UploadConfirmationView::refresh);
     }
     refresh();
@@ -208,34 +247,46 @@ void UploadConfirmationView::refresh()
 {
     const std::optional<Machine>& machine = model_.selectedMachine();
     const std::optional<JobFile>& file = model_.selectedFile();
-    destination_->setFullText(machine ? inertText(machine->name) : emDash);
+    destination_->setText(machine ? inertText(machine->name) : emDash);
+    destinationStatus_->setVisible(machine.has_value() && destinationList_ == nullptr);
+    if (machine) {
+        destinationStatus_->setStatus(machine->status);
+    }
+    unavailable_->setVisible(showUnavailable_ && machine && machine->status == ConnectionStatus::unavailable);
     address_->setText(machine ? machine->ipAddress + QLatin1Char(':') + QString::number(machine->port) : emDash);
-    fileName_->setFullText(file ? inertText(file->fileName()) : emDash);
+    fileName_->setText(file ? inertText(file->fileName()) : emDash);
     size_->setText(file ? DisplayFormat::byteCount(file->size) : emDash);
-    remotePath_->setFullText(model_.remotePath() ? inertText(*model_.remotePath()) : emDash);
+    remotePath_->setText(model_.remotePath() ? inertText(*model_.remotePath()) : emDash);
 
     const bool duplicate = model_.isRecentDuplicate();
     warning_->setVisible(duplicate);
+    if (destinationList_ != nullptr) {
+        destinationList_->refresh();
+    }
     if (batchFiles_ != nullptr) {
         batchFiles_->refresh();
     }
-    // A watched folder's file may start an upload while the sheet is open.
+    // A watched folder's file may start an upload while the sheet is open. An unavailable machine
+    // may have come back: Upload stays.
     upload_->setEnabled((!duplicate || duplicateConfirmed_) && !model_.isUploading());
     fitContent(duplicate ? duplicateHeight : plainHeight);
 }
 
 void UploadConfirmationView::fitContent(int minimumHeight)
 {
-    // The given sizes are the least the sheet takes; a larger font or a wrapped warning gets the
-    // height it needs. Long names do not widen it: they are shortened instead.
+    // The given sizes are the least the sheet takes; it grows with what it shows (a larger font,
+    // whole names, several machines or files), up to the screen, where its lists scroll.
     layout()->activate();
     const int width = std::max(sheetWidth, layout()->minimumSize().width());
     const int needed
         = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
-    const QSize size(width, std::max(minimumHeight, needed));
-    setMinimumSize(size);
-    setMaximumSize(size);
-    resize(size);
+    int height = std::max(minimumHeight, needed);
+    const QScreen* shownOn = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+    if (shownOn != nullptr) {
+        height = std::min(height, std::max(minimumHeight, shownOn->availableGeometry().height()));
+    }
+    setMinimumSize(sheetWidth, minimumHeight);
+    resize(width, height);
 }
 
 } // namespace quorvel

@@ -10,16 +10,19 @@ namespace quorvel {
 
 class AppModel;
 class BatchFileList;
-class ElidedLabel;
+class DestinationList;
+class StatusBadge;
+class WrappingLabel;
 
-// The sheet before an upload: where the file goes and under which name, the warning for a file
-// sent to the same machine within 24 hours (which then needs "Upload it again"), and "Upload".
-// Window-modal over the main window; "Upload" leaves closing to the model.
+// The sheet before an upload: where the files go (each machine with its status) and under which
+// names, all shown whole, the warning for a file sent to the same machine within 24 hours (which
+// then needs "Upload it again"), and "Upload". Window-modal over the main window; "Upload" leaves
+// closing to the model.
 class UploadConfirmationView final : public QDialog {
     Q_OBJECT
 
 public:
-    // The smallest sheet; it grows where a larger font or a long warning needs the room.
+    // The smallest sheet; it grows with its content, up to the screen.
     static constexpr int sheetWidth = 520;
     static constexpr int plainHeight = 350;
     static constexpr int duplicateHeight = 430;
@@ -34,11 +37,17 @@ private:
 
     AppModel& model_;
     bool duplicateConfirmed_ = false;
-    ElidedLabel* destination_ = nullptr;
+    WrappingLabel* destination_ = nullptr;
+    StatusBadge* destinationStatus_ = nullptr;
     QLabel* address_ = nullptr;
-    ElidedLabel* fileName_ = nullptr;
+    // One machine's warning while it was unavailable at its last check.
+    QWidget* unavailable_ = nullptr;
+    bool showUnavailable_ = false;
+    WrappingLabel* fileName_ = nullptr;
     QLabel* size_ = nullptr;
-    ElidedLabel* remotePath_ = nullptr;
+    WrappingLabel* remotePath_ = nullptr;
+    // Several machines: their list stands in for the machine's rows.
+    DestinationList* destinationList_ = nullptr;
     // Several files: their list stands in for the file's rows.
     BatchFileList* batchFiles_ = nullptr;
     QWidget* warning_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -20,6 +21,8 @@ struct UploadOutcome {
     QString errorText;
     // How many files the batch held (1 for a single upload).
     qsizetype fileCount = 1;
+    // With failed: what the machine had asked for of that file by the end.
+    qint64 failedFileBytesSent = 0;
 };
 
 // The texts of a desktop notification.

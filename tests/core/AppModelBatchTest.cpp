@@ -133,7 +133,7 @@ TEST_F(AppModelBatchTest, OneFailureEndsTheBatchNamingTheFileAndWhatArrived)
     EXPECT_EQ(uploadedNames(), (QStringList{"a.nc", "b.nc", "c.nc"}));
     EXPECT_FALSE(model->isUploading());
     const QString expected = QStringLiteral("\u201Cc.nc\u201D did not arrive: The machine rejected the upload: SD card "
-                                            "full\nArrived (2 of 4): a.nc, b.nc.");
+                                            "full\nArrived (2 of 4): a.nc, b.nc.\nNot sent (1): d.nc.");
     EXPECT_EQ(model->uploadFailure(), expected);
     EXPECT_EQ(model->errorMessage(), expected);
     EXPECT_EQ(model->transferFileNumber(), 3);
@@ -151,13 +151,15 @@ TEST_F(AppModelBatchTest, OneFailureEndsTheBatchNamingTheFileAndWhatArrived)
     endUpload(std::make_exception_ptr(UploadError::timedOut()));
     EXPECT_EQ(again->uploadFailure(),
         QStringLiteral("\u201Ca.nc\u201D did not arrive: The machine did not respond before the upload timed out.\n"
-                       "None of the 4 files arrived."));
+                       "None of the 4 files arrived.\nNot sent (3): b.nc, c.nc, d.nc."));
     again->upload(true);
     again->cancelUpload();
     endUpload(std::make_exception_ptr(UploadError::cancelled()));
     EXPECT_FALSE(again->isUploading());
     EXPECT_EQ(again->progress()->phase, Phase::cancelled);
-    EXPECT_EQ(again->errorMessage(), QStringLiteral("The upload was cancelled."));
+    EXPECT_EQ(again->errorMessage(),
+        QStringLiteral("The upload was cancelled.\nNone of the 4 files arrived.\nNot "
+                       "sent (4): a.nc, b.nc, c.nc, d.nc."));
     EXPECT_EQ(log_->uploads.size(), 5U);
 
     // A cancel that comes between two files stops the next one from going.
@@ -169,7 +171,9 @@ TEST_F(AppModelBatchTest, OneFailureEndsTheBatchNamingTheFileAndWhatArrived)
     EXPECT_EQ(log_->uploads.size(), 6U);
     EXPECT_EQ(again->transferFile(), files[1]);
     EXPECT_EQ(again->progress()->phase, Phase::cancelled);
-    EXPECT_EQ(again->errorMessage(), QStringLiteral("The upload was cancelled."));
+    EXPECT_EQ(again->errorMessage(),
+        QStringLiteral("The upload was cancelled.\nArrived (1 of 4): a.nc.\nNot sent "
+                       "(3): b.nc, c.nc, d.nc."));
 }
 
 TEST_F(AppModelBatchTest, OneDuplicateInTheBatchNeedsTheOneConfirmation)

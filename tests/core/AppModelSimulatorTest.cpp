@@ -140,10 +140,41 @@ TEST_F(AppModelSimulatorTest, SeveralFilesArriveOneAfterAnotherAndAFailureStopsT
     ASSERT_TRUE(model->uploadFailure());
     EXPECT_TRUE(model->uploadFailure()->startsWith(QStringLiteral("\u201Clong.nc\u201D did not arrive: ")))
         << model->uploadFailure()->toStdString();
-    EXPECT_TRUE(model->uploadFailure()->endsWith(QStringLiteral("Arrived (1 of 3): before.nc.")));
+    EXPECT_TRUE(
+        model->uploadFailure()->endsWith(QStringLiteral("Arrived (1 of 3): before.nc.\nNot sent (1): after.nc.")));
     EXPECT_FALSE(simulator.received(QStringLiteral("before.nc")).isEmpty());
     EXPECT_TRUE(simulator.received(QStringLiteral("after.nc")).isEmpty());
     EXPECT_EQ(AppPersistence(*store_).uploads().value_or(QList<UploadRecord>{}).size(), 4);
+}
+
+TEST_F(AppModelSimulatorTest, TwoMachinesAtOnceEachEndOnItsOwn)
+{
+    // The first cancels after the second chunk; the second takes the whole file.
+    SimulatorProcess failing({QStringLiteral("--cancel-after"), QStringLiteral("2")});
+    SimulatorProcess taking;
+    ASSERT_NE(failing.port(), 0);
+    ASSERT_NE(taking.port(), 0);
+    auto model = makeModel();
+    model->addManualMachine(QStringLiteral("127.0.0.1"), failing.port());
+    model->addManualMachine(QStringLiteral("127.0.0.1"), taking.port());
+    ASSERT_EQ(model->machines().size(), 2);
+    model->setDestinations(model->machines());
+    const QByteArray content = gcode(20000);
+    model->chooseFile(job(QStringLiteral("long.nc"), content));
+    model->upload(false);
+    ASSERT_EQ(model->transferCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isUploading(); }, 20000));
+
+    EXPECT_EQ(taking.received(QStringLiteral("long.nc")), content);
+    for (qsizetype index = 0; index < model->transferCount(); ++index) {
+        const MachineTransfer& transfer = model->transfer(index);
+        const bool failed = transfer.batch.machine().port == failing.port();
+        EXPECT_EQ(transfer.end, failed ? MachineTransfer::End::failed : MachineTransfer::End::arrived) << index;
+    }
+    const QList<UploadRecord> records = AppPersistence(*store_).uploads().value_or(QList<UploadRecord>{});
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.front().machineID, QStringLiteral("127.0.0.1:%1").arg(taking.port()));
+    EXPECT_TRUE(model->hasRest());
 }
 
 TEST_F(AppModelSimulatorTest, AMachineThatRefusesTheUploadsConnectionShowsAsUnavailable)

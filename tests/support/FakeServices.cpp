@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <gtest/gtest.h>
+
 namespace quorvel::testing {
 
 void ServiceLog::endPendingChecks(const std::exception_ptr& error)
@@ -27,6 +29,17 @@ void ServiceLog::endPendingChecks(const std::exception_ptr& error)
             check->end(error);
         }
     }
+}
+
+FakeUpload& ServiceLog::newestUploadTo(const QString& machine) const
+{
+    for (auto upload = uploads.rbegin(); upload != uploads.rend(); ++upload) {
+        if ((*upload)->machine.id() == machine || (*upload)->machine.name == machine) {
+            return **upload;
+        }
+    }
+    ADD_FAILURE() << "no upload to " << machine.toStdString();
+    return *uploads.back();
 }
 
 struct FakeBatchUploader::Pump {

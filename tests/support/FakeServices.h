@@ -129,6 +129,8 @@ struct ServiceLog {
 
     // Ends every check so far that is neither ended nor cancelled.
     void endPendingChecks(const std::exception_ptr& error = nullptr);
+    // The newest upload to the machine of that id or name; fails the test when there is none.
+    [[nodiscard]] FakeUpload& newestUploadTo(const QString& machine) const;
 };
 
 class FakeDiscoverer final : public MachineDiscovering {

@@ -73,6 +73,7 @@ TEST_F(BatchAndWatchTest, TheSheetListsEveryFileWithItsOwnWarningAndOneTickForAl
     ASSERT_NE(sheet, nullptr);
     settle();
 
+    EXPECT_EQ(text(*sheet, "sheetSubtitle"), QStringLiteral("This sends the files only. It will not start a job."));
     // The one file's rows give way to the list.
     EXPECT_FALSE(child<QLabel>(*sheet, QStringLiteral("fileNameValue"))->isVisible());
     const QList<QWidget*> rows = visibleChildren<QWidget>(*sheet, QStringLiteral("batchFileRow"));
@@ -113,15 +114,28 @@ TEST_F(BatchAndWatchTest, TheTransferCardSaysWhichFileOfHowManyBesideThePhase)
     EXPECT_EQ(child<ElidedLabel>(*view, QStringLiteral("transferSubject"))->fullText(),
         QStringLiteral("%1 to %2").arg(inertText(QStringLiteral("part 2.nc")), inertText(QStringLiteral("Mill 1"))));
 
+    // Three chunks went out before it failed: the card keeps what the machine asked for.
+    harness.services.log->uploads.back()->progress({Phase::uploading, 1000, 2000, 1000});
     harness.services.log->uploads.back()->end(std::make_exception_ptr(UploadError::timedOut()));
     settle();
     EXPECT_EQ(text(*view, "transferTitle"), QStringLiteral("Upload failed"));
+    EXPECT_EQ(text(*view, "transferAmounts"), QStringLiteral("1 kB of 2 kB"));
     EXPECT_EQ(text(*view, "transferFailure"),
         QStringLiteral("\u201Cpart 2.nc\u201D did not arrive: The machine did not respond before the upload timed "
-                       "out.\nArrived (1 of 5): part 1.nc."));
+                       "out.\nArrived (1 of 5): part 1.nc.\nNot sent (3): part 3.nc, part 4.nc, part 5.nc."));
+    QTest::mouseClick(child<QPushButton>(*view->errorAlert(), QStringLiteral("okButton")), Qt::LeftButton);
+
+    // The rest: the file that failed and the three after it, at once.
+    auto* sendRest = child<QPushButton>(*view, QStringLiteral("sendRestButton"));
+    ASSERT_TRUE(sendRest->isVisible());
+    QTest::mouseClick(sendRest, Qt::LeftButton);
+    ASSERT_EQ(harness.services.log->uploads.back()->file.fileName(), QStringLiteral("part 2.nc"));
+    EXPECT_EQ(position->text(), QStringLiteral("File 1 of 4"));
+    harness.model->cancelUpload();
+    harness.services.log->uploads.back()->end(std::make_exception_ptr(UploadError::cancelled()));
+    QTest::mouseClick(child<QPushButton>(*view->errorAlert(), QStringLiteral("okButton")), Qt::LeftButton);
 
     // One file: no position, as before.
-    QTest::mouseClick(child<QPushButton>(*view->errorAlert(), QStringLiteral("okButton")), Qt::LeftButton);
     harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("alone.nc")));
     harness.model->upload(true);
     settle();

@@ -272,6 +272,37 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     app.model().setErrorMessage(std::nullopt);
     save(window, QStringLiteral("main-batch-failed"));
 
+    // The same files to every listed machine at once: the sheet lists them, the card has a row each.
+    app.model().setDestinations(app.model().machines());
+    app.model().chooseFiles(batch.mid(0, 2));
+    app.model().prepareUpload();
+    save(*window.content().confirmationSheet(), QStringLiteral("sheet-machines"));
+    const std::size_t firstOfMachines = services.log->uploads.size();
+    const auto showTransferCard = [&] {
+        settle();
+        window.content().detailColumn().ensureWidgetVisible(&window.content().detailColumn().transferCard(), 0, 0);
+    };
+    app.model().upload(true);
+    ASSERT_EQ(services.log->uploads.size(), firstOfMachines + 3);
+    services.log->uploads[firstOfMachines]->progress({TransferProgress::Phase::uploading, 9'000, 12'000, 61'000});
+    services.log->uploads[firstOfMachines + 1]->progress({TransferProgress::Phase::uploading, 3'000, 12'000, 20'500});
+    showTransferCard();
+    save(window, QStringLiteral("main-machines-transfer"));
+    services.log->uploads[firstOfMachines + 2]->end(std::make_exception_ptr(UploadError::timedOut()));
+    settle();
+    showTransferCard();
+    save(window, QStringLiteral("main-machines-one-failed"));
+    services.log->uploads[firstOfMachines]->end();
+    settle();
+    services.log->uploads.back()->end();
+    services.log->uploads[firstOfMachines + 1]->end(std::make_exception_ptr(UploadError::cancelled()));
+    settle();
+    save(*window.content().errorAlert(), QStringLiteral("error-alert-machines"));
+    app.model().setErrorMessage(std::nullopt);
+    showTransferCard();
+    save(window, QStringLiteral("main-machines-ended"));
+    app.model().setDestinations({});
+
     // The watched folder, with the last file it took.
     app.model().setFolderWatch(QDir::homePath() + QStringLiteral("/cam-out"), true);
     services.log->folderWatches.back()->ready(workspace.jobFile(QStringLiteral("pocket 3mm.nc"), 8'400).id());

@@ -1,21 +1,25 @@
 // Layouts that follow their content (larger fonts, long names, wide windows) and colours that
 // read at least 4.5:1 against what lies behind them, in a light and a dark palette.
+#include "base/InertText.h"
 #include "core/AppPersistence.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/ContentView.h"
 #include "ui/DetailColumn.h"
-#include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
 #include "ui/StatusPresentation.h"
 #include "ui/UploadConfirmationView.h"
+#include "ui/WrappingLabel.h"
 #include "values/UploadRecord.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QLayout>
-#include <QTextDocument>
+
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -24,40 +28,66 @@ namespace {
 
 const QString longName = QStringLiteral("enclosure lid with ventilation slots and cable gland holes, second try.gcode");
 
-QString shownToolTip(const QString& tip)
-{
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
-
-TEST(LayoutTest, TheSheetGrowsForALargeFontAndShortensLongNamesInTheMiddle)
+TEST(LayoutTest, TheSheetGrowsForALargeFontAndShowsLongNamesWholeOverSeveralLines)
 {
     QFont large = QApplication::font();
     large.setPointSizeF(16);
     const ScopedLook look(QApplication::palette(), large);
     ModelHarness harness;
     harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
-    const JobFile file = harness.workspace.jobFile(longName, 20'000);
-    harness.model->chooseFile(file);
-    harness.model->persistence().setUploads(QList<UploadRecord>{
-        {harness.model->selectedMachine()->id(), file.id(), file.size, QDateTime::currentDateTimeUtc()}});
+    // No blank to break at: the name wraps within itself.
+    const QString unbroken
+        = QStringLiteral("enclosure_lid_with_ventilation_slots_and_cable_gland_holes_rev12_final.nc");
+    for (const QString& name : {longName, unbroken}) {
+        const JobFile file = harness.workspace.jobFile(name, 20'000);
+        harness.model->chooseFile(file);
+        harness.model->persistence().setUploads(QList<UploadRecord>{
+            {harness.model->selectedMachine()->id(), file.id(), file.size, QDateTime::currentDateTimeUtc()}});
 
-    UploadConfirmationView sheet(*harness.model);
-    sheet.show();
-    settle();
-    EXPECT_GE(sheet.width(), UploadConfirmationView::sheetWidth);
-    EXPECT_GT(sheet.height(), UploadConfirmationView::duplicateHeight) << "the warning and the buttons need room";
-    EXPECT_GE(sheet.height(), sheet.layout()->totalHeightForWidth(sheet.width()));
+        UploadConfirmationView sheet(*harness.model);
+        sheet.show();
+        settle();
+        EXPECT_GE(sheet.width(), UploadConfirmationView::sheetWidth);
+        EXPECT_GT(sheet.height(), UploadConfirmationView::duplicateHeight) << "the warning and the buttons need room";
+        EXPECT_GE(sheet.height(), sheet.layout()->totalHeightForWidth(sheet.width()));
+        EXPECT_EQ(
+            sheet.minimumSize(), QSize(UploadConfirmationView::sheetWidth, UploadConfirmationView::duplicateHeight));
 
-    for (const char* name : {"fileNameValue", "remotePathValue"}) {
-        auto* value = child<ElidedLabel>(sheet, QString::fromLatin1(name));
-        EXPECT_TRUE(value->isElided()) << name;
-        EXPECT_TRUE(value->text().contains(QChar(0x2026))) << name;
-        EXPECT_TRUE(value->text().endsWith(QStringLiteral("try.gcode\u2069"))) << name << ": the extension stays";
-        EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width()) << name;
-        EXPECT_TRUE(shownToolTip(value->toolTip()).endsWith(longName + QStringLiteral("\u2069"))) << name;
+        const std::pair<const char*, QString> values[] = {
+            {"fileNameValue", inertText(name)}, {"remotePathValue", inertText(QStringLiteral("/sd/gcodes/") + name)}};
+        for (const auto& [objectName, whole] : values) {
+            auto* value = child<WrappingLabel>(sheet, QString::fromLatin1(objectName));
+            EXPECT_EQ(value->text(), whole) << objectName;
+            EXPECT_GE(value->lineCount(value->width()), 2) << objectName;
+            EXPECT_GE(value->height(), value->heightForWidth(value->width())) << objectName << ": every line shows";
+        }
     }
+}
+
+TEST(LayoutTest, TheSheetGrowsWithItsFilesUpToTheScreenWhereTheListScrolls)
+{
+    ModelHarness harness;
+    harness.model->selectMachine(machine(QStringLiteral("Bench Router")));
+    const auto sheetFor = [&](int count) {
+        QList<JobFile> files;
+        for (int index = 0; index < count; ++index) {
+            files << harness.workspace.jobFile(QStringLiteral("panel %1.nc").arg(index));
+        }
+        harness.model->chooseFiles(files);
+        auto sheet = std::make_unique<UploadConfirmationView>(*harness.model);
+        sheet->show();
+        settle();
+        return sheet;
+    };
+    const std::unique_ptr<UploadConfirmationView> few = sheetFor(6);
+    EXPECT_GT(few->height(), UploadConfirmationView::plainHeight) << "six files need more than the least height";
+    EXPECT_EQ(child<QScrollArea>(*few, QStringLiteral("batchFileList"))->verticalScrollBar()->maximum(), 0);
+
+    const std::unique_ptr<UploadConfirmationView> many = sheetFor(60);
+    const int screenHeight = many->screen()->availableGeometry().height();
+    EXPECT_LE(many->height(), std::max(screenHeight, UploadConfirmationView::plainHeight));
+    EXPECT_GT(child<QScrollArea>(*many, QStringLiteral("batchFileList"))->verticalScrollBar()->maximum(), 0)
+        << "the rest scrolls";
 }
 
 TEST(LayoutTest, TheDetailColumnIsCentredInAWideWindow)
@@ -128,6 +158,16 @@ TEST_P(ContrastTest, StatusAndWarningColoursReadOnTheirBackgrounds)
         }
     }
     EXPECT_GE(best, Palette::minimumContrast) << "destination icon";
+
+    // Each card's outline, as drawn, against the window around it.
+    const QList<QWidget*> frames = visibleChildren<QWidget>(view, QStringLiteral("cardFrame"));
+    ASSERT_FALSE(frames.isEmpty());
+    for (QWidget* frame : frames) {
+        const QImage drawn = frame->grab().toImage();
+        const QColor edge = drawn.pixelColor(0, drawn.height() / 2);
+        EXPECT_GE(Palette::contrast(edge, colours.color(QPalette::Window)), Palette::minimumEdgeContrast)
+            << edge.name().toStdString() << " on " << colours.color(QPalette::Window).name().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, ContrastTest, ::testing::Values(false, true),
