@@ -36,7 +36,8 @@ int main(int argc, char** argv)
 #else
     const CliTimings timings;
 #endif
-    const auto logger = std::make_shared<TerminalSafeLogger>(std::make_shared<SystemLogger>(arguments.verbose));
+    setLogDefault(arguments.verbose ? LogDefault::verbose : LogDefault::silent);
+    const auto logger = std::make_shared<TerminalSafeLogger>(std::make_shared<CategoryLogger>());
     return std::visit(Overloaded{
                           [&](UploadArguments upload) {
                               // Progress lines redrawn in place would overwrite echoed log lines.
