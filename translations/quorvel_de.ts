@@ -624,5 +624,13 @@
         <source>[files...]</source>
         <translation>[Dateien...]</translation>
     </message>
+    <message>
+        <source>Log the debug lines of discovery, checks, updates and watched folders too.</source>
+        <translation>Auch die Debug-Zeilen von Suche, Prüfungen, Updates und überwachten Ordnern protokollieren.</translation>
+    </message>
+    <message>
+        <source>Start a program of its own even when Quorvel already runs.</source>
+        <translation>Ein eigenes Programm starten, auch wenn Quorvel schon läuft.</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "app/QuorvelApp.h"
 
 #include "QuorvelConfig.h"
+#include "app/SingleInstance.h"
 #include "core/AppModel.h"
 #include "core/AppPersistence.h"
 #include "core/PreferencesStore.h"
@@ -10,6 +11,7 @@
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
 #include "ui/UploadNoticeSender.h"
+#include "ui/WindowBlocking.h"
 #include "update/UpdateChecker.h"
 
 #include <QDesktopServices>
@@ -71,6 +73,15 @@ void QuorvelApp::openJobFile(const QUrl& location)
 void QuorvelApp::openJobFiles(const QList<QUrl>& locations)
 {
     mainWindow_->content().openJobFiles(locations);
+}
+
+void QuorvelApp::answerLaterStarts(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::activated, this, [this] { bringForward(mainWindow_.get()); });
+    connect(&instance, &SingleInstance::filesHandedOver, this, [this](const QList<QUrl>& locations) {
+        bringForward(mainWindow_.get());
+        mainWindow_->content().takeFilesAsDrop(locations);
+    });
 }
 
 } // namespace quorvel
