@@ -138,6 +138,17 @@
     </message>
 </context>
 <context>
+    <name>quorvel::MachineList</name>
+    <message>
+        <source>Machines</source>
+        <translation>Maschinen</translation>
+    </message>
+    <message>
+        <source>The machines found on the network and those added by address.</source>
+        <translation>Die im Netzwerk gefundenen und die über ihre Adresse hinzugefügten Maschinen.</translation>
+    </message>
+</context>
+<context>
     <name>quorvel::MachineRowDelegate</name>
     <message>
         <source>Busy</source>
@@ -284,6 +295,14 @@
         <source>Enter a valid IPv4 address and port.</source>
         <translation>Geben Sie eine gültige IPv4-Adresse und einen gültigen Port ein.</translation>
     </message>
+    <message>
+        <source>The IPv4 address of a machine to add, such as 192.168.1.20.</source>
+        <translation>Die IPv4-Adresse einer hinzuzufügenden Maschine, etwa 192.168.1.20.</translation>
+    </message>
+    <message>
+        <source>The TCP port the machine takes uploads on.</source>
+        <translation>Der TCP-Port, über den die Maschine Uploads annimmt.</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::RecentFilesCard</name>
@@ -429,6 +448,10 @@
     <message>
         <source>File %1 of %2</source>
         <translation>Datei %1 von %2</translation>
+    </message>
+    <message>
+        <source>Upload progress</source>
+        <translation>Upload-Fortschritt</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "core/PreferencesStore.h"
 #include "desktop/DesktopNotifier.h"
 #include "ui/AboutView.h"
+#include "ui/AccessibleTree.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
@@ -25,6 +26,7 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
 QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore> store, Options options)
     : store_(std::move(store))
 {
+    leaveHiddenWidgetsOutOfTheAccessibleTree();
     model_ = std::make_unique<AppModel>(std::move(services), std::make_unique<AppPersistence>(*store_));
     updateChecker_ = std::make_unique<UpdateChecker>(
         QString::fromUtf8(config::version), *store_, options.feedLocation, options.updateCheckTimings);

@@ -64,6 +64,7 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
 
     bar_ = new QProgressBar;
     bar_->setObjectName(QStringLiteral("transferBar"));
+    bar_->setAccessibleName(tr("Upload progress"));
     bar_->setRange(0, barSteps);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(8);
