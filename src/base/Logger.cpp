@@ -1,5 +1,7 @@
 #include "base/Logger.h"
 
+#include "base/EscapedText.h"
+
 namespace quorvel {
 
 Q_LOGGING_CATEGORY(uploadLog, "quorvel.upload", QtDebugMsg)
@@ -50,15 +52,17 @@ void setLogDefault(LogDefault value)
 void CategoryLogger::log(LogLevel level, const QString& category, const QString& message)
 {
     const QLoggingCategory& target = logCategory(category);
+    // File names and what a machine said reach a terminal here.
+    const QString line = escapedControlCharacters(message);
     switch (level) {
     case LogLevel::info:
-        qCInfo(target).noquote() << message;
+        qCInfo(target).noquote() << line;
         return;
     case LogLevel::debug:
-        qCDebug(target).noquote() << message;
+        qCDebug(target).noquote() << line;
         return;
     case LogLevel::error:
-        qCWarning(target).noquote() << message;
+        qCWarning(target).noquote() << line;
         return;
     }
 }

@@ -48,7 +48,8 @@ public:
 };
 
 // Writes through Qt's logging categories, so Qt's message handler shows the line (on stderr or in
-// the journal) and QT_LOGGING_RULES filters it. Errors are warnings there: Qt has no error level,
+// the journal) and QT_LOGGING_RULES filters it. Control characters of the message are escaped as
+// escapedControlCharacters writes them. Errors are warnings there: Qt has no error level,
 // and its critical one is for failures of the program itself.
 class CategoryLogger final : public Logger {
 public:

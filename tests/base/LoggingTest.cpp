@@ -72,6 +72,10 @@ TEST(Logging, EachLevelReachesTheHandlerUnderItsCategoryAtQtsLevel)
     }
     CategoryLogger().log(LogLevel::info, QStringLiteral("watch"), text);
     EXPECT_EQ(lines.take(), (Line{QtInfoMsg, QStringLiteral("quorvel.watch"), text}));
+    // What a machine says does not reach a terminal as control sequences.
+    CategoryLogger().log(LogLevel::debug, QStringLiteral("upload"), QStringLiteral("Machine: \x1b[2Jbusy"));
+    EXPECT_EQ(
+        lines.take(), (Line{QtDebugMsg, QStringLiteral("quorvel.upload"), QStringLiteral("Machine: \\x1b[2Jbusy")}));
 }
 
 TEST(Logging, ByDefaultOnlyTheUploadLinesAreShownAndVerboseAddsTheDebugLines)
