@@ -5,7 +5,6 @@
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/MainWindow.h"
-#include "update/UpdateChecker.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -23,11 +22,7 @@ protected:
         if (!QDBusConnection::sessionBus().isConnected()) {
             GTEST_SKIP() << "no session bus: run under dbus-run-session";
         }
-        workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
-        QuorvelApp::Options options;
-        options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
-        options.openUrl = [](const QUrl&) {};
-        app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
+        app = quietApp(workspace, services);
         instance = std::make_unique<SingleInstance>(QDBusConnection::sessionBus());
         ASSERT_EQ(instance->claimOrHandOver({}), SingleInstance::Outcome::owner);
         app->answerLaterStarts(*instance);

@@ -7,7 +7,6 @@
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
-#include "update/UpdateChecker.h"
 #include "values/UploadError.h"
 
 #include <QAccessible>
@@ -156,11 +155,7 @@ class AccessibilityTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
-        QuorvelApp::Options options;
-        options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
-        options.openUrl = [](const QUrl&) {};
-        app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
+        app = quietApp(workspace, services);
         window().show();
         settle();
     }
