@@ -225,6 +225,8 @@ TEST_F(AccessibilityTest, EveryControlOfEveryWindowIsNamedAndNothingHiddenIsInTh
     upload.end(std::make_exception_ptr(UploadError::timedOut()));
     settle();
     expectReadable(window(), "failed");
+    ASSERT_NE(window().content().errorAlert(), nullptr);
+    expectReadable(*window().content().errorAlert(), "error alert");
 
     app->showSettings();
     app->showAbout();
