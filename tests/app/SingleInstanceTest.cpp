@@ -7,6 +7,7 @@
 #include "ui/MainWindow.h"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -45,12 +46,15 @@ protected:
         program.setWorkingDirectory(workspace.path({}));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Where a start of its own would store its settings.
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), workspace.path(QStringLiteral("second start")));
         program.setProcessEnvironment(environment);
         QSignalSpy finished(&program, &QProcess::finished);
         program.start(QStringLiteral(QUORVEL_PROGRAM_PATH), arguments);
         ASSERT_TRUE(finished.wait(60'000)) << "the second start did not end";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(workspace.path(QStringLiteral("second start")))) << "it stored settings";
         settle();
     }
 
