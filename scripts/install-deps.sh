@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-dev clang-format clang-tidy
   libcurl4-openssl-dev
   fonts-noto-mono fonts-droid-fallback fonts-urw-base35
-  xvfb xauth dbus-daemon
+  xvfb xauth dbus-daemon at-spi2-core
   appstream desktop-file-utils lintian bash-completion zsh
   librsvg2-bin shared-mime-info libglib2.0-bin
 )

@@ -291,6 +291,17 @@
     </message>
 </context>
 <context>
+    <name>quorvel::MachineList</name>
+    <message>
+        <source>Machines</source>
+        <translation>Maschinen</translation>
+    </message>
+    <message>
+        <source>The machines found on the network and those added by address.</source>
+        <translation>Die im Netzwerk gefundenen und die über ihre Adresse hinzugefügten Maschinen.</translation>
+    </message>
+</context>
+<context>
     <name>quorvel::MachineRowDelegate</name>
     <message>
         <source>Busy</source>
@@ -449,6 +460,14 @@
         <source>Name: %1</source>
         <extracomment>%1 is the name the machine takes when none is typed.</extracomment>
         <translation>Name: %1</translation>
+    </message>
+    <message>
+        <source>The IPv4 address of a machine to add, such as 192.168.1.20.</source>
+        <translation>Die IPv4-Adresse einer hinzuzufügenden Maschine, etwa 192.168.1.20.</translation>
+    </message>
+    <message>
+        <source>The TCP port the machine takes uploads on.</source>
+        <translation>Der TCP-Port, über den die Maschine Uploads annimmt.</translation>
     </message>
 </context>
 <context>
@@ -647,12 +666,20 @@
         <source>Cancel All</source>
         <translation>Alle abbrechen</translation>
     </message>
+    <message>
+        <source>Upload progress</source>
+        <translation>Upload-Fortschritt</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::TransferRow</name>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Upload progress</source>
+        <translation>Upload-Fortschritt</translation>
     </message>
 </context>
 <context>
@@ -931,6 +958,14 @@
     <message>
         <source>[files...]</source>
         <translation>[Dateien...]</translation>
+    </message>
+    <message>
+        <source>Log the debug lines of discovery, checks, updates and watched folders too.</source>
+        <translation>Auch die Debug-Zeilen von Suche, Prüfungen, Updates und überwachten Ordnern protokollieren.</translation>
+    </message>
+    <message>
+        <source>Start a program of its own even when Quorvel already runs.</source>
+        <translation>Ein eigenes Programm starten, auch wenn Quorvel schon läuft.</translation>
     </message>
 </context>
 </TS>

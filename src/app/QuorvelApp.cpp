@@ -1,15 +1,18 @@
 #include "app/QuorvelApp.h"
 
 #include "QuorvelConfig.h"
+#include "app/SingleInstance.h"
 #include "core/AppModel.h"
 #include "core/AppPersistence.h"
 #include "core/PreferencesStore.h"
 #include "desktop/DesktopNotifier.h"
 #include "ui/AboutView.h"
+#include "ui/AccessibleTree.h"
 #include "ui/ContentView.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
 #include "ui/UploadNoticeSender.h"
+#include "ui/WindowBlocking.h"
 #include "update/UpdateChecker.h"
 
 #include <QDesktopServices>
@@ -23,6 +26,7 @@ QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore
 QuorvelApp::QuorvelApp(EngineServices services, std::unique_ptr<PreferencesStore> store, Options options)
     : store_(std::move(store))
 {
+    leaveHiddenWidgetsOutOfTheAccessibleTree();
     model_ = std::make_unique<AppModel>(std::move(services), std::make_unique<AppPersistence>(*store_));
     updateChecker_ = std::make_unique<UpdateChecker>(
         QString::fromUtf8(config::version), *store_, options.feedLocation, options.updateCheckTimings);
@@ -71,6 +75,15 @@ void QuorvelApp::openJobFile(const QUrl& location)
 void QuorvelApp::openJobFiles(const QList<QUrl>& locations)
 {
     mainWindow_->content().openJobFiles(locations);
+}
+
+void QuorvelApp::answerLaterStarts(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::activated, this, [this] { bringForward(mainWindow_.get()); });
+    connect(&instance, &SingleInstance::filesHandedOver, this, [this](const QList<QUrl>& locations) {
+        bringForward(mainWindow_.get());
+        mainWindow_->content().takeFilesAsDrop(locations);
+    });
 }
 
 } // namespace quorvel

@@ -17,6 +17,7 @@ class AppModel;
 class MainWindow;
 class PreferencesStore;
 class SettingsView;
+class SingleInstance;
 class UpdateChecker;
 class UploadNoticeSender;
 class UploadNotifying;
@@ -54,6 +55,8 @@ public:
     void openJobFile(const QUrl& location);
     // Several of them are chosen together, to be sent one after another.
     void openJobFiles(const QList<QUrl>& locations);
+    // Later starts of the program bring the main window forward; their files are taken as a drop.
+    void answerLaterStarts(SingleInstance& instance);
 
 private:
     std::unique_ptr<PreferencesStore> store_;

@@ -3,6 +3,7 @@
 #include "QuorvelConfig.h"
 #include "app/EngineServices.h"
 #include "app/QuorvelApp.h"
+#include "app/SingleInstance.h"
 #include "base/Logger.h"
 #include "core/PreferencesStore.h"
 #include "ui/MainWindow.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QDir>
 #include <QUrl>
 
@@ -18,6 +20,9 @@
 #include <memory>
 
 namespace {
+
+const QString verboseOption = QStringLiteral("verbose");
+const QString newInstanceOption = QStringLiteral("new-instance");
 
 // A path as given by a shell or a file manager (%F), or a file URL (%U).
 QUrl locationFromArgument(const QString& argument)
@@ -41,6 +46,11 @@ void describeArguments(QCommandLineParser& parser)
         QCoreApplication::translate("quorvel::main", "Sends CNC job files to CNC machines."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(verboseOption,
+        QCoreApplication::translate(
+            "quorvel::main", "Log the debug lines of discovery, checks, updates and watched folders too.")));
+    parser.addOption(QCommandLineOption(newInstanceOption,
+        QCoreApplication::translate("quorvel::main", "Start a program of its own even when Quorvel already runs.")));
     //: The name of the arguments in --help ("[files...]" is how they are written in the usage line).
     parser.addPositionalArgument(QCoreApplication::translate("quorvel::main", "files"),
         QCoreApplication::translate("quorvel::main", "Job files (.nc, .cnc, .gcode) to choose."),
@@ -87,13 +97,22 @@ int main(int argc, char** argv)
     describeArguments(parser);
     parser.process(application);
 
-    quorvel::QuorvelApp app(quorvel::EngineServices::make(std::make_shared<quorvel::SystemLogger>()),
-        std::make_unique<quorvel::PreferencesStore>());
-    app.mainWindow().show();
+    quorvel::setLogDefault(parser.isSet(verboseOption) ? quorvel::LogDefault::verbose : quorvel::LogDefault::usual);
     QList<QUrl> locations;
     for (const QString& argument : parser.positionalArguments()) {
         locations.append(locationFromArgument(argument));
     }
+    // Before the application exists, so a start that hands over its files scans and stores nothing.
+    quorvel::SingleInstance instance(QDBusConnection::sessionBus());
+    if (!parser.isSet(newInstanceOption)
+        && instance.claimOrHandOver(locations) == quorvel::SingleInstance::Outcome::handedOver) {
+        return 0;
+    }
+
+    quorvel::QuorvelApp app(quorvel::EngineServices::make(std::make_shared<quorvel::CategoryLogger>()),
+        std::make_unique<quorvel::PreferencesStore>());
+    app.answerLaterStarts(instance);
+    app.mainWindow().show();
     app.openJobFiles(locations);
     return QApplication::exec();
 }

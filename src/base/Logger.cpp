@@ -1,38 +1,69 @@
 #include "base/Logger.h"
 
-#include "QuorvelConfig.h"
-
-#include <cstdio>
-#include <syslog.h>
+#include "base/EscapedText.h"
 
 namespace quorvel {
 
-QString logLevelText(LogLevel level)
+Q_LOGGING_CATEGORY(uploadLog, "quorvel.upload", QtDebugMsg)
+Q_LOGGING_CATEGORY(discoveryLog, "quorvel.discovery", QtInfoMsg)
+Q_LOGGING_CATEGORY(checkLog, "quorvel.check", QtInfoMsg)
+Q_LOGGING_CATEGORY(updateLog, "quorvel.update", QtInfoMsg)
+Q_LOGGING_CATEGORY(watchLog, "quorvel.watch", QtInfoMsg)
+
+namespace {
+
+Q_LOGGING_CATEGORY(otherLog, "quorvel", QtInfoMsg)
+
+} // namespace
+
+const QLoggingCategory& logCategory(const QString& name)
 {
+    using Category = const QLoggingCategory& (*)();
+    static const std::pair<QLatin1String, Category> categories[] = {
+        {QLatin1String("upload"), &uploadLog},
+        {QLatin1String("discovery"), &discoveryLog},
+        {QLatin1String("check"), &checkLog},
+        {QLatin1String("update"), &updateLog},
+        {QLatin1String("watch"), &watchLog},
+    };
+    for (const auto& [categoryName, category] : categories) {
+        if (name == categoryName) {
+            return category();
+        }
+    }
+    return otherLog();
+}
+
+void setLogDefault(LogDefault value)
+{
+    switch (value) {
+    case LogDefault::usual:
+        QLoggingCategory::setFilterRules({});
+        return;
+    case LogDefault::verbose:
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*.debug=true"));
+        return;
+    case LogDefault::silent:
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false"));
+        return;
+    }
+}
+
+void CategoryLogger::log(LogLevel level, const QString& category, const QString& message)
+{
+    const QLoggingCategory& target = logCategory(category);
+    // File names and what a machine said reach a terminal here.
+    const QString line = escapedControlCharacters(message);
     switch (level) {
     case LogLevel::info:
-        return QStringLiteral("info");
+        qCInfo(target).noquote() << line;
+        return;
     case LogLevel::debug:
-        return QStringLiteral("debug");
+        qCDebug(target).noquote() << line;
+        return;
     case LogLevel::error:
-        return QStringLiteral("error");
-    }
-    return {};
-}
-
-SystemLogger::SystemLogger(bool echoToStderr) : echoToStderr_(echoToStderr)
-{
-    // openlog keeps the pointer, so it must outlive the process: a string literal does.
-    openlog(config::appIdentifier, LOG_PID, LOG_USER);
-}
-
-void SystemLogger::log(LogLevel level, const QString& category, const QString& message)
-{
-    const int priority = level == LogLevel::error ? LOG_ERR : level == LogLevel::debug ? LOG_DEBUG : LOG_INFO;
-    const QByteArray line = (QStringLiteral("[") + category + QStringLiteral("] ") + message).toUtf8();
-    syslog(priority, "%s", line.constData());
-    if (echoToStderr_) {
-        std::fprintf(stderr, "%s: %s\n", logLevelText(level).toUtf8().constData(), line.constData());
+        qCWarning(target).noquote() << line;
+        return;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "batch/FolderWatchLoop.h"
 
+#include "base/Logger.h"
 #include "rules/WatchedFolderScan.h"
 
 #include <QDir>
@@ -76,6 +77,7 @@ FolderWatchTime FolderWatchLoop::take(const FolderListingResult& entries, Folder
 {
     if (readable_ != entries.has_value()) {
         readable_ = entries.has_value();
+        qCDebug(watchLog) << folder_ << (readable_ ? "can be read" : "cannot be read");
         if (events_.readableChanged) {
             events_.readableChanged(readable_);
         }
@@ -94,6 +96,7 @@ FolderWatchTime FolderWatchLoop::take(const FolderListingResult& entries, Folder
     } else {
         const QDir folder(folder_);
         for (const FolderEntry& entry : scan_->update(*entries, listedAt)) {
+            qCDebug(watchLog) << entry.name << "stopped changing in" << folder_;
             if (events_.fileReady) {
                 events_.fileReady(folder.filePath(entry.name));
             }

@@ -26,7 +26,7 @@ enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exit
 [[nodiscard]] int runDiscover(const DiscoverArguments& arguments);
 [[nodiscard]] int runCheck(const CheckArguments& arguments, const CliTimings& timings);
 
-// The engine's log lines as --verbose echoes them and the system log keeps them: their outside
+// The engine's log lines as --verbose shows them: their outside
 // text (file names, what the machine said) written as terminalText writes it.
 class TerminalSafeLogger final : public Logger {
 public:

@@ -51,7 +51,8 @@ int main(int argc, char** argv)
 #else
     const CliTimings timings;
 #endif
-    const auto logger = std::make_shared<TerminalSafeLogger>(std::make_shared<SystemLogger>(arguments.verbose));
+    setLogDefault(arguments.verbose ? LogDefault::verbose : LogDefault::silent);
+    const auto logger = std::make_shared<TerminalSafeLogger>(std::make_shared<CategoryLogger>());
     return std::visit(Overloaded{
                           [&](UploadArguments upload) {
                               upload.progress = quietWhenVerbose(upload.progress, arguments.verbose);

@@ -1,5 +1,6 @@
 #include "discovery/LANMachineDiscoverer.h"
 
+#include "base/Logger.h"
 #include "base/QuorvelError.h"
 #include "discovery/CncDiscoveryDatagram.h"
 #include "link/DeadlineRace.h"
@@ -61,7 +62,8 @@ std::optional<Machine> announced(QByteArrayView datagram)
 {
     try {
         return CncDiscoveryDatagram::decode(datagram);
-    } catch (const DiscoveryPacketError&) {
+    } catch (const DiscoveryPacketError& error) {
+        qCDebug(discoveryLog) << "Refused an announcement:" << error.description();
         return std::nullopt;
     }
 }
@@ -102,6 +104,7 @@ asio::awaitable<void> listen(
             const std::optional<Machine> machine = announced(QByteArrayView(buffer.constData(), qsizetype(*size)));
             if (machine && !reported.contains(machine->id())) {
                 reported.insert(machine->id());
+                qCDebug(discoveryLog) << "Announced:" << machine->name << "at" << machine->id();
                 onMachine(*machine);
             }
         }

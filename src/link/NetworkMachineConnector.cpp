@@ -1,5 +1,6 @@
 #include "link/NetworkMachineConnector.h"
 
+#include "base/Logger.h"
 #include "base/QuorvelError.h"
 #include "link/DeadlineRace.h"
 #include "values/BadURLError.h"
@@ -27,6 +28,7 @@ asio::awaitable<void> checkWithin(Machine machine, std::chrono::milliseconds tim
     if (addressError) {
         throw std::system_error(addressError);
     }
+    qCDebug(checkLog) << "Checking" << machine.id();
     const auto executor = co_await asio::this_coro::executor;
     // Closed as the check ends.
     asio::ip::tcp::socket socket(executor);
@@ -35,12 +37,15 @@ asio::awaitable<void> checkWithin(Machine machine, std::chrono::milliseconds tim
         socket.async_connect({address, machine.port}, asio::experimental::deferred), deadline);
     if (!error) {
         // Established, if need be at the very deadline.
+        qCDebug(checkLog) << machine.id() << "accepted the connection";
         co_return;
     }
     if (error != asio::error::operation_aborted) {
+        qCDebug(checkLog) << machine.id() << "refused the connection:" << error.message().c_str();
         throw std::system_error(error);
     }
     if (!timerError) {
+        qCDebug(checkLog) << machine.id() << "did not answer in time";
         throw UploadError::timedOut();
     }
     throw CancellationError{};

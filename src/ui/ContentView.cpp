@@ -5,6 +5,7 @@
 #include "ui/FileCard.h"
 #include "ui/MachineSidebar.h"
 #include "ui/UploadConfirmationView.h"
+#include "ui/WindowBlocking.h"
 #include "values/JobFile.h"
 
 #include <QAbstractButton>
@@ -99,6 +100,18 @@ void ContentView::openJobFile(const QUrl& location)
 void ContentView::openJobFiles(const QList<QUrl>& locations)
 {
     model_.openFiles(locations);
+}
+
+bool ContentView::takeFilesAsDrop(const QList<QUrl>& locations)
+{
+    QMimeData data;
+    data.setUrls(locations);
+    const QList<QUrl> files = droppedFiles(&data);
+    if (model_.isUploading() || isBlockedByModal(window()) || files.isEmpty()) {
+        return false;
+    }
+    openJobFiles(files);
+    return true;
 }
 
 void ContentView::showEvent(QShowEvent* event)

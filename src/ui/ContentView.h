@@ -39,6 +39,9 @@ public:
     // after another).
     void openJobFile(const QUrl& location);
     void openJobFiles(const QList<QUrl>& locations);
+    // Files handed over from outside, taken as a drop onto the window now would be: not while an
+    // upload runs or a modal window blocks this one. Whether they were taken.
+    bool takeFilesAsDrop(const QList<QUrl>& locations);
 
     [[nodiscard]] MachineSidebar& sidebar() { return *sidebar_; }
     [[nodiscard]] DetailColumn& detailColumn() { return *detailColumn_; }

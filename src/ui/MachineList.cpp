@@ -19,6 +19,8 @@ MachineList::MachineList(AppModel& model, QWidget* parent)
     : QListView(parent), model_(model), rows_(new MachineListModel(model, this))
 {
     setObjectName(QStringLiteral("machineList"));
+    setAccessibleName(tr("Machines"));
+    setAccessibleDescription(tr("The machines found on the network and those added by address."));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -45,6 +45,8 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     address_ = new QLineEdit;
     address_->setObjectName(QStringLiteral("manualAddressField"));
     address_->setPlaceholderText(tr("IP address"));
+    address_->setAccessibleName(tr("IP address"));
+    address_->setAccessibleDescription(tr("The IPv4 address of a machine to add, such as 192.168.1.20."));
     // The fields on one line and the buttons on their own: longer button texts (German ones)
     // keep their room in the narrowest sidebar.
     auto* fields = new QHBoxLayout;
@@ -52,6 +54,8 @@ ManualEntryForm::ManualEntryForm(AppModel& model, QWidget* parent) : QWidget(par
     port_ = new QLineEdit(QString::number(defaultPort));
     port_->setObjectName(QStringLiteral("manualPortField"));
     port_->setPlaceholderText(tr("Port"));
+    port_->setAccessibleName(tr("Port"));
+    port_->setAccessibleDescription(tr("The TCP port the machine takes uploads on."));
     port_->setFixedWidth(80);
     fields->addWidget(port_);
     formStack->addLayout(fields);

@@ -30,6 +30,7 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
     content().addWidget(subject_);
 
     progress_ = ProgressWidgets::make(QStringLiteral("transfer"));
+    progress_.bar->setAccessibleName(tr("Upload progress"));
     title_ = progress_.title;
     auto* heading = new QHBoxLayout;
     heading->addWidget(title_);

@@ -115,6 +115,7 @@ TransferRow::TransferRow(AppModel& model, qsizetype index, QWidget* parent)
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(6);
     progress_ = ProgressWidgets::make(QStringLiteral("machineTransfer"));
+    progress_.bar->setAccessibleName(tr("Upload progress"));
 
     auto* heading = new QHBoxLayout;
     machine_ = makeElidedLabel({}, TextStyle::headline);

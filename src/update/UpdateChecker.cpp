@@ -1,5 +1,6 @@
 #include "update/UpdateChecker.h"
 
+#include "base/Logger.h"
 #include "core/PreferencesStore.h"
 
 #include <QMetaObject>
@@ -65,6 +66,7 @@ void UpdateChecker::check(bool reportEveryOutcome)
     }
     setChecking(true);
     reportEveryOutcome_ = reportEveryOutcome;
+    qCDebug(updateLog) << "Asking" << feedLocation_.toString(QUrl::RemoveQuery) << "for the newest version";
 
     // The last check's thread has posted its result and is at its end; this joins it.
     transfer_ = std::jthread([this, url = feedURL(installID()), timings = timings_](std::stop_token stop) {
@@ -115,6 +117,7 @@ void UpdateChecker::finish(const FeedTransfer::Result& result)
     if (!failure.isEmpty() && reportEveryOutcome_) {
         publish(Outcome::Failed{failure});
     }
+    qCDebug(updateLog) << "Update check ended:" << (failure.isEmpty() ? QStringLiteral("answered") : failure);
     setChecking(false);
 }
 

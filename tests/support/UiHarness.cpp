@@ -1,5 +1,7 @@
 #include "support/UiHarness.h"
 
+#include "update/UpdateChecker.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -90,6 +92,15 @@ ScopedLook::~ScopedLook()
 {
     QApplication::setPalette(palette_);
     QApplication::setFont(font_);
+}
+
+std::unique_ptr<QuorvelApp> quietApp(Workspace& workspace, const FakeServices& services)
+{
+    workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
+    QuorvelApp::Options options;
+    options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
+    options.openUrl = [](const QUrl&) {};
+    return std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
 }
 
 Machine machine(const QString& name, const QString& address, quint16 port, ConnectionStatus status)

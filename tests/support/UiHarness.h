@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EngineServices.h"
+#include "app/QuorvelApp.h"
 #include "core/AppModel.h"
 #include "core/PreferencesStore.h"
 #include "support/FakeServices.h"
@@ -53,6 +54,9 @@ struct ModelHarness {
 
 // The main window's content over the model, shown at a size that holds the sidebar and the cards.
 [[nodiscard]] std::unique_ptr<ContentView> shownContentView(AppModel& model);
+// The application over fake services and the workspace's store, with no automatic update check
+// and no browser: where a test of the whole program's windows starts.
+[[nodiscard]] std::unique_ptr<QuorvelApp> quietApp(Workspace& workspace, const FakeServices& services);
 
 [[nodiscard]] Machine machine(const QString& name, const QString& address = QStringLiteral("192.168.1.20"),
     quint16 port = 2222, ConnectionStatus status = ConnectionStatus::discovered);

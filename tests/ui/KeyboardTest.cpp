@@ -9,7 +9,6 @@
 #include "ui/MainWindow.h"
 #include "ui/ManualEntryForm.h"
 #include "ui/SettingsView.h"
-#include "update/UpdateChecker.h"
 
 #include <QAction>
 #include <QImage>
@@ -26,11 +25,7 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        workspace.store().setBool(QString::fromLatin1(UpdateChecker::automaticChecksKey), false);
-        QuorvelApp::Options options;
-        options.feedLocation = QUrl(QStringLiteral("http://127.0.0.1:9/vantoll/version.json"));
-        options.openUrl = [](const QUrl&) {};
-        app = std::make_unique<QuorvelApp>(services.make(), workspace.makeStore(), options);
+        app = quietApp(workspace, services);
         window().show();
         QApplication::setActiveWindow(&window());
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));

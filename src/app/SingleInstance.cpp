@@ -1,0 +1,112 @@
+#include "app/SingleInstance.h"
+
+#include "QuorvelConfig.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+
+namespace quorvel {
+
+namespace {
+
+const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
+// A running program that does not answer within this is taken as gone.
+constexpr int handOverTimeoutMilliseconds = 10'000;
+
+// The freedesktop interface, so a file manager or launcher that speaks it reaches us too.
+class ApplicationAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    explicit ApplicationAdaptor(SingleInstance* instance) : QDBusAbstractAdaptor(instance), instance_(instance) { }
+
+public slots:
+    void Activate(const QVariantMap& /*platformData*/) { emit instance_->activated(); }
+
+    void Open(const QStringList& uris, const QVariantMap& /*platformData*/)
+    {
+        QList<QUrl> locations;
+        for (const QString& uri : uris) {
+            locations.append(QUrl(uri));
+        }
+        emit instance_->filesHandedOver(locations);
+    }
+
+    void ActivateAction(const QString& /*name*/, const QVariantList& /*parameter*/, const QVariantMap& /*platformData*/)
+    {
+        emit instance_->activated();
+    }
+
+private:
+    SingleInstance* instance_;
+};
+
+} // namespace
+
+SingleInstance::SingleInstance(QDBusConnection bus) : bus_(std::move(bus))
+{
+    new ApplicationAdaptor(this);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (registered_) {
+        bus_.unregisterObject(objectPath());
+        bus_.unregisterService(serviceName());
+    }
+}
+
+QString SingleInstance::serviceName()
+{
+    return QString::fromUtf8(config::appIdentifier);
+}
+
+QString SingleInstance::objectPath()
+{
+    // As the freedesktop convention derives it: dots become slashes, dashes underscores.
+    QString path = QLatin1Char('/') + serviceName();
+    path.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
+    return path;
+}
+
+SingleInstance::Outcome SingleInstance::claimOrHandOver(const QList<QUrl>& locations)
+{
+    if (!bus_.isConnected() || bus_.interface() == nullptr) {
+        return Outcome::alone;
+    }
+    // The object first: a call may come the moment the name is ours.
+    if (!bus_.registerObject(objectPath(), this, QDBusConnection::ExportAdaptors)) {
+        return Outcome::alone;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claim = bus_.interface()->registerService(
+        serviceName(), QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (claim.isValid() && claim.value() == QDBusConnectionInterface::ServiceRegistered) {
+        registered_ = true;
+        return Outcome::owner;
+    }
+    bus_.unregisterObject(objectPath());
+    if (!claim.isValid()) {
+        return Outcome::alone;
+    }
+
+    QStringList uris;
+    for (const QUrl& location : locations) {
+        uris.append(location.toString(QUrl::FullyEncoded));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName(), objectPath(), applicationInterface,
+        uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+    if (uris.isEmpty()) {
+        call.setArguments({QVariantMap{}});
+    } else {
+        call.setArguments({uris, QVariantMap{}});
+    }
+    const QDBusMessage answer = bus_.call(call, QDBus::Block, handOverTimeoutMilliseconds);
+    return answer.type() == QDBusMessage::ReplyMessage ? Outcome::handedOver : Outcome::alone;
+}
+
+} // namespace quorvel
+
+#include "SingleInstance.moc"
