@@ -5,9 +5,6 @@
 #include "values/FolderWatchTimings.h"
 #include "values/TaskHandle.h"
 
-#include <asio/any_io_executor.hpp>
-
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 
@@ -16,9 +13,8 @@
 namespace quorvel {
 
 // Watches one folder for the windows and says when a job file in it is ready to be uploaded. The
-// folder-watch loop runs on the network threads and lists the folder on the file pool, so that a
-// slow network folder never holds up the windows; the folder's change notices, which arrive
-// here, have it list at once.
+// folder-watch loop runs on the network threads with the folder's change notices and lists the
+// folder on the file pool, so that a slow network folder never holds up the windows.
 class FolderWatcher final : public QObject {
     Q_OBJECT
 
@@ -43,10 +39,7 @@ private:
     void listed(bool readable);
 
     QString folder_;
-    QFileSystemWatcher notices_;
     bool readable_ = true;
-    std::shared_ptr<FolderWatchLoop> loop_;
-    asio::any_io_executor executor_;
     TaskHandlePtr run_;
 };
 

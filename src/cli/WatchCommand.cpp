@@ -2,6 +2,7 @@
 #define QT_NO_EMIT
 
 #include "batch/FolderWatchLoop.h"
+#include "batch/InotifyFolderNotices.h"
 #include "cli/CliCommands.h"
 #include "cli/CommandOutput.h"
 #include "cli/ProgressBoard.h"
@@ -134,11 +135,13 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
     asio::cancellation_signal stop;
     bool unreadable = false;
     FolderWatchLoop loop(context.get_executor(), folder, timings.watch,
-        FolderListing{[folder] { return FolderEntry::list(folder); }, onFilePool(files)},
-        watchEvents(folder, arguments.machine, ready, [&unreadable, &stop] {
-            unreadable = true;
-            stop.emit(asio::cancellation_type::terminal);
-        }));
+        FolderListing::onDisk(folder, onFilePool(files)),
+        watchEvents(folder, arguments.machine, ready,
+            [&unreadable, &stop] {
+                unreadable = true;
+                stop.emit(asio::cancellation_type::terminal);
+            }),
+        InotifyFolderNotices::make(context.get_executor()));
 
     Interruptions interruptions(context, [&stop] { stop.emit(asio::cancellation_type::terminal); });
     bool cutShort = false;
