@@ -76,7 +76,7 @@ QString cliHelpText()
     return QStringLiteral("Usage:\n"
                           "  quorvel-cli upload FILE --to ADDRESS[:PORT] [--to ADDRESS[:PORT] ...] [--quiet]\n"
                           "  quorvel-cli upload FILE... --to ADDRESS[:PORT] ... [--quiet] [--json]\n"
-                          "  quorvel-cli watch FOLDER --to ADDRESS[:PORT] [--quiet] [--json]\n"
+                          "  quorvel-cli watch FOLDER --to ADDRESS[:PORT] [--retry] [--quiet] [--json]\n"
                           "  quorvel-cli discover [--seconds N] [--json] [--port N]\n"
                           "  quorvel-cli check ADDRESS[:PORT]\n"
                           "  quorvel-cli --help | --version\n"
@@ -90,10 +90,12 @@ QString cliHelpText()
                           "            file and machine (name, address, remotePath, bytes, seconds, outcome,\n"
                           "            error) instead of the lines for people.\n"
                           "  watch     Uploads every job file that is saved into FOLDER (or renamed into it)\n"
-                          "            once it has not changed for 2 seconds, one line per file, until\n"
-                          "            Ctrl-C. Files already there, hidden files and names ending in ~,\n"
-                          "            .tmp or .part are left alone; a file sent unchanged within 24 hours\n"
-                          "            is skipped.\n"
+                          "            once its writer has closed it and it has not changed for 5 seconds,\n"
+                          "            one line per file, until Ctrl-C. Files already there, subfolders,\n"
+                          "            hidden files and names ending in ~, .tmp or .part are left alone; a\n"
+                          "            file sent unchanged within 24 hours is skipped. --retry tries a file\n"
+                          "            again every 10 seconds, for up to an hour, while the machine refuses\n"
+                          "            or does not answer the connection, one line (or JSON object) per try.\n"
                           "  discover  Lists the machines that announce themselves on UDP port 3333 within N\n"
                           "            seconds (default 3), one line each: NAME, ADDRESS:PORT and STATUS separated\n"
                           "            by tabs, or with --json each machine as one JSON object. --port listens\n"
@@ -156,8 +158,29 @@ QString terminalText(const QString& text)
     return result;
 }
 
-CliArguments CliArguments::parse(const QStringList& arguments)
+namespace {
+
+// watch takes --retry as a switch (upload takes it with a count): it is taken out before parsing.
+bool takeWatchRetry(QStringList& arguments)
 {
+    const QStringList valueOptions{QStringLiteral("--to"), QStringLiteral("--seconds"), QStringLiteral("--port")};
+    for (qsizetype at = 1; at < arguments.size(); ++at) {
+        const QString& argument = arguments.at(at);
+        if (valueOptions.contains(argument)) {
+            ++at;
+        } else if (!argument.startsWith(u'-')) {
+            return argument == QLatin1String("watch") && arguments.removeAll(QStringLiteral("--retry")) > 0;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CliArguments CliArguments::parse(const QStringList& givenArguments)
+{
+    QStringList arguments = givenArguments;
+    const bool watchRetry = takeWatchRetry(arguments);
     QCommandLineParser parser;
     parser.addOptions({
         {QStringList{"h", "help"}, "Show the help."},
@@ -213,8 +236,8 @@ CliArguments CliArguments::parse(const QStringList& arguments)
         if (targets.size() != 1) {
             throw UsageError(QStringLiteral("watch needs one --to ADDRESS[:PORT]."));
         }
-        result.command = WatchArguments{
-            positional.at(1), machineFromAddress(targets.front()), parser.isSet("quiet"), parser.isSet("json")};
+        result.command = WatchArguments{positional.at(1), machineFromAddress(targets.front()), parser.isSet("quiet"),
+            parser.isSet("json"), watchRetry};
     } else if (command == QLatin1String("discover")) {
         refuseOptions(parser, command, {"to", "quiet"});
         expectArguments(positional, 0, QString());

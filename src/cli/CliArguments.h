@@ -53,6 +53,8 @@ struct WatchArguments {
     Machine machine;
     bool quiet = false;
     bool json = false;
+    // A file whose machine did not take the connection is tried again.
+    bool retry = false;
 
     bool operator==(const WatchArguments&) const = default;
 };

@@ -50,7 +50,7 @@ QString unansweredCheckLine(const Machine& machine)
 
 QString jsonLine(const FileUploadReport& report)
 {
-    static const char* const outcomes[] = {"arrived", "failed", "cancelled", "notSent", "skipped"};
+    static const char* const outcomes[] = {"arrived", "failed", "cancelled", "notSent", "skipped", "retrying"};
     QJsonObject object{
         {QStringLiteral("name"), report.name},
         {QStringLiteral("address"), report.address},

@@ -51,7 +51,7 @@ private:
 
 // How one file's upload to one machine ended, as `upload --json` and `watch --json` print it.
 struct FileUploadReport {
-    enum class Outcome { arrived, failed, cancelled, notSent, skipped };
+    enum class Outcome { arrived, failed, cancelled, notSent, skipped, retrying };
     QString name;
     QString address;
     QString remotePath;

@@ -63,6 +63,7 @@ void ReportWriter::write(const FileUploadReport& report) const
     case FileUploadReport::Outcome::failed:
     case FileUploadReport::Outcome::cancelled:
     case FileUploadReport::Outcome::notSent:
+    case FileUploadReport::Outcome::retrying:
         break;
     }
     QString prefix;

@@ -105,4 +105,36 @@ private:
     int socket_;
 };
 
+// A loopback TCP port that refuses every connection until a listener that allows address reuse
+// (quorvel-sim) takes it: bound with reuse allowed, never listening.
+class LaterListenerTcpPort {
+public:
+    LaterListenerTcpPort()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in local = detail::ipv4Address(INADDR_LOOPBACK, 0);
+        socklen_t length = sizeof local;
+        if (socket_ < 0 || ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+            || ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+            const std::string reason = std::strerror(errno);
+            if (socket_ >= 0) {
+                ::close(socket_);
+            }
+            throw std::runtime_error("cannot hold a loopback port: " + reason);
+        }
+        port_ = ntohs(local.sin_port);
+    }
+    LaterListenerTcpPort(const LaterListenerTcpPort&) = delete;
+    LaterListenerTcpPort& operator=(const LaterListenerTcpPort&) = delete;
+    ~LaterListenerTcpPort() { ::close(socket_); }
+
+    [[nodiscard]] quint16 port() const { return port_; }
+
+private:
+    quint16 port_ = 0;
+    int socket_ = -1;
+};
+
 } // namespace quorvel::testing
