@@ -4,6 +4,8 @@
 #include "transfer/JobFilePool.h"
 #include "values/FolderEntry.h"
 
+#include <asio/post.hpp>
+
 #include <QDir>
 
 namespace quorvel {
@@ -32,14 +34,20 @@ FolderWatcher::FolderWatcher(EngineBridge& bridge, QString folder, FolderWatchTi
                 relay(std::function<void(const QString&)>([this](const QString& path) { emit fileReady(path); })),
                 relay(std::function<void(bool)>([this](bool readable) { listed(readable); })),
             };
-            auto loop = std::make_shared<FolderWatchLoop>(relay.executor(), folder_, timings, std::move(listing),
+            loop_ = std::make_shared<FolderWatchLoop>(relay.executor(), folder_, timings, std::move(listing),
                 std::move(events), InotifyFolderNotices::make(relay.executor()));
-            return runLoop(std::move(loop));
+            executor_ = relay.executor();
+            return runLoop(loop_);
         },
         [](const std::exception_ptr&) {});
 }
 
 FolderWatcher::~FolderWatcher() = default;
+
+void FolderWatcher::setSettleTime(std::chrono::milliseconds time)
+{
+    asio::post(executor_, [loop = loop_, time] { loop->setSettleTime(time); });
+}
 
 void FolderWatcher::listed(bool readable)
 {

@@ -5,6 +5,8 @@
 #include "values/FolderWatchTimings.h"
 #include "values/TaskHandle.h"
 
+#include <asio/any_io_executor.hpp>
+
 #include <QObject>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     // Whether the last listing worked. Until the first one that works, nothing is watched: the
     // first listing that works is what the folder held at the start.
     [[nodiscard]] bool isReadable() const { return readable_; }
+    // From now on, for the files settling too.
+    void setSettleTime(std::chrono::milliseconds time);
 
 signals:
     // Once, when the first listing that works has been taken in.
@@ -40,6 +44,8 @@ private:
 
     QString folder_;
     bool readable_ = true;
+    std::shared_ptr<FolderWatchLoop> loop_;
+    asio::any_io_executor executor_;
     TaskHandlePtr run_;
 };
 

@@ -54,6 +54,16 @@ void FolderWatchLoop::listNow()
     wake_.cancel();
 }
 
+void FolderWatchLoop::setSettleTime(std::chrono::milliseconds time)
+{
+    timings_.settleTime = time;
+    if (scan_) {
+        scan_->setSettleTime(time);
+    }
+    // The wait under way counts on the old time.
+    wake_.cancel();
+}
+
 asio::awaitable<void> FolderWatchLoop::run()
 {
     cancellation_ = co_await asio::this_coro::cancellation_state;

@@ -90,6 +90,8 @@ public:
     // Has the loop list the whole folder at once (after the work under way, if any). On the
     // loop's executor; requests before the next listing count as one.
     void listNow();
+    // From now on, for the files settling too. On the loop's executor.
+    void setSettleTime(std::chrono::milliseconds time);
     // Whether the folder's notices come (the last listing set them up); the folder is polled
     // otherwise.
     [[nodiscard]] bool isNotified() const { return notified_; }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace quorvel {
@@ -24,6 +25,9 @@ public:
     static constexpr const char* notifyWhenUploadsEndKey = "notifyWhenUploadsEnd";
     static constexpr const char* watchedFolderKey = "watchedFolder";
     static constexpr const char* watchFolderKey = "watchFolder";
+    static constexpr const char* watchedFolderMachineKey = "watchedFolderMachine";
+    static constexpr const char* watchSettleSecondsKey = "watchSettleSeconds";
+    static constexpr const char* watchRetryMinutesKey = "watchRetryMinutes";
 
     // The store must outlive this object.
     explicit AppPersistence(PreferencesStore& defaults);
@@ -55,9 +59,23 @@ public:
     [[nodiscard]] bool watchFolder() const;
     void setWatchFolder(bool on);
 
+    // The machine the watched folder's files go to, whatever is selected; remembered by address
+    // and port (its id), with the name it had.
+    [[nodiscard]] std::optional<Machine> watchedFolderMachine() const;
+    void setWatchedFolderMachine(const std::optional<Machine>& machine);
+    // How long a watched file must stay unchanged after its writer closed it, and how long it
+    // waits for a machine that does not answer; the defaults unless a whole number in range is
+    // stored.
+    [[nodiscard]] std::chrono::seconds watchSettleTime() const;
+    void setWatchSettleTime(std::chrono::seconds time);
+    [[nodiscard]] std::chrono::minutes watchRetryLimit() const;
+    void setWatchRetryLimit(std::chrono::minutes limit);
+
     [[nodiscard]] PreferencesStore& defaults() const { return defaults_; }
 
 private:
+    [[nodiscard]] std::optional<Machine> machineAt(const char* key) const;
+    void setMachineAt(const char* key, const std::optional<Machine>& machine);
     // Stores the JSON document under the key; nothing, or a document that cannot be written as
     // JSON (a number that is not finite), removes the key instead.
     void encode(const std::optional<QJsonValue>& json, const QString& key);

@@ -239,7 +239,8 @@ qsizetype UploadQueue::transferFileCount() const
 void UploadQueue::recordUpload(const JobFile& file, const Machine& machine)
 {
     history_.record(file, machine);
-    if (batchSource_ != UploadSource::chosenFile) {
+    // A file chosen alone became recent when chosen; watched files never do.
+    if (batchSource_ == UploadSource::chosenFiles) {
         addRecentFile(file);
     }
 }
@@ -277,6 +278,13 @@ void UploadQueue::finishBatch(const BatchEnd& end)
         // machine did not take the connection (refused, unreachable, not accepted in time).
         if (caught<ConnectionFailure>(end.error)) {
             machines_.updateStatus(ConnectionStatus::unavailable, batch_->machine().id());
+            // The watched file waits for its machine instead of failing.
+            if (batchSource_ == UploadSource::watchedFolder) {
+                setUploading(false);
+                setProgress(std::nullopt);
+                feed_->waitForMachine(file);
+                return;
+            }
         }
         const QString reason = UploadTexts::uploadFailure(end.error, file);
         const QString failure = UploadTexts::batchFailure(*batch_, reason);

@@ -66,6 +66,7 @@ public:
     [[nodiscard]] qsizetype transferFileCount() const;
     [[nodiscard]] const std::optional<QString>& transferNote() const { return transferNote_; }
     [[nodiscard]] const WatchedFolderFeed& watchedFolder() const { return *feed_; }
+    [[nodiscard]] WatchedFolderFeed& watchedFolder() { return *feed_; }
 
     // Validates the locations off the UI thread, then chooses the job files among them (the same
     // file given twice goes once) and reports the others. Refused while an upload runs; a newer

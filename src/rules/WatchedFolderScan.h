@@ -38,6 +38,7 @@ public:
         const QStringList& names, const QList<FolderEntry>& entries, TimePoint now);
     // The file is being written (again) or went away: it waits for its next close.
     void forget(const QString& name) { settling_.remove(name); }
+    void setSettleTime(std::chrono::milliseconds time) { settleTime_ = time; }
     // The files whose settle time is over at now: look at them again (recheck).
     [[nodiscard]] QStringList due(TimePoint now) const;
 
