@@ -176,9 +176,10 @@ std::optional<int> storedCount(const PreferencesStore& store, const char* key, i
 
 } // namespace
 
-std::chrono::seconds AppPersistence::watchSettleTime() const
+std::optional<std::chrono::seconds> AppPersistence::watchSettleTime() const
 {
-    return std::chrono::seconds(storedCount(defaults_, watchSettleSecondsKey, 1, 3600).value_or(5));
+    const std::optional<int> seconds = storedCount(defaults_, watchSettleSecondsKey, 1, 3600);
+    return seconds ? std::optional<std::chrono::seconds>(*seconds) : std::nullopt;
 }
 
 void AppPersistence::setWatchSettleTime(std::chrono::seconds time)

@@ -63,10 +63,10 @@ public:
     // and port (its id), with the name it had.
     [[nodiscard]] std::optional<Machine> watchedFolderMachine() const;
     void setWatchedFolderMachine(const std::optional<Machine>& machine);
-    // How long a watched file must stay unchanged after its writer closed it, and how long it
-    // waits for a machine that does not answer; the defaults unless a whole number in range is
-    // stored.
-    [[nodiscard]] std::chrono::seconds watchSettleTime() const;
+    // How long a watched file must stay unchanged after its writer closed it (nothing unless a
+    // whole number of seconds in range is stored: the watch's own then holds), and how long it
+    // waits for a machine that does not answer (the default unless one is stored).
+    [[nodiscard]] std::optional<std::chrono::seconds> watchSettleTime() const;
     void setWatchSettleTime(std::chrono::seconds time);
     [[nodiscard]] std::chrono::minutes watchRetryLimit() const;
     void setWatchRetryLimit(std::chrono::minutes limit);

@@ -21,7 +21,9 @@ WatchedFolderFeed::WatchedFolderFeed(std::unique_ptr<FolderWatching> watching, A
       uploadRunning_(std::move(uploadRunning))
 {
     if (watching_) {
-        watching_->setSettleTime(persistence_.watchSettleTime());
+        if (const std::optional<std::chrono::seconds> settleTime = persistence_.watchSettleTime()) {
+            watching_->setSettleTime(*settleTime);
+        }
         retryTimer_.setInterval(watching_->timings().retryInterval);
     }
     connect(&retryTimer_, &QTimer::timeout, this, &WatchedFolderFeed::checkMachine);
@@ -50,7 +52,7 @@ void WatchedFolderFeed::setMachine(const std::optional<Machine>& machine)
 
 void WatchedFolderFeed::setTimes(std::chrono::seconds settleTime, std::chrono::minutes retryLimit)
 {
-    const bool newSettleTime = settleTime != persistence_.watchSettleTime();
+    const bool newSettleTime = std::optional(settleTime) != persistence_.watchSettleTime();
     persistence_.setWatchSettleTime(settleTime);
     persistence_.setWatchRetryLimit(retryLimit);
     persistence_.defaults().sync();
@@ -107,7 +109,7 @@ void WatchedFolderFeed::take(const QString& path)
         const JobFile file = JobFile::fromLocation(QUrl::fromLocalFile(path));
         // Changed after it was taken for the upload before: that upload may hold the old bytes.
         changedWhileSent = sent_ && sent_->id() == file.id() && file.modifiedAt && sent_->modifiedAt
-            && *file.modifiedAt > *sent_->modifiedAt && *file.modifiedAt >= sentAt_
+            && *file.modifiedAt > *sent_->modifiedAt && *file.modifiedAt >= sentAt_.addSecs(-1)
             && (!sentEndedAt_.isValid() || *file.modifiedAt <= sentEndedAt_);
         queue_.add(file, changedWhileSent);
         lastFile_ = file.fileName();

@@ -9,6 +9,7 @@
 #include "ui/EscapeCloses.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
+#include "values/FolderWatchTimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +40,7 @@ QSpinBox* addCountRow(QVBoxLayout& form, const QString& label, const QString& un
 {
     auto* row = new QHBoxLayout;
     QLabel* text = makeLabel(label, TextStyle::body);
+    text->setWordWrap(true);
     row->addWidget(text, 1);
     auto* box = new QSpinBox;
     box->setRange(1, most);
@@ -117,7 +119,8 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, QWidget*
     retryLimit_->setObjectName(QStringLiteral("watchRetryLimit"));
     for (QSpinBox* box : {settleTime_, retryLimit_}) {
         connect(box, &QSpinBox::valueChanged, this, [this] {
-            model_.setWatchTimes(std::chrono::seconds(settleTime_->value()), std::chrono::minutes(retryLimit_->value()));
+            model_.setWatchTimes(
+                std::chrono::seconds(settleTime_->value()), std::chrono::minutes(retryLimit_->value()));
         });
     }
     addNote(*form,
@@ -164,7 +167,10 @@ void SettingsView::syncFromStore()
     notifyToggle_->setChecked(stored.notifyWhenUploadsEnd());
     const QSignalBlocker blockSettle(settleTime_);
     const QSignalBlocker blockRetry(retryLimit_);
-    settleTime_->setValue(int(stored.watchSettleTime().count()));
+    settleTime_->setValue(int(std::chrono::duration_cast<std::chrono::seconds>(
+        stored.watchSettleTime().value_or(
+            std::chrono::duration_cast<std::chrono::seconds>(FolderWatchTimings{}.settleTime)))
+                                  .count()));
     retryLimit_->setValue(int(stored.watchRetryLimit().count()));
     syncMachineChoice();
 }

@@ -30,6 +30,7 @@ public:
 
     // The pauses of the watches, with the settle time of those made from now on.
     [[nodiscard]] virtual FolderWatchTimings timings() const { return timings_; }
+    void setTimings(const FolderWatchTimings& timings) { timings_ = timings; }
     // Also for the watches running.
     virtual void setSettleTime(std::chrono::milliseconds time) { timings_.settleTime = time; }
 
