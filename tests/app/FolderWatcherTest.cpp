@@ -17,6 +17,17 @@ using namespace std::chrono_literals;
 // A tenth of the real settle and re-listing times.
 constexpr FolderWatchTimings quick{.settleTime = 500ms, .rescanInterval = 500ms};
 
+// Writes a job file and waits until the watcher reports it.
+void expectReportedOnceWritten(QSignalSpy& ready, const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("G0\n");
+    file.close();
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(ready.takeFirst().constFirst().toString(), path);
+}
+
 // A temporary folder with a watcher started on it.
 class FolderWatcherTest : public ::testing::Test {
 protected:
@@ -102,12 +113,7 @@ TEST_F(FolderWatcherTest, ADeletedFolderIsReportedAndWatchedAgainWhenItIsMadeAga
     EXPECT_FALSE(watcher.isReadable());
     ASSERT_TRUE(QDir().mkdir(inner));
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.isReadable(); }, 5000));
-    QFile file(inner + QStringLiteral("/after.nc"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("G0\n");
-    file.close();
-    ASSERT_TRUE(ready.wait(5000));
-    EXPECT_EQ(ready.takeFirst().constFirst().toString(), inner + QStringLiteral("/after.nc"));
+    expectReportedOnceWritten(ready, inner + QStringLiteral("/after.nc"));
 }
 
 TEST_F(FolderWatcherTest, AFolderThatCannotBeReadIsReportedAndWatchedOnceItAppears)
@@ -123,12 +129,7 @@ TEST_F(FolderWatcherTest, AFolderThatCannotBeReadIsReportedAndWatchedOnceItAppea
     ASSERT_TRUE(QDir().mkdir(later));
     ASSERT_TRUE(watching.wait(5000));
     EXPECT_TRUE(watcher.isReadable());
-    QFile file(later + QStringLiteral("/first.cnc"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("G0\n");
-    file.close();
-    ASSERT_TRUE(ready.wait(5000));
-    EXPECT_EQ(ready.takeFirst().constFirst().toString(), later + QStringLiteral("/first.cnc"));
+    expectReportedOnceWritten(ready, later + QStringLiteral("/first.cnc"));
 }
 
 } // namespace
