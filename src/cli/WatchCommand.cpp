@@ -86,6 +86,7 @@ private:
         for (;;) {
             UploadBatch batch(QList<JobFile>{file}, machine_);
             ended_.reset();
+            began_ = QDateTime::currentDateTimeUtc();
             co_await runBatch(std::move(batch), upload_, reports());
             if (cancellation.cancelled() != asio::cancellation_type::none) {
                 co_return true;
@@ -122,9 +123,9 @@ private:
             [this](const BatchFileEnd& end) {
                 board_.finish();
                 ended_ = end;
+                // Dated from the start, so that a change while it was sent counts as one.
                 if (!end.error) {
-                    records_.prepend(
-                        UploadRecord{machine_.id(), end.file.id(), end.file.size, QDateTime::currentDateTimeUtc()});
+                    records_.prepend(UploadRecord{machine_.id(), end.file.id(), end.file.size, began_});
                 }
             }};
     }
@@ -137,6 +138,7 @@ private:
     WatchedFileQueue queue_;
     QList<UploadRecord> records_;
     std::optional<BatchFileEnd> ended_;
+    QDateTime began_;
 };
 
 // What the folder-watch loop tells the command: the start line, each settled file into `ready`,

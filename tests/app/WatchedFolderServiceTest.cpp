@@ -51,11 +51,22 @@ TEST(WatchedFolderServiceTest, NewJobFilesOfTheFolderGoToItsMachineAndOldOnesSta
     EXPECT_EQ(model.lastWatchedFile(), QStringLiteral("after.NC"));
     services.log->uploads[0]->end();
 
+    // Gone, then back: said, and watched again.
+    const QString path = folder.path();
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.watchedFolderReadable(); }, 5000));
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.watchedFolderReadable(); }, 5000));
+    write(QStringLiteral("back.nc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services.log->uploads.size() == 2; }, 5000));
+    EXPECT_EQ(services.log->uploads[1]->file.fileName(), QStringLiteral("back.nc"));
+    services.log->uploads[1]->end();
+
     // Off: a new file stays where it is.
     model.setFolderWatch(folder.path(), false);
     write(QStringLiteral("later.nc"));
     QTest::qWait(1000); // twice the settle time
-    EXPECT_EQ(services.log->uploads.size(), 1U);
+    EXPECT_EQ(services.log->uploads.size(), 2U);
 }
 
 } // namespace

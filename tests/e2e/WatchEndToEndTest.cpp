@@ -5,6 +5,7 @@
 #include "support/SimulatorProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,7 +35,18 @@ public:
         // The start line comes once the folder as it was has been taken in.
         EXPECT_TRUE(cli_.waitForReadyRead(10000)) << "no start line";
     }
-    [[nodiscard]] QString path(const QString& name) const { return folder_.filePath(name); }
+    [[nodiscard]] QString path(const QString& name) const { return QDir(folder_.path()).absoluteFilePath(name); }
+    // Waits until stderr holds the text.
+    [[nodiscard]] bool waitForError(const QString& text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                errors_ += QString::fromUtf8(cli_.readAllStandardError());
+                return errors_.contains(text);
+            },
+            10000);
+    }
+    [[nodiscard]] const QString& errors() const { return errors_; }
     [[nodiscard]] CliResult interrupt()
     {
         ::kill(static_cast<pid_t>(cli_.processId()), SIGINT);
@@ -44,6 +56,7 @@ public:
 private:
     QTemporaryDir folder_;
     QProcess cli_;
+    QString errors_;
 };
 
 QByteArray program(qsizetype size, char fill)
@@ -114,6 +127,27 @@ TEST(WatchEndToEndTest, WithRetriesAFileWaitsForAMachineThatStartsLateAndEachTry
     EXPECT_EQ(outcomes, QStringList(outcomes.size(), QStringLiteral("retrying")));
 }
 
+TEST(WatchEndToEndTest, AFolderThatGoesAwayIsToldAndWatchedAgainWhenItIsBack)
+{
+    SimulatorProcess machine;
+    WatchingCli watch(machine.address(), {});
+    const QString folder = watch.path(QString());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(watch.waitForError(QStringLiteral("any more")));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(watch.waitForError(QStringLiteral("again.")));
+    {
+        QFile file(watch.path(QStringLiteral("back.nc")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(program(500, 'G'));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine.received(QStringLiteral("back.nc")).size() == 500; }, 10000));
+    const CliResult result = watch.interrupt();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(watch.errors().contains(QStringLiteral("Cannot read the folder \"%1\" any more").arg(folder)))
+        << watch.errors().toStdString();
+}
+
 TEST(WatchEndToEndTest, WithoutRetriesARefusedConnectionIsOneFailureAndTheWatchGoesOn)
 {
     RefusingTcpPort port;
@@ -123,7 +157,8 @@ TEST(WatchEndToEndTest, WithoutRetriesARefusedConnectionIsOneFailureAndTheWatchG
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(program(100, 'G'));
     }
-    QTest::qWait(6 * settleMs);
+    // Settled, tried, and a retry interval (1 s) more.
+    QTest::qWait(4 * settleMs);
     const CliResult result = watch.interrupt();
     const QStringList lines = result.standardOutput.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << result.standardOutput.toStdString();
