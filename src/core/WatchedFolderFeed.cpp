@@ -11,8 +11,7 @@
 namespace quorvel {
 
 WatchedFolderFeed::WatchedFolderFeed(std::unique_ptr<FolderWatching> watching, AppPersistence& persistence,
-    const MachineDirectory& machines, const UploadHistory& history, std::function<bool()> uploadRunning,
-    QObject* parent)
+    MachineDirectory& machines, const UploadHistory& history, std::function<bool()> uploadRunning, QObject* parent)
     : QObject(parent),
       watching_(std::move(watching)),
       persistence_(persistence),
@@ -45,6 +44,7 @@ void WatchedFolderFeed::setMachine(const std::optional<Machine>& machine)
 {
     persistence_.setWatchedFolderMachine(machine);
     persistence_.defaults().sync();
+    seenStatus_.reset();
     stopWaiting();
     emit changed();
     releaseLater();
@@ -72,9 +72,7 @@ std::optional<Machine> WatchedFolderFeed::machine() const
             return listed;
         }
     }
-    if (waitingFor_) {
-        stored->status = ConnectionStatus::unavailable;
-    }
+    stored->status = seenStatus_.value_or(stored->status);
     return stored;
 }
 
@@ -183,6 +181,7 @@ void WatchedFolderFeed::release()
 void WatchedFolderFeed::waitForMachine(const JobFile& file)
 {
     queue_.putBack(file);
+    seenStatus_ = ConnectionStatus::unavailable;
     if (!waitingFor_) {
         waitingFor_ = machine();
         waitingSince_ = history_.now();
@@ -206,6 +205,9 @@ void WatchedFolderFeed::machineChecked(const std::exception_ptr& error)
         return;
     }
     if (!error) {
+        // The list shows it back, as the card does.
+        machines_.updateStatus(ConnectionStatus::connected, waitingFor_->id());
+        seenStatus_ = ConnectionStatus::connected;
         stopWaiting();
         emit changed();
         release();

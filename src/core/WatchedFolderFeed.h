@@ -29,9 +29,8 @@ class WatchedFolderFeed final : public QObject {
 
 public:
     // Starts watching when the stored switch is on. Without a service no folder is watched.
-    WatchedFolderFeed(std::unique_ptr<FolderWatching> watching, AppPersistence& persistence,
-        const MachineDirectory& machines, const UploadHistory& history, std::function<bool()> uploadRunning,
-        QObject* parent = nullptr);
+    WatchedFolderFeed(std::unique_ptr<FolderWatching> watching, AppPersistence& persistence, MachineDirectory& machines,
+        const UploadHistory& history, std::function<bool()> uploadRunning, QObject* parent = nullptr);
     ~WatchedFolderFeed() override;
 
     // Stores the folder and the switch and watches accordingly.
@@ -78,7 +77,7 @@ private:
 
     std::unique_ptr<FolderWatching> watching_;
     AppPersistence& persistence_;
-    const MachineDirectory& machines_;
+    MachineDirectory& machines_;
     const UploadHistory& history_;
     std::function<bool()> uploadRunning_;
     std::optional<QString> folder_;
@@ -92,6 +91,8 @@ private:
     QDateTime sentEndedAt_;
     // The path of the file that waits to go again because it changed while it was sent.
     std::optional<QString> resent_;
+    // What the waits found of a machine the list does not hold.
+    std::optional<ConnectionStatus> seenStatus_;
     std::optional<Machine> waitingFor_;
     QDateTime waitingSince_;
     QTimer retryTimer_;

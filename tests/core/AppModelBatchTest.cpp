@@ -378,6 +378,7 @@ TEST_F(WatchedFolderRetryTest, TheFileWaitsWithoutAnAlertAndGoesOnceTheMachineAn
     answerNextCheck();
     ASSERT_EQ(log_->uploads.size(), 2U);
     EXPECT_EQ(log_->uploads.back()->file.fileName(), QStringLiteral("part.nc"));
+    EXPECT_EQ(model->watchedFolderMachine()->status, ConnectionStatus::connected);
     EXPECT_EQ(model->watchedFolderWaitingFor(), std::nullopt);
     endUpload();
     EXPECT_EQ(model->watchedFilesWaiting(), 0);
