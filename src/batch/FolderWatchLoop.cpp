@@ -93,15 +93,17 @@ asio::awaitable<void> FolderWatchLoop::listAll()
     closed_.clear();
     // The time before the listing, so that a file counts as settled no earlier than it is.
     const FolderWatchTime listedAt = clock_.now();
-    bool notified = false;
-    FolderLister lister = [&notified, &listing = listing_, notices = notices_.get(), folder = folder_] {
-        // The notices first, so that no change after the listing goes unseen.
-        notified = notices != nullptr && !listing.remote() && notices->watch(folder);
-        return listing.list();
-    };
+    // Everything the work elsewhere touches is its own: a cancelled loop does not wait for it.
+    const auto notified = std::make_shared<bool>(false);
+    FolderLister lister
+        = [notified, list = listing_.list, remote = listing_.remote, notices = notices_, folder = folder_] {
+              // The notices first, so that no change after the listing goes unseen.
+              *notified = notices != nullptr && !remote() && notices->watch(folder);
+              return list();
+          };
     const FolderListingResult entries = co_await listing_.run(std::move(lister));
     throwIfCancelled();
-    notified_ = notified && entries.has_value();
+    notified_ = *notified && entries.has_value();
     take(entries, listedAt);
 }
 

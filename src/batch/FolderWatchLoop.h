@@ -118,7 +118,8 @@ private:
     FolderListing listing_;
     FolderWatchEvents events_;
     FolderWatchClock clock_;
-    std::unique_ptr<FolderNotices> notices_;
+    // Shared with the listing under way, which may outlast a cancelled loop.
+    std::shared_ptr<FolderNotices> notices_;
     // Never expires: listNow() cancels its wait.
     asio::steady_timer wake_;
     bool listingAsked_ = true;
