@@ -103,11 +103,12 @@ private:
             FileUploadReport retrying = reportOf(machine_, *ended_);
             retrying.outcome = FileUploadReport::Outcome::retrying;
             if (!writer_.json) {
-                retrying.error = QStringLiteral("%1 (%2): trying again in %3 s.")
-                                     .arg(retrying.error, file.fileName(), secondsText(retries_->retryInterval));
+                retrying.error = QStringLiteral("%1: %2; trying again in %3 s.")
+                                     .arg(file.fileName(), retrying.error, secondsText(retries_->retryInterval));
             }
             writer_.write(retrying);
-            asio::steady_timer pause(co_await asio::this_coro::executor, retries_->retryInterval);
+            const auto executor = co_await asio::this_coro::executor;
+            asio::steady_timer pause(executor, retries_->retryInterval);
             co_await pause.async_wait(asio::use_awaitable);
         }
     }

@@ -181,6 +181,9 @@ void WatchedFolderFeed::release()
 void WatchedFolderFeed::waitForMachine(const JobFile& file)
 {
     queue_.putBack(file);
+    if (!sentEndedAt_.isValid()) {
+        sentEndedAt_ = QDateTime::currentDateTimeUtc();
+    }
     seenStatus_ = ConnectionStatus::unavailable;
     if (!waitingFor_) {
         waitingFor_ = machine();
