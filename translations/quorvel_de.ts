@@ -257,6 +257,14 @@
         <source>The file is no longer there.</source>
         <translation>Die Datei ist nicht mehr vorhanden.</translation>
     </message>
+    <message>
+        <source>Machines</source>
+        <translation>Maschinen</translation>
+    </message>
+    <message>
+        <source>Uploads</source>
+        <translation>Übertragungen</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::JobFileError</name>
@@ -543,10 +551,6 @@
         <translation>Ordner wählen…</translation>
     </message>
     <message>
-        <source>A job file saved into the folder goes to the selected machine once it has not changed for 2 seconds. Files already there when watching starts stay where they are.</source>
-        <translation>Eine in den Ordner gespeicherte Auftragsdatei geht an die gewählte Maschine, sobald sie sich 2 Sekunden lang nicht geändert hat. Dateien, die beim Start der Überwachung schon dort liegen, bleiben, wo sie sind.</translation>
-    </message>
-    <message>
         <source>Notify me when an upload ends</source>
         <translation>Benachrichtigen, wenn ein Hochladen endet</translation>
     </message>
@@ -561,6 +565,42 @@
     <message>
         <source>No folder chosen</source>
         <translation>Kein Ordner gewählt</translation>
+    </message>
+    <message>
+        <source>Upload to:</source>
+        <translation>Hochladen auf:</translation>
+    </message>
+    <message>
+        <source>Take a file once unchanged for:</source>
+        <translation>Datei übernehmen, wenn unverändert seit:</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Wait for a machine that does not answer:</source>
+        <translation>Auf eine Maschine warten, die nicht antwortet:</translation>
+    </message>
+    <message>
+        <source> min</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>A job file saved into the folder goes to this machine, whichever is selected, once it has been closed and has not changed for the time above. While the machine does not answer, the file waits and the machine is asked again every 10 seconds. Files already there when watching starts stay where they are.</source>
+        <translation>Eine in den Ordner gespeicherte Auftragsdatei geht an diese Maschine, gleich welche ausgewählt ist, sobald sie geschlossen wurde und sich für die Zeit oben nicht geändert hat. Solange die Maschine nicht antwortet, wartet die Datei, und die Maschine wird alle 10 Sekunden erneut gefragt. Dateien, die beim Start der Überwachung schon dort liegen, bleiben, wo sie sind.</translation>
+    </message>
+    <message>
+        <source>No machine chosen</source>
+        <translation>Keine Maschine gewählt</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Machines</source>
+        <translation>Maschinen</translation>
     </message>
 </context>
 <context>
@@ -920,10 +960,6 @@
         <translation>Überwacht %1 → %2</translation>
     </message>
     <message>
-        <source>Watching %1 → no machine selected</source>
-        <translation>Überwacht %1 → keine Maschine gewählt</translation>
-    </message>
-    <message>
         <source>Last file taken: %1</source>
         <translation>Zuletzt übernommen: %1</translation>
     </message>
@@ -938,6 +974,40 @@
     <message>
         <source>%1 files waiting</source>
         <translation>%1 Dateien warten</translation>
+    </message>
+    <message>
+        <source>Watching %1 → no machine chosen</source>
+        <translation>Überwacht %1 → keine Maschine gewählt</translation>
+    </message>
+    <message>
+        <source>The folder cannot be read. It is watched again once it is back.</source>
+        <translation>Der Ordner kann nicht gelesen werden. Er wird wieder überwacht, sobald er zurück ist.</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>Warte auf %1</translation>
+    </message>
+    <message>
+        <source>Choose the machine for this folder in Settings.</source>
+        <translation>Wählen Sie die Maschine für diesen Ordner in den Einstellungen.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::WatchedFolderFeed</name>
+    <message>
+        <source>“%1” changed while it was being sent: it goes again.</source>
+        <translation>„%1“ hat sich beim Senden geändert: sie wird erneut gesendet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>“%1” was not sent: %2 did not answer for %n minute(s).</source>
+        <translation>
+            <numerusform>„%1“ wurde nicht gesendet: %2 hat %n Minute lang nicht geantwortet.</numerusform>
+            <numerusform>„%1“ wurde nicht gesendet: %2 hat %n Minuten lang nicht geantwortet.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -7,7 +7,6 @@
 
 #include <asio/any_io_executor.hpp>
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 
@@ -16,9 +15,8 @@
 namespace quorvel {
 
 // Watches one folder for the windows and says when a job file in it is ready to be uploaded. The
-// folder-watch loop runs on the network threads and lists the folder on the file pool, so that a
-// slow network folder never holds up the windows; the folder's change notices, which arrive
-// here, have it list at once.
+// folder-watch loop runs on the network threads with the folder's change notices and lists the
+// folder on the file pool, so that a slow network folder never holds up the windows.
 class FolderWatcher final : public QObject {
     Q_OBJECT
 
@@ -31,6 +29,8 @@ public:
     // Whether the last listing worked. Until the first one that works, nothing is watched: the
     // first listing that works is what the folder held at the start.
     [[nodiscard]] bool isReadable() const { return readable_; }
+    // From now on, for the files settling too.
+    void setSettleTime(std::chrono::milliseconds time);
 
 signals:
     // Once, when the first listing that works has been taken in.
@@ -43,7 +43,6 @@ private:
     void listed(bool readable);
 
     QString folder_;
-    QFileSystemWatcher notices_;
     bool readable_ = true;
     std::shared_ptr<FolderWatchLoop> loop_;
     asio::any_io_executor executor_;

@@ -1,9 +1,11 @@
 #include "batch/FolderWatchLoop.h"
 
 #include "base/Logger.h"
+#include "base/NetworkFileSystem.h"
 #include "rules/WatchedFolderScan.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/deferred.hpp>
@@ -14,18 +16,27 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace quorvel {
 
 FolderWatchLoop::FolderWatchLoop(asio::any_io_executor executor, const QString& folder, FolderWatchTimings timings,
-    FolderListing listing, FolderWatchEvents events, FolderWatchClock clock)
+    FolderListing listing, FolderWatchEvents events, std::unique_ptr<FolderNotices> notices, FolderWatchClock clock)
     : folder_(QDir(folder).absolutePath()),
       timings_(timings),
       listing_(std::move(listing)),
       events_(std::move(events)),
       clock_(std::move(clock)),
+      notices_(std::move(notices)),
       wake_(executor, asio::steady_timer::time_point::max())
 { }
+
+FolderListing FolderListing::onDisk(const QString& folder, Runner run)
+{
+    return FolderListing{[folder] { return FolderEntry::list(folder); }, std::move(run),
+        [folder](const QStringList& names) { return FolderEntry::look(folder, names); },
+        [folder] { return isOnNetworkFileSystem(QFile::encodeName(folder).toStdString()); }};
+}
 
 asio::awaitable<FolderListingResult> listInPlace(FolderLister list)
 {
@@ -44,36 +55,60 @@ void FolderWatchLoop::listNow()
     wake_.cancel();
 }
 
-asio::awaitable<void> FolderWatchLoop::waitUntil(FolderWatchTime due)
+void FolderWatchLoop::setSettleTime(std::chrono::milliseconds time)
 {
-    using asio::experimental::deferred;
-    if (listingAsked_) {
-        co_return;
+    timings_.settleTime = time;
+    if (scan_) {
+        scan_->setSettleTime(time);
     }
-    const auto executor = co_await asio::this_coro::executor;
-    // Whichever comes first cancels the other; the loop's own cancellation reaches both.
-    co_await asio::experimental::make_parallel_group(
-        asio::co_spawn(executor, clock_.sleepUntil(due), deferred), wake_.async_wait(deferred))
-        .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    // The wait under way counts on the old time.
+    wake_.cancel();
 }
 
 asio::awaitable<void> FolderWatchLoop::run()
 {
-    const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+    cancellation_ = co_await asio::this_coro::cancellation_state;
     for (;;) {
-        // The time before the listing, so that a file counts as settled no earlier than it is.
-        const FolderWatchTime listedAt = clock_.now();
-        listingAsked_ = false;
-        const FolderListingResult entries = co_await listing_.run(listing_.list);
-        // A listing elsewhere may outlast the cancel; nothing of it is told then.
-        if (cancellation.cancelled() != asio::cancellation_type::none) {
-            throw std::system_error(asio::error::operation_aborted);
+        if (listingAsked_ || !notified_) {
+            co_await listAll();
+        } else {
+            co_await lookAtFiles();
         }
-        co_await waitUntil(take(entries, listedAt));
+        co_await waitUntil(nextDue());
+        throwIfCancelled();
     }
 }
 
-FolderWatchTime FolderWatchLoop::take(const FolderListingResult& entries, FolderWatchTime listedAt)
+void FolderWatchLoop::throwIfCancelled() const
+{
+    // Work elsewhere may outlast the cancel; nothing of it is told then.
+    if (cancellation_.cancelled() != asio::cancellation_type::none) {
+        throw std::system_error(asio::error::operation_aborted);
+    }
+}
+
+asio::awaitable<void> FolderWatchLoop::listAll()
+{
+    listingAsked_ = false;
+    // The listing covers them.
+    closed_.clear();
+    // The time before the listing, so that a file counts as settled no earlier than it is.
+    const FolderWatchTime listedAt = clock_.now();
+    // Everything the work elsewhere touches is its own: a cancelled loop does not wait for it.
+    const auto notified = std::make_shared<bool>(false);
+    FolderLister lister
+        = [notified, list = listing_.list, remote = listing_.remote, notices = notices_, folder = folder_] {
+              // The notices first, so that no change after the listing goes unseen.
+              *notified = notices != nullptr && !remote() && notices->watch(folder);
+              return list();
+          };
+    const FolderListingResult entries = co_await listing_.run(std::move(lister));
+    throwIfCancelled();
+    notified_ = *notified && entries.has_value();
+    take(entries, listedAt);
+}
+
+void FolderWatchLoop::take(const FolderListingResult& entries, FolderWatchTime listedAt)
 {
     if (readable_ != entries.has_value()) {
         readable_ = entries.has_value();
@@ -82,28 +117,133 @@ FolderWatchTime FolderWatchLoop::take(const FolderListingResult& entries, Folder
             events_.readableChanged(readable_);
         }
     }
-    const FolderWatchTime rescan = clock_.now() + timings_.rescanInterval;
-    // A folder that cannot be read waits for the rescan: a settling file's due would have it
-    // listed again and again.
+    rescanAt_ = clock_.now() + timings_.rescanInterval;
     if (!entries) {
-        return rescan;
+        return;
     }
     if (!scan_) {
         scan_.emplace(*entries, timings_.settleTime);
         if (events_.watching) {
             events_.watching();
         }
-    } else {
-        const QDir folder(folder_);
-        for (const FolderEntry& entry : scan_->update(*entries, listedAt)) {
-            qCDebug(watchLog) << entry.name << "stopped changing in" << folder_;
-            if (events_.fileReady) {
-                events_.fileReady(folder.filePath(entry.name));
-            }
+        return;
+    }
+    tellReady(scan_->update(*entries, listedAt));
+}
+
+asio::awaitable<void> FolderWatchLoop::lookAtFiles()
+{
+    const FolderWatchTime lookedAt = clock_.now();
+    QList<std::pair<quint64, QString>> numbered;
+    for (auto closed = closed_.cbegin(); closed != closed_.cend(); ++closed) {
+        numbered.append({closed.value(), closed.key()});
+    }
+    closed_.clear();
+    std::sort(numbered.begin(), numbered.end());
+    QStringList closed;
+    for (const auto& [number, name] : numbered) {
+        closed.append(name);
+    }
+    QStringList due = scan_->due(lookedAt);
+    due.removeIf([&closed](const QString& name) { return closed.contains(name); });
+    if (closed.isEmpty() && due.isEmpty()) {
+        co_return;
+    }
+    FolderLister lister = [look = listing_.look, names = closed + due] { return FolderListingResult(look(names)); };
+    const FolderListingResult entries = co_await listing_.run(std::move(lister));
+    throwIfCancelled();
+    QHash<QString, FolderEntry> found;
+    for (const FolderEntry& entry : entries.value_or(QList<FolderEntry>{})) {
+        found.insert(entry.name, entry);
+    }
+    for (const QString& name : closed) {
+        const auto entry = found.constFind(name);
+        scan_->closed(name, entry == found.cend() ? std::nullopt : std::optional<FolderEntry>(*entry), lookedAt);
+    }
+    QList<FolderEntry> dueEntries;
+    for (const QString& name : due) {
+        if (found.contains(name)) {
+            dueEntries.append(found.value(name));
         }
     }
-    const std::optional<FolderWatchTime> settled = scan_->nextSettleTime();
-    return settled ? std::min(rescan, *settled) : rescan;
+    tellReady(scan_->recheck(due, dueEntries, lookedAt));
+}
+
+void FolderWatchLoop::tellReady(const QList<FolderEntry>& entries)
+{
+    const QDir folder(folder_);
+    for (const FolderEntry& entry : entries) {
+        qCDebug(watchLog) << entry.name << "stopped changing in" << folder_;
+        if (events_.fileReady) {
+            events_.fileReady(folder.filePath(entry.name));
+        }
+    }
+}
+
+std::optional<FolderWatchTime> FolderWatchLoop::nextDue() const
+{
+    const std::optional<FolderWatchTime> settled = scan_ ? scan_->nextSettleTime() : std::nullopt;
+    if (notified_) {
+        return settled;
+    }
+    // A folder that cannot be read waits for the rescan: a settling file's due would have it
+    // listed again and again.
+    if (!readable_ || !settled) {
+        return rescanAt_;
+    }
+    return std::min(rescanAt_, *settled);
+}
+
+void FolderWatchLoop::takeNotices(const QList<FolderNotice>& notices)
+{
+    for (const FolderNotice& notice : notices) {
+        switch (notice.kind) {
+        case FolderNotice::Kind::rescan:
+            listingAsked_ = true;
+            break;
+        case FolderNotice::Kind::closed:
+            closed_.insert(notice.name, ++closedCount_);
+            break;
+        case FolderNotice::Kind::writing:
+        case FolderNotice::Kind::gone:
+            closed_.remove(notice.name);
+            if (scan_) {
+                scan_->forget(notice.name);
+            }
+            break;
+        }
+    }
+}
+
+asio::awaitable<void> FolderWatchLoop::waitUntil(std::optional<FolderWatchTime> due)
+{
+    using asio::experimental::deferred;
+    using asio::experimental::make_parallel_group;
+    using asio::experimental::wait_for_one;
+    if (listingAsked_) {
+        co_return;
+    }
+    const auto executor = co_await asio::this_coro::executor;
+    // Whichever comes first cancels the others; the loop's own cancellation reaches them all.
+    if (notified_ && due) {
+        const auto ended = co_await make_parallel_group(asio::co_spawn(executor, clock_.sleepUntil(*due), deferred),
+            asio::co_spawn(executor, notices_->next(), deferred), wake_.async_wait(deferred))
+                               .async_wait(wait_for_one(), asio::use_awaitable);
+        if (!std::get<2>(ended)) {
+            takeNotices(std::get<3>(ended));
+        }
+    } else if (notified_) {
+        const auto ended = co_await make_parallel_group(
+            asio::co_spawn(executor, notices_->next(), deferred), wake_.async_wait(deferred))
+                               .async_wait(wait_for_one(), asio::use_awaitable);
+        if (!std::get<1>(ended)) {
+            takeNotices(std::get<2>(ended));
+        }
+    } else {
+        co_await make_parallel_group(asio::co_spawn(executor, clock_.sleepUntil(due.value_or(clock_.now())), deferred),
+            wake_.async_wait(deferred))
+            .async_wait(wait_for_one(), asio::use_awaitable);
+    }
 }
 
 } // namespace quorvel

@@ -266,11 +266,15 @@ const CommandHelp commandHelps[] = {
         "  --retry N    Tries a machine that refused the connection, could not be reached or did\n"
         "               not answer the connect up to N more times, --retry-wait S seconds apart\n"
         "               (default 10). A machine that took the connection is never tried again.\n"},
-    {"watch", "  quorvel-cli watch FOLDER --to HOST[:PORT] [--progress=bar|lines|none | --quiet] [--json]\n",
-        "Uploads every job file that is saved into FOLDER (or renamed into it) once it has not\n"
-        "changed for 2 seconds, one line per file, until Ctrl-C. Files already there, hidden files\n"
-        "and names ending in ~, .tmp or .part are left alone; a file sent unchanged within 24 hours\n"
-        "is skipped. --progress, --quiet and --json as for upload.\n"},
+    {"watch", "  quorvel-cli watch FOLDER --to HOST[:PORT] [--retry] [--progress=bar|lines|none | --quiet] [--json]\n",
+        "Uploads every job file that is saved into FOLDER (or renamed into it) once its writer has\n"
+        "closed it and it has not changed for 5 seconds, one line per file, until Ctrl-C. Files\n"
+        "already there, subfolders, hidden files and names ending in ~, .tmp or .part are left\n"
+        "alone; a file sent unchanged within 24 hours is skipped.\n"
+        "\n"
+        "  --retry      Tries a file again every 10 seconds, for up to an hour, while the machine\n"
+        "               refuses or does not answer the connection, one line (or JSON object) per try.\n"
+        "  --progress, --quiet and --json as for upload.\n"},
     {"discover", "  quorvel-cli discover [--seconds N] [--json] [--port N]\n",
         "Lists the machines that announce themselves on UDP port 3333 within N seconds (default 3),\n"
         "one line each: NAME, ADDRESS:PORT and STATUS separated by tabs, or with --json each machine\n"
@@ -370,8 +374,31 @@ QString terminalText(const QString& text)
     return result;
 }
 
-CliArguments CliArguments::parse(const QStringList& arguments, const HostResolver& resolve)
+namespace {
+
+// watch takes --retry as a switch (upload takes it with a count): it is taken out before parsing.
+bool takeWatchRetry(QStringList& arguments)
 {
+    const QStringList valueOptions{QStringLiteral("--to"), QStringLiteral("--seconds"), QStringLiteral("--port"),
+        QStringLiteral("--progress"), QStringLiteral("--retry"), QStringLiteral("--retry-wait"),
+        QStringLiteral("--name")};
+    for (qsizetype at = 1; at < arguments.size(); ++at) {
+        const QString& argument = arguments.at(at);
+        if (valueOptions.contains(argument)) {
+            ++at;
+        } else if (!argument.startsWith(u'-')) {
+            return argument == QLatin1String("watch") && arguments.removeAll(QStringLiteral("--retry")) > 0;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+CliArguments CliArguments::parse(const QStringList& givenArguments, const HostResolver& resolve)
+{
+    QStringList arguments = givenArguments;
+    const bool watchRetry = takeWatchRetry(arguments);
     QCommandLineParser parser;
     parser.addOptions({
         {QStringList{"h", "help"}, "Show the help."},
@@ -424,7 +451,7 @@ CliArguments CliArguments::parse(const QStringList& arguments, const HostResolve
         }
         const ProgressStyle progress = progressStyleOf(parser);
         result.command = WatchArguments{
-            positional.at(1), machineFromAddress(targets.front(), resolve), progress, parser.isSet("json"), {}};
+            positional.at(1), machineFromAddress(targets.front(), resolve), progress, parser.isSet("json"), watchRetry};
     } else if (command == QLatin1String("discover")) {
         refuseOptions(parser, command, QStringList{"to", "quiet", "progress"} + uploadOnly);
         expectArguments(positional, 0, QString());

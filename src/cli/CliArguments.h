@@ -89,7 +89,8 @@ struct WatchArguments {
     Machine machine;
     ProgressStyle progress = ProgressStyle::automatic;
     bool json = false;
-    Retries retries;
+    // A file whose machine did not take the connection is tried again.
+    bool retry = false;
 
     bool operator==(const WatchArguments&) const = default;
 };

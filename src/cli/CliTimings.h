@@ -12,9 +12,7 @@ namespace quorvel {
 struct CliTimings {
     UploadTimings upload;
     std::chrono::milliseconds check = NetworkMachineConnector::defaultTimeout;
-    // watch lists its folder this often: a terminal program has no change notices to wait for.
-    FolderWatchTimings watch{
-        .settleTime = FolderWatchTimings{}.settleTime, .rescanInterval = std::chrono::milliseconds(500)};
+    FolderWatchTimings watch;
 
     bool operator==(const CliTimings&) const = default;
 };

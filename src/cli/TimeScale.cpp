@@ -39,8 +39,10 @@ CliTimings TimeScale::scaled(const CliTimings& timings) const
 {
     return CliTimings{.upload = scaled(timings.upload),
         .check = scaled(timings.check),
-        .watch
-        = {.settleTime = scaled(timings.watch.settleTime), .rescanInterval = scaled(timings.watch.rescanInterval)}};
+        .watch = {.settleTime = scaled(timings.watch.settleTime),
+            .rescanInterval = scaled(timings.watch.rescanInterval),
+            .retryInterval = scaled(timings.watch.retryInterval),
+            .retryLimit = scaled(timings.watch.retryLimit)}};
 }
 
 } // namespace quorvel

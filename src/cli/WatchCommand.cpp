@@ -1,13 +1,16 @@
 // Qt's "emit" keyword would swallow asio::cancellation_signal::emit.
 #define QT_NO_EMIT
 
+#include "base/Caught.h"
 #include "batch/FolderWatchLoop.h"
+#include "batch/InotifyFolderNotices.h"
 #include "cli/CliCommands.h"
 #include "cli/CommandOutput.h"
 #include "cli/ProgressBoard.h"
 #include "cli/UploadAwaitable.h"
 #include "rules/WatchedFileQueue.h"
 #include "values/CncFilename.h"
+#include "values/ConnectionFailure.h"
 #include "values/UploadRecord.h"
 
 #include <QDateTime>
@@ -22,12 +25,15 @@
 #include <asio/experimental/deferred.hpp>
 #include <asio/experimental/parallel_group.hpp>
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 
 namespace quorvel {
 
@@ -36,11 +42,14 @@ namespace {
 using ReadyFiles = asio::experimental::channel<void(asio::error_code, JobFile)>;
 
 // The files that settled in the watched folder, to the one machine, one at a time in the order
-// they became ready; a file that went there unchanged lately is skipped.
+// they became ready; a file that went there unchanged lately is skipped. With retries, a file
+// whose machine did not take the connection is tried again after every retry interval until the
+// retry limit has passed since the first try.
 class WatchedUploads {
 public:
-    WatchedUploads(const Machine& machine, UploadOne upload, const ReportWriter& writer, ProgressBoard& board)
-        : machine_(machine), upload_(std::move(upload)), writer_(writer), board_(board)
+    WatchedUploads(const Machine& machine, UploadOne upload, const ReportWriter& writer, ProgressBoard& board,
+        std::optional<FolderWatchTimings> retries)
+        : machine_(machine), upload_(std::move(upload)), writer_(writer), board_(board), retries_(retries)
     { }
 
     // Until the per-operation cancellation ends it; true when that cut an upload short.
@@ -58,9 +67,8 @@ public:
                 writer_.write(unsentReport(machine_, skipped.file, FileUploadReport::Outcome::skipped, skipped.reason));
             }
             if (release.upload) {
-                UploadBatch batch(QList<JobFile>{*release.upload}, machine_);
-                co_await runBatch(std::move(batch), upload_, reports());
-                if (cancellation.cancelled() != asio::cancellation_type::none) {
+                const bool cutShort = co_await send(*release.upload);
+                if (cutShort || cancellation.cancelled() != asio::cancellation_type::none) {
                     co_return true;
                 }
             }
@@ -68,15 +76,55 @@ public:
     }
 
 private:
+    // One file, with its retries; true when the cancellation cut it short.
+    [[nodiscard]] asio::awaitable<bool> send(const JobFile& file)
+    {
+        const asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+        const auto firstTry = std::chrono::steady_clock::now();
+        for (;;) {
+            UploadBatch batch(QList<JobFile>{file}, machine_);
+            ended_.reset();
+            began_ = QDateTime::currentDateTimeUtc();
+            co_await runBatch(std::move(batch), upload_, reports());
+            if (cancellation.cancelled() != asio::cancellation_type::none) {
+                co_return true;
+            }
+            if (!ended_) {
+                co_return false;
+            }
+            const bool retry = retries_ && caught<ConnectionFailure>(ended_->error)
+                && std::chrono::steady_clock::now() + retries_->retryInterval - firstTry <= retries_->retryLimit;
+            if (!retry) {
+                writer_.write(reportOf(machine_, *ended_));
+                co_return false;
+            }
+            FileUploadReport retrying = reportOf(machine_, *ended_);
+            retrying.outcome = FileUploadReport::Outcome::retrying;
+            if (!writer_.json) {
+                retrying.error = QStringLiteral("%1: %2; trying again in %3 s.")
+                                     .arg(file.fileName(), retrying.error, secondsText(retries_->retryInterval));
+            }
+            writer_.write(retrying);
+            const auto executor = co_await asio::this_coro::executor;
+            asio::steady_timer pause(executor, retries_->retryInterval);
+            co_await pause.async_wait(asio::use_awaitable);
+        }
+    }
+
+    [[nodiscard]] static QString secondsText(std::chrono::milliseconds duration)
+    {
+        return QString::number(double(duration.count()) / 1000.0, 'g', 3);
+    }
+
     [[nodiscard]] BatchReports reports()
     {
         return BatchReports{[this](const TransferProgress& progress) { board_.update(0, progress); },
             [this](const BatchFileEnd& end) {
                 board_.finish();
-                writer_.write(reportOf(machine_, end));
+                ended_ = end;
+                // Dated from the start, so that a change while it was sent counts as one.
                 if (!end.error) {
-                    records_.prepend(
-                        UploadRecord{machine_.id(), end.file.id(), end.file.size, QDateTime::currentDateTimeUtc()});
+                    records_.prepend(UploadRecord{machine_.id(), end.file.id(), end.file.size, began_});
                 }
             }};
     }
@@ -85,12 +133,16 @@ private:
     UploadOne upload_;
     const ReportWriter& writer_;
     ProgressBoard& board_;
+    std::optional<FolderWatchTimings> retries_;
     WatchedFileQueue queue_;
     QList<UploadRecord> records_;
+    std::optional<BatchFileEnd> ended_;
+    QDateTime began_;
 };
 
 // What the folder-watch loop tells the command: the start line, each settled file into `ready`,
-// and the end (exit status 2) when the folder cannot be read at the start.
+// the end (exit status 2) when the folder cannot be read at the start, and a line each time it
+// can no longer or again be read later.
 FolderWatchEvents watchEvents(
     const QString& folder, const Machine& machine, ReadyFiles& ready, std::function<void()> unreadableAtStart)
 {
@@ -109,9 +161,15 @@ FolderWatchEvents watchEvents(
             }
         },
         [folder, watching, unreadableAtStart = std::move(unreadableAtStart)](bool readable) {
-            if (!readable && !*watching) {
-                complain(folder, QStringLiteral("Cannot read the folder."));
-                unreadableAtStart();
+            if (!*watching) {
+                if (!readable) {
+                    complain(folder, QStringLiteral("Cannot read the folder."));
+                    unreadableAtStart();
+                }
+            } else if (readable) {
+                tell(stderr, QStringLiteral("Watching %1 again.").arg(folder));
+            } else {
+                complain(folder, QStringLiteral("Cannot read the folder any more: watching again once it is back."));
             }
         }};
 }
@@ -128,16 +186,19 @@ int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::sh
     const auto uploader = std::make_shared<const CncFileUploader>(files, logger, timings.upload);
     ProgressBoard board(
         context.get_executor(), {machineSubject(arguments.machine)}, ProgressBoard::styleFor(arguments.progress));
-    WatchedUploads uploads(arguments.machine, uploadOnNetworkThreads(network, uploader), writer, board);
+    WatchedUploads uploads(arguments.machine, uploadOnNetworkThreads(network, uploader), writer, board,
+        arguments.retry ? std::optional<FolderWatchTimings>(timings.watch) : std::nullopt);
     ReadyFiles ready(context, 16);
     asio::cancellation_signal stop;
     bool unreadable = false;
     FolderWatchLoop loop(context.get_executor(), folder, timings.watch,
-        FolderListing{[folder] { return FolderEntry::list(folder); }, onFilePool(files)},
-        watchEvents(folder, arguments.machine, ready, [&unreadable, &stop] {
-            unreadable = true;
-            stop.emit(asio::cancellation_type::terminal);
-        }));
+        FolderListing::onDisk(folder, onFilePool(files)),
+        watchEvents(folder, arguments.machine, ready,
+            [&unreadable, &stop] {
+                unreadable = true;
+                stop.emit(asio::cancellation_type::terminal);
+            }),
+        InotifyFolderNotices::make(context.get_executor()));
 
     Interruptions interruptions(context, [&stop] { stop.emit(asio::cancellation_type::terminal); });
     bool cutShort = false;

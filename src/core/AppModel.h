@@ -174,13 +174,30 @@ public:
 
     // The watched folder.
     // Stores the folder and the switch; while on, every job file that settles in the folder goes
-    // to the selected machine, in order, waiting while none is selected or another upload runs.
+    // to the folder's own machine, in order, waiting while none is chosen or another upload runs.
     void setFolderWatch(const QString& folder, bool on) { uploads_->setFolderWatch(folder, on); }
     // The folder being watched; nothing while the switch is off.
     [[nodiscard]] const std::optional<QString>& watchedFolder() const { return uploads_->watchedFolder().folder(); }
     // The name of the last file taken from it.
     [[nodiscard]] const std::optional<QString>& lastWatchedFile() const { return uploads_->watchedFolder().lastFile(); }
     [[nodiscard]] qsizetype watchedFilesWaiting() const { return uploads_->watchedFolder().waiting().size(); }
+    // The machine the folder's files go to, whatever is selected (as the list shows it now), and
+    // the one a file waits for because it did not take the connection.
+    [[nodiscard]] std::optional<Machine> watchedFolderMachine() const { return uploads_->watchedFolder().machine(); }
+    void setWatchedFolderMachine(const std::optional<Machine>& machine)
+    {
+        uploads_->watchedFolder().setMachine(machine);
+    }
+    [[nodiscard]] const std::optional<Machine>& watchedFolderWaitingFor() const
+    {
+        return uploads_->watchedFolder().waitingFor();
+    }
+    [[nodiscard]] bool watchedFolderReadable() const { return uploads_->watchedFolder().isReadable(); }
+    // The settle time of the folder's files and how long a file waits for its machine, stored.
+    void setWatchTimes(std::chrono::seconds settleTime, std::chrono::minutes retryLimit)
+    {
+        uploads_->watchedFolder().setTimes(settleTime, retryLimit);
+    }
 
 signals:
     void machinesChanged();

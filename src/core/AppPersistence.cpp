@@ -71,19 +71,28 @@ template <typename T> std::optional<QJsonValue> arrayOrNothing(const std::option
 
 AppPersistence::AppPersistence(PreferencesStore& defaults) : defaults_(defaults) { }
 
-std::optional<Machine> AppPersistence::selectedMachine() const
+std::optional<Machine> AppPersistence::machineAt(const char* key) const
 {
-    const std::optional<QJsonValue> json = decode(QString::fromLatin1(selectedMachineKey));
+    const std::optional<QJsonValue> json = decode(QString::fromLatin1(key));
     if (!json) {
         return std::nullopt;
     }
     return Machine::fromJson(*json);
 }
 
+void AppPersistence::setMachineAt(const char* key, const std::optional<Machine>& machine)
+{
+    encode(machine ? std::optional<QJsonValue>(machine->toJson()) : std::nullopt, QString::fromLatin1(key));
+}
+
+std::optional<Machine> AppPersistence::selectedMachine() const
+{
+    return machineAt(selectedMachineKey);
+}
+
 void AppPersistence::setSelectedMachine(const std::optional<Machine>& machine)
 {
-    encode(
-        machine ? std::optional<QJsonValue>(machine->toJson()) : std::nullopt, QString::fromLatin1(selectedMachineKey));
+    setMachineAt(selectedMachineKey, machine);
 }
 
 std::optional<QList<JobFile>> AppPersistence::recentFiles() const
@@ -178,6 +187,49 @@ bool AppPersistence::watchFolder() const
 void AppPersistence::setWatchFolder(bool on)
 {
     defaults_.setBool(QString::fromLatin1(watchFolderKey), on);
+}
+
+std::optional<Machine> AppPersistence::watchedFolderMachine() const
+{
+    return machineAt(watchedFolderMachineKey);
+}
+
+void AppPersistence::setWatchedFolderMachine(const std::optional<Machine>& machine)
+{
+    setMachineAt(watchedFolderMachineKey, machine);
+}
+
+namespace {
+
+// A whole number from `least` to `most` stored as text; nothing otherwise.
+std::optional<int> storedCount(const PreferencesStore& store, const char* key, int least, int most)
+{
+    bool ok = false;
+    const int count = store.text(QString::fromLatin1(key)).value_or(QString()).toInt(&ok);
+    return ok && count >= least && count <= most ? std::optional<int>(count) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::chrono::seconds> AppPersistence::watchSettleTime() const
+{
+    const std::optional<int> seconds = storedCount(defaults_, watchSettleSecondsKey, 1, 3600);
+    return seconds ? std::optional<std::chrono::seconds>(*seconds) : std::nullopt;
+}
+
+void AppPersistence::setWatchSettleTime(std::chrono::seconds time)
+{
+    defaults_.setText(QString::fromLatin1(watchSettleSecondsKey), QString::number(time.count()));
+}
+
+std::chrono::minutes AppPersistence::watchRetryLimit() const
+{
+    return std::chrono::minutes(storedCount(defaults_, watchRetryMinutesKey, 1, 7 * 24 * 60).value_or(60));
+}
+
+void AppPersistence::setWatchRetryLimit(std::chrono::minutes limit)
+{
+    defaults_.setText(QString::fromLatin1(watchRetryMinutesKey), QString::number(limit.count()));
 }
 
 void AppPersistence::encode(const std::optional<QJsonValue>& json, const QString& key)

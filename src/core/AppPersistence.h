@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace quorvel {
@@ -28,6 +29,9 @@ public:
     static constexpr const char* watchFolderKey = "watchFolder";
     static constexpr const char* failedUploadsKey = "failedUploads";
     static constexpr const char* machineNamesKey = "machineNames";
+    static constexpr const char* watchedFolderMachineKey = "watchedFolderMachine";
+    static constexpr const char* watchSettleSecondsKey = "watchSettleSeconds";
+    static constexpr const char* watchRetryMinutesKey = "watchRetryMinutes";
 
     // The store must outlive this object.
     explicit AppPersistence(PreferencesStore& defaults);
@@ -68,9 +72,23 @@ public:
     [[nodiscard]] bool watchFolder() const;
     void setWatchFolder(bool on);
 
+    // The machine the watched folder's files go to, whatever is selected; remembered by address
+    // and port (its id), with the name it had.
+    [[nodiscard]] std::optional<Machine> watchedFolderMachine() const;
+    void setWatchedFolderMachine(const std::optional<Machine>& machine);
+    // How long a watched file must stay unchanged after its writer closed it (nothing unless a
+    // whole number of seconds in range is stored: the watch's own then holds), and how long it
+    // waits for a machine that does not answer (the default unless one is stored).
+    [[nodiscard]] std::optional<std::chrono::seconds> watchSettleTime() const;
+    void setWatchSettleTime(std::chrono::seconds time);
+    [[nodiscard]] std::chrono::minutes watchRetryLimit() const;
+    void setWatchRetryLimit(std::chrono::minutes limit);
+
     [[nodiscard]] PreferencesStore& defaults() const { return defaults_; }
 
 private:
+    [[nodiscard]] std::optional<Machine> machineAt(const char* key) const;
+    void setMachineAt(const char* key, const std::optional<Machine>& machine);
     // Stores the JSON document under the key; nothing, or a document that cannot be written as
     // JSON (a number that is not finite), removes the key instead.
     void encode(const std::optional<QJsonValue>& json, const QString& key);

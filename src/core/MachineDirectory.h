@@ -67,6 +67,12 @@ public:
     void selectMachine(const std::optional<Machine>& machine);
     // The listed machine with the id (and the selection, when it is that one) takes the status.
     void updateStatus(ConnectionStatus status, const QString& machineID);
+    // Asks whether the machine takes a connection, without a status change or an alert (the
+    // watched folder's wait for its machine).
+    [[nodiscard]] TaskHandlePtr checkOnly(const Machine& machine, std::function<void(std::exception_ptr)> onEnd) const
+    {
+        return connector_->checkConnection(machine, std::move(onEnd));
+    }
 
 signals:
     void machinesChanged();

@@ -14,13 +14,15 @@ namespace quorvel {
 // One machine's part of an upload: its batch of files, its latest progress and how it ended.
 // Several of them run side by side when the files go to several machines at once.
 struct MachineTransfer {
-    enum class End { running, arrived, failed, cancelled };
+    // waiting: a watched file whose machine did not take the connection waits for it, no end of
+    // its own to tell.
+    enum class End { running, arrived, failed, cancelled, waiting };
 
     explicit MachineTransfer(UploadBatch files) : batch(std::move(files)) { }
 
     [[nodiscard]] bool isRunning() const { return end == End::running; }
     // Ended before every file arrived.
-    [[nodiscard]] bool hasRest() const { return !isRunning() && !batch.allArrived(); }
+    [[nodiscard]] bool hasRest() const { return !isRunning() && end != End::waiting && !batch.allArrived(); }
 
     UploadBatch batch;
     std::optional<TransferProgress> progress;

@@ -332,7 +332,8 @@ qsizetype UploadQueue::transferFileCount() const
 void UploadQueue::recordUpload(const JobFile& file, const Machine& machine)
 {
     history_.record(file, machine);
-    if (batchSource_ != UploadSource::chosenFile) {
+    // A file chosen alone became recent when chosen; watched files never do.
+    if (batchSource_ == UploadSource::chosenFiles) {
         addRecentFile(file);
     }
 }
@@ -361,6 +362,10 @@ void UploadQueue::finishFile(MachineTransfer& transfer, const BatchFileEnd& end)
 
 void UploadQueue::finishBatch(MachineTransfer& transfer, const BatchEnd& end)
 {
+    if (batchSource_ == UploadSource::watchedFolder && caught<ConnectionFailure>(end.error)) {
+        waitForWatchedMachine(transfer);
+        return;
+    }
     endTransfer(transfer, end);
     emit transfersChanged();
     UploadOutcome outcome;
@@ -375,6 +380,7 @@ void UploadQueue::finishBatch(MachineTransfer& transfer, const BatchEnd& end)
         break;
     case MachineTransfer::End::cancelled:
     case MachineTransfer::End::running:
+    case MachineTransfer::End::waiting:
         outcome = transfer.batch.outcome(UploadOutcome::End::cancelled);
         break;
     }
@@ -389,6 +395,18 @@ void UploadQueue::finishBatch(MachineTransfer& transfer, const BatchEnd& end)
         endUploads();
     }
     emit uploadsEnded(outcome);
+}
+
+void UploadQueue::waitForWatchedMachine(MachineTransfer& transfer)
+{
+    // The badge and the list show what the upload found, without an alert of its own; the watched
+    // file waits for its machine instead of failing.
+    transfer.end = MachineTransfer::End::waiting;
+    machines_.updateStatus(ConnectionStatus::unavailable, transfer.batch.machine().id());
+    emit transfersChanged();
+    setUploading(false);
+    setProgress(std::nullopt);
+    feed_->waitForMachine(transfer.batch.current());
 }
 
 void UploadQueue::endTransfer(MachineTransfer& transfer, const BatchEnd& end)

@@ -68,6 +68,7 @@ public:
     [[nodiscard]] qsizetype transferFileCount() const;
     [[nodiscard]] const std::optional<QString>& transferNote() const { return transferNote_; }
     [[nodiscard]] const WatchedFolderFeed& watchedFolder() const { return *feed_; }
+    [[nodiscard]] WatchedFolderFeed& watchedFolder() { return *feed_; }
 
     // The machines the selected files go to: the selected machine and the other listed machines
     // chosen with it, in the list's order, each as the list shows it now.
@@ -124,6 +125,7 @@ private:
     enum class UploadSource { chosenFile, chosenFiles, watchedFolder };
     void takeOpenedFiles(const QList<OpenedLocation>& opened);
     void startUpload(QList<UploadBatch> batches, UploadSource source);
+    void waitForWatchedMachine(MachineTransfer& transfer);
     // The lead transfer's current file on the transfer card.
     void showCurrentFile();
     void showProgress(MachineTransfer& transfer, const std::optional<TransferProgress>& progress);

@@ -1,5 +1,7 @@
 #include "rules/WatchedFileQueue.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -23,10 +25,22 @@ QString skipReason(const JobFile& file, const Machine& machine)
 
 } // namespace
 
-void WatchedFileQueue::add(const JobFile& file)
+void WatchedFileQueue::add(const JobFile& file, bool changedWhileSent)
 {
     waiting_.removeIf([&file](const JobFile& waiting) { return waiting.id() == file.id(); });
     waiting_.append(file);
+    if (changedWhileSent) {
+        resent_.insert(file.id());
+    } else {
+        resent_.remove(file.id());
+    }
+}
+
+void WatchedFileQueue::putBack(const JobFile& file)
+{
+    if (std::none_of(waiting_.cbegin(), waiting_.cend(), [&file](const JobFile& waiting) { return waiting.id() == file.id(); })) {
+        waiting_.prepend(file);
+    }
 }
 
 QueueRelease WatchedFileQueue::takeNext(
@@ -38,7 +52,7 @@ QueueRelease WatchedFileQueue::takeNext(
     }
     while (!waiting_.isEmpty()) {
         JobFile file = waiting_.takeFirst();
-        if (!wentUnchanged(file, *machine, records, now)) {
+        if (resent_.remove(file.id()) || !wentUnchanged(file, *machine, records, now)) {
             release.upload = std::move(file);
             break;
         }

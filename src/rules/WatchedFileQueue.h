@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -32,8 +33,11 @@ struct QueueRelease {
 class WatchedFileQueue {
 public:
     // Appends the file. An older version of it that still waits (same path) gives way: only the
-    // latest is worth uploading.
-    void add(const JobFile& file);
+    // latest is worth uploading. A file that changed while it was being sent is sent again
+    // whatever the records say (its record is younger than its change).
+    void add(const JobFile& file, bool changedWhileSent = false);
+    // Puts the file back at the front, as it was (a machine that did not answer).
+    void putBack(const JobFile& file);
 
     // Unless machine is nothing or an upload runs, removes and returns the first waiting file
     // that did not already go to the machine unchanged: records (the stored upload records) hold
@@ -43,10 +47,16 @@ public:
         const QList<UploadRecord>& records, const QDateTime& now);
 
     [[nodiscard]] const QList<JobFile>& waiting() const { return waiting_; }
-    void clear() { waiting_.clear(); }
+    void clear()
+    {
+        waiting_.clear();
+        resent_.clear();
+    }
 
 private:
     QList<JobFile> waiting_;
+    // The paths of waiting files that changed while they were being sent.
+    QSet<QString> resent_;
 };
 
 } // namespace quorvel

@@ -19,6 +19,27 @@ WatchedFolderScan::WatchedFolderScan(const QList<FolderEntry>& baseline, std::ch
     }
 }
 
+bool WatchedFolderScan::look(const FolderEntry& entry, TimePoint now)
+{
+    const Version version = versionOf(entry);
+    const auto taken = taken_.constFind(entry.name);
+    if (taken != taken_.cend() && *taken == version) {
+        // Back to the version taken before, e.g. a change that was undone.
+        settling_.remove(entry.name);
+        return false;
+    }
+    const auto settling = settling_.find(entry.name);
+    if (settling == settling_.end() || versionOf(settling->entry) != version) {
+        settling_.insert(entry.name, Settling{entry, now});
+        return false;
+    }
+    if (now - settling->since < settleTime_) {
+        return false;
+    }
+    taken_.insert(entry.name, version);
+    return true;
+}
+
 QList<FolderEntry> WatchedFolderScan::update(const QList<FolderEntry>& entries, TimePoint now)
 {
     QSet<QString> present;
@@ -28,26 +49,61 @@ QList<FolderEntry> WatchedFolderScan::update(const QList<FolderEntry>& entries, 
             continue;
         }
         present.insert(entry.name);
-        const Version version = versionOf(entry);
-        const auto taken = taken_.constFind(entry.name);
-        if (taken != taken_.cend() && *taken == version) {
-            // Back to the version taken before, e.g. a change that was undone.
-            settling_.remove(entry.name);
-            continue;
-        }
-        const auto settling = settling_.find(entry.name);
-        if (settling == settling_.end() || versionOf(settling->entry) != version) {
-            settling_.insert(entry.name, Settling{entry, now});
-        } else if (now - settling->since >= settleTime_) {
-            ready.append(*settling);
-            taken_.insert(entry.name, version);
-            settling_.erase(settling);
+        if (look(entry, now)) {
+            ready.append(settling_.take(entry.name));
         }
     }
     // A file that went away while settling starts again when it comes back.
     for (auto settling = settling_.begin(); settling != settling_.end();) {
         settling = present.contains(settling.key()) ? std::next(settling) : settling_.erase(settling);
     }
+    return inSettleOrder(std::move(ready));
+}
+
+void WatchedFolderScan::closed(const QString& name, const std::optional<FolderEntry>& entry, TimePoint now)
+{
+    settling_.remove(name);
+    if (entry && isWatchedName(name)) {
+        look(*entry, now);
+    }
+}
+
+QList<FolderEntry> WatchedFolderScan::recheck(
+    const QStringList& names, const QList<FolderEntry>& entries, TimePoint now)
+{
+    QList<Settling> ready;
+    QSet<QString> present;
+    for (const FolderEntry& entry : entries) {
+        if (!isWatchedName(entry.name) || !settling_.contains(entry.name)) {
+            continue;
+        }
+        present.insert(entry.name);
+        if (look(entry, now)) {
+            ready.append(settling_.take(entry.name));
+        }
+    }
+    for (const QString& name : names) {
+        if (!present.contains(name)) {
+            settling_.remove(name);
+        }
+    }
+    return inSettleOrder(std::move(ready));
+}
+
+QStringList WatchedFolderScan::due(TimePoint now) const
+{
+    QStringList names;
+    for (auto settling = settling_.cbegin(); settling != settling_.cend(); ++settling) {
+        if (now - settling->since >= settleTime_) {
+            names.append(settling.key());
+        }
+    }
+    names.sort();
+    return names;
+}
+
+QList<FolderEntry> WatchedFolderScan::inSettleOrder(QList<Settling> ready)
+{
     std::sort(ready.begin(), ready.end(), [](const Settling& left, const Settling& right) {
         return std::tie(left.since, left.entry.name) < std::tie(right.since, right.entry.name);
     });

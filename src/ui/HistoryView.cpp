@@ -7,6 +7,7 @@
 #include "ui/ProminentButton.h"
 #include "ui/UploadLock.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
     machineFilter_ = new QComboBox;
     machineFilter_->setObjectName(QStringLiteral("historyMachineFilter"));
     machineFilter_->setAccessibleName(tr("Machine"));
+    machineFilter_->view()->setAccessibleName(tr("Machines"));
     machineFilter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     machineFilter_->setMinimumContentsLength(28);
     filters->addWidget(machineFilter_);
@@ -49,6 +51,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent)
 
     table_ = new QTableView;
     table_->setObjectName(QStringLiteral("historyTable"));
+    table_->setAccessibleName(tr("Uploads"));
     table_->setModel(rows_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -10,14 +10,18 @@
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
 #include "update/UpdateChecker.h"
+#include "values/FolderWatchTimings.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -31,6 +35,22 @@ void addNote(QVBoxLayout& form, const QString& text, const QString& objectName)
     note->setObjectName(objectName);
     note->setWordWrap(true);
     form.addWidget(note);
+}
+
+// A labelled spin box of whole numbers from 1 to `most` with a unit after them.
+QSpinBox* addCountRow(QVBoxLayout& form, const QString& label, const QString& unit, int most)
+{
+    auto* row = new QHBoxLayout;
+    QLabel* text = makeLabel(label, TextStyle::body);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    auto* box = new QSpinBox;
+    box->setRange(1, most);
+    box->setSuffix(unit);
+    text->setBuddy(box);
+    row->addWidget(box);
+    form.addLayout(row);
+    return box;
 }
 
 // A line between two settings.
@@ -86,10 +106,32 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, const Up
     connect(chooseFolder_, &QPushButton::clicked, this, &SettingsView::chooseFolder);
     folderRow->addWidget(chooseFolder_);
     form->addLayout(folderRow);
+    auto* machineRow = new QHBoxLayout;
+    QLabel* uploadTo = makeLabel(tr("Upload to:"), TextStyle::body);
+    machineRow->addWidget(uploadTo);
+    machineChoice_ = new QComboBox;
+    machineChoice_->setObjectName(QStringLiteral("watchedFolderMachineChoice"));
+    machineChoice_->view()->setAccessibleName(tr("Machines"));
+    uploadTo->setBuddy(machineChoice_);
+    connect(machineChoice_, &QComboBox::activated, this, &SettingsView::machineChosen);
+    machineRow->addWidget(machineChoice_, 1);
+    form->addLayout(machineRow);
+    settleTime_ = addCountRow(*form, tr("Take a file once unchanged for:"), tr(" s"), 3600);
+    settleTime_->setObjectName(QStringLiteral("watchSettleTime"));
+    retryLimit_ = addCountRow(*form, tr("Wait for a machine that does not answer:"), tr(" min"), 7 * 24 * 60);
+    retryLimit_->setObjectName(QStringLiteral("watchRetryLimit"));
+    for (QSpinBox* box : {settleTime_, retryLimit_}) {
+        connect(box, &QSpinBox::valueChanged, this, [this] {
+            model_.setWatchTimes(
+                std::chrono::seconds(settleTime_->value()), std::chrono::minutes(retryLimit_->value()));
+        });
+    }
     addNote(*form,
-        tr("A job file saved into the folder goes to the selected machine once it has not changed for 2 seconds. "
-           "Files already there when watching starts stay where they are."),
+        tr("A job file saved into the folder goes to this machine, whichever is selected, once it has been closed "
+           "and has not changed for the time above. While the machine does not answer, the file waits and the "
+           "machine is asked again every 10 seconds. Files already there when watching starts stay where they are."),
         QStringLiteral("watchFolderNote"));
+    connect(&model_, &AppModel::machinesChanged, this, &SettingsView::syncMachineChoice);
 
     addSeparator(*form);
     notifyToggle_ = new QCheckBox(tr("Notify me when an upload ends"));
@@ -126,6 +168,46 @@ void SettingsView::syncFromStore()
     watchToggle_->setChecked(stored.watchFolder() && folder.has_value());
     folder_->setFullText(folder.value_or(tr("No folder chosen")));
     notifyToggle_->setChecked(stored.notifyWhenUploadsEnd());
+    const QSignalBlocker blockSettle(settleTime_);
+    const QSignalBlocker blockRetry(retryLimit_);
+    settleTime_->setValue(int(std::chrono::duration_cast<std::chrono::seconds>(
+        stored.watchSettleTime().value_or(
+            std::chrono::duration_cast<std::chrono::seconds>(FolderWatchTimings{}.settleTime)))
+                                  .count()));
+    retryLimit_->setValue(int(stored.watchRetryLimit().count()));
+    syncMachineChoice();
+}
+
+void SettingsView::syncMachineChoice()
+{
+    const QSignalBlocker blocker(machineChoice_);
+    const std::optional<Machine> chosen = model_.persistence().watchedFolderMachine();
+    machineChoices_.clear();
+    machineChoice_->clear();
+    machineChoice_->addItem(tr("No machine chosen"));
+    machineChoices_.append(std::nullopt);
+    bool listed = false;
+    for (const Machine& machine : model_.machines()) {
+        listed = listed || (chosen && chosen->id() == machine.id());
+        machineChoices_.append(machine);
+    }
+    if (chosen && !listed) {
+        machineChoices_.append(*chosen);
+    }
+    for (qsizetype index = 1; index < machineChoices_.size(); ++index) {
+        const Machine& machine = *machineChoices_.at(index);
+        machineChoice_->addItem(tr("%1 (%2)").arg(machine.name, machine.id()));
+        if (chosen && chosen->id() == machine.id()) {
+            machineChoice_->setCurrentIndex(int(index));
+        }
+    }
+}
+
+void SettingsView::machineChosen(int index)
+{
+    if (index >= 0 && index < machineChoices_.size()) {
+        model_.setWatchedFolderMachine(machineChoices_.at(index));
+    }
 }
 
 void SettingsView::watchToggled(bool on)
@@ -138,6 +220,10 @@ void SettingsView::watchToggled(bool on)
             watchToggle_->setChecked(false);
             return;
         }
+    }
+    // Turned on without a machine of its own: the one selected now, until another is chosen.
+    if (on && !model_.persistence().watchedFolderMachine() && model_.selectedMachine()) {
+        model_.setWatchedFolderMachine(model_.selectedMachine());
     }
     model_.setFolderWatch(folder.value_or(QString()), on);
     syncFromStore();

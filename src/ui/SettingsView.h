@@ -1,5 +1,8 @@
 #pragma once
 
+#include "values/Machine.h"
+
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -7,7 +10,9 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QPushButton;
+class QSpinBox;
 
 namespace quorvel {
 
@@ -16,8 +21,9 @@ class ElidedLabel;
 class PreferencesStore;
 class UpdateChecker;
 
-// The Settings window: whether the update feed is asked at launch, the watched folder (its switch
-// and its folder) and desktop notifications, each written to the store at once.
+// The Settings window: whether the update feed is asked at launch, the watched folder (its switch,
+// its folder, its machine, its settle time and how long a file waits for its machine) and desktop
+// notifications, each written to the store at once.
 class SettingsView final : public QWidget {
     Q_OBJECT
 
@@ -44,6 +50,9 @@ private:
     // The switch turned on or off; on without a folder asks for one first.
     void watchToggled(bool on);
     void chooseFolder();
+    // The machines the folder's files may go to: those listed, and the one chosen before.
+    void syncMachineChoice();
+    void machineChosen(int index);
 
     PreferencesStore& defaults_;
     AppModel& model_;
@@ -53,6 +62,11 @@ private:
     QCheckBox* watchToggle_ = nullptr;
     ElidedLabel* folder_ = nullptr;
     QPushButton* chooseFolder_ = nullptr;
+    QComboBox* machineChoice_ = nullptr;
+    // The machine of each entry of machineChoice_; nothing for the first.
+    QList<std::optional<Machine>> machineChoices_;
+    QSpinBox* settleTime_ = nullptr;
+    QSpinBox* retryLimit_ = nullptr;
     QCheckBox* notifyToggle_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "core/AppModel.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
+#include "ui/StatusPresentation.h"
 #include "ui/TextStyle.h"
 
 #include <QDir>
@@ -21,6 +22,10 @@ WatchedFolderCard::WatchedFolderCard(AppModel& model, QWidget* parent)
     heading_ = makeElidedLabel({}, TextStyle::headline);
     heading_->setObjectName(QStringLiteral("watchedFolderHeading"));
     content().addWidget(heading_);
+    status_ = makeLabel({}, TextStyle::callout);
+    status_->setObjectName(QStringLiteral("watchedFolderStatus"));
+    status_->setWordWrap(true);
+    content().addWidget(status_);
     lastFile_ = makeElidedLabel({}, TextStyle::body, Palette::secondary());
     lastFile_->setObjectName(QStringLiteral("watchedFolderLastFile"));
     content().addWidget(lastFile_);
@@ -30,7 +35,7 @@ WatchedFolderCard::WatchedFolderCard(AppModel& model, QWidget* parent)
     content().addWidget(note_);
 
     connect(&model_, &AppModel::watchedFolderChanged, this, &WatchedFolderCard::refresh);
-    connect(&model_, &AppModel::selectedMachineChanged, this, &WatchedFolderCard::refresh);
+    connect(&model_, &AppModel::machinesChanged, this, &WatchedFolderCard::refresh);
     connect(&model_, &AppModel::transferNoteChanged, this, &WatchedFolderCard::refresh);
     refresh();
 }
@@ -55,11 +60,31 @@ void WatchedFolderCard::refresh()
     if (!folder) {
         return;
     }
-    const std::optional<Machine>& machine = model_.selectedMachine();
+    const std::optional<Machine> machine = model_.watchedFolderMachine();
     heading_->setFullText(machine
             ? tr("Watching %1 \u2192 %2").arg(inertText(shortFolderName(*folder)), inertText(machine->name))
-            : tr("Watching %1 \u2192 no machine selected").arg(inertText(shortFolderName(*folder))),
+            : tr("Watching %1 \u2192 no machine chosen").arg(inertText(shortFolderName(*folder))),
         *folder);
+
+    // What holds the files up, or else the machine's status.
+    QString status;
+    QColor color = Palette::secondary();
+    if (!model_.watchedFolderReadable()) {
+        status = tr("The folder cannot be read. It is watched again once it is back.");
+        color = Palette::red();
+    } else if (const std::optional<Machine>& waitingFor = model_.watchedFolderWaitingFor()) {
+        status = tr("Waiting for %1").arg(inertText(waitingFor->name));
+        color = Palette::orange();
+    } else if (!machine) {
+        status = tr("Choose the machine for this folder in Settings.");
+        color = Palette::orange();
+    } else {
+        const StatusPresentation presentation = StatusPresentation::of(machine->status);
+        status = tr("%1: %2").arg(inertText(machine->name), presentation.text);
+        color = presentation.color;
+    }
+    status_->setText(status);
+    Palette::setTextColor(*status_, Palette::readable(color));
 
     QString detail = model_.lastWatchedFile() ? tr("Last file taken: %1").arg(inertText(*model_.lastWatchedFile()))
                                               : tr("New job files saved here are uploaded when they are complete.");

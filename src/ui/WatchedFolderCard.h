@@ -11,9 +11,10 @@ namespace quorvel {
 class AppModel;
 class ElidedLabel;
 
-// The watched folder while its switch is on: "Watching ~/cam-out → Mill 1", the last file taken
-// from it, how many files wait, and the line about a file skipped (also on the transfer card while
-// that is on show). Hidden while nothing is watched.
+// The watched folder while its switch is on: "Watching ~/cam-out → Mill 1", its machine's status
+// (or "Waiting for Mill 1", or that the folder cannot be read), the last file taken from it, how
+// many files wait, and the line about a file skipped or sent again (also on the transfer card
+// while that is on show). Hidden while nothing is watched.
 class WatchedFolderCard final : public CardBox {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ private:
 
     AppModel& model_;
     ElidedLabel* heading_ = nullptr;
+    QLabel* status_ = nullptr;
     ElidedLabel* lastFile_ = nullptr;
     QLabel* note_ = nullptr;
 };

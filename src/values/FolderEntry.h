@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -21,6 +22,8 @@ struct FolderEntry {
     // The regular files (symbolic links followed) of the folder; nothing when the folder cannot be
     // read. A file that goes away while the folder is read is left out.
     [[nodiscard]] static std::optional<QList<FolderEntry>> list(const QString& folder);
+    // Those of the named files of the folder that are regular files now.
+    [[nodiscard]] static QList<FolderEntry> look(const QString& folder, const QStringList& names);
 
     bool operator==(const FolderEntry&) const = default;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "values/FolderWatchTimings.h"
 #include "values/TaskHandle.h"
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace quorvel {
@@ -17,6 +19,23 @@ public:
     virtual ~FolderWatching() = default;
     [[nodiscard]] virtual TaskHandlePtr watch(const QString& folder, std::function<void(const QString& path)> onReady)
         = 0;
+    // The same; onReadable hears whether the folder can be read each time that changes (it
+    // counts as readable at the start).
+    [[nodiscard]] virtual TaskHandlePtr watch(const QString& folder, std::function<void(const QString& path)> onReady,
+        std::function<void(bool readable)> onReadable)
+    {
+        (void)onReadable;
+        return watch(folder, std::move(onReady));
+    }
+
+    // The pauses of the watches, with the settle time of those made from now on.
+    [[nodiscard]] virtual FolderWatchTimings timings() const { return timings_; }
+    void setTimings(const FolderWatchTimings& timings) { timings_ = timings; }
+    // Also for the watches running.
+    virtual void setSettleTime(std::chrono::milliseconds time) { timings_.settleTime = time; }
+
+protected:
+    FolderWatchTimings timings_;
 };
 
 } // namespace quorvel

@@ -14,8 +14,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Settling and re-listing in tens of milliseconds.
-constexpr FolderWatchTimings quick{.settleTime = 200ms, .rescanInterval = 500ms};
+// A tenth of the real settle and re-listing times.
+constexpr FolderWatchTimings quick{.settleTime = 500ms, .rescanInterval = 500ms};
+
+// Writes a job file and waits until the watcher reports it.
+void expectReportedOnceWritten(QSignalSpy& ready, const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("G0\n");
+    file.close();
+    ASSERT_TRUE(ready.wait(5000));
+    EXPECT_EQ(ready.takeFirst().constFirst().toString(), path);
+}
 
 // A temporary folder with a watcher started on it.
 class FolderWatcherTest : public ::testing::Test {
@@ -41,7 +52,7 @@ protected:
     void expectReady(const QStringList& names)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return ready_.size() >= names.size(); }, 5000));
-        QTest::qWait(5 * int(quick.settleTime.count()));
+        QTest::qWait(2 * int(quick.settleTime.count()));
         EXPECT_EQ(ready_, names);
     }
 
@@ -78,19 +89,31 @@ TEST_F(FolderWatcherTest, AFileSavedUnderATemporaryNameAndRenamedIsReportedOnceU
     expectReady({QStringLiteral("job.nc")});
 }
 
-// A folder's change notices do not cover writes into a file that is already there, just as a
-// network folder sends none at all: only the timed listing finds such a change.
-TEST_F(FolderWatcherTest, TheTimedListingFindsChangesThatSendNoNotice)
+// Writes into a file that is already there come as notices: no listing is needed to find them.
+TEST_F(FolderWatcherTest, AFileWrittenInPlaceIsFoundWithoutAnotherListing)
 {
     write(QStringLiteral("in place.nc"));
     startWatching({.settleTime = quick.settleTime, .rescanInterval = 1h});
     write(QStringLiteral("in place.nc"), "G1 X20 Y1\n");
-    QTest::qWait(5 * int(quick.settleTime.count()));
-    EXPECT_EQ(ready_, QStringList());
-
-    startWatching();
-    write(QStringLiteral("in place.nc"), "G1 X30 Y5 Z2\n");
     expectReady({QStringLiteral("in place.nc")});
+}
+
+TEST_F(FolderWatcherTest, ADeletedFolderIsReportedAndWatchedAgainWhenItIsMadeAgain)
+{
+    const QString inner = folder_.filePath(QStringLiteral("cam-out"));
+    ASSERT_TRUE(QDir().mkdir(inner));
+    FolderWatcher watcher(*bridge_, inner, quick);
+    QSignalSpy readable(&watcher, &FolderWatcher::readableChanged);
+    QSignalSpy watching(&watcher, &FolderWatcher::watching);
+    QSignalSpy ready(&watcher, &FolderWatcher::fileReady);
+    ASSERT_TRUE(watching.wait(5000));
+
+    ASSERT_TRUE(QDir(inner).removeRecursively());
+    ASSERT_TRUE(readable.wait(5000));
+    EXPECT_FALSE(watcher.isReadable());
+    ASSERT_TRUE(QDir().mkdir(inner));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.isReadable(); }, 5000));
+    expectReportedOnceWritten(ready, inner + QStringLiteral("/after.nc"));
 }
 
 TEST_F(FolderWatcherTest, AFolderThatCannotBeReadIsReportedAndWatchedOnceItAppears)
@@ -106,12 +129,7 @@ TEST_F(FolderWatcherTest, AFolderThatCannotBeReadIsReportedAndWatchedOnceItAppea
     ASSERT_TRUE(QDir().mkdir(later));
     ASSERT_TRUE(watching.wait(5000));
     EXPECT_TRUE(watcher.isReadable());
-    QFile file(later + QStringLiteral("/first.cnc"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("G0\n");
-    file.close();
-    ASSERT_TRUE(ready.wait(5000));
-    EXPECT_EQ(ready.takeFirst().constFirst().toString(), later + QStringLiteral("/first.cnc"));
+    expectReportedOnceWritten(ready, later + QStringLiteral("/first.cnc"));
 }
 
 } // namespace

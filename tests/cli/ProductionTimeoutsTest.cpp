@@ -46,11 +46,13 @@ TEST(ProductionTimeouts, AreTheProductsValues)
              Case{"least elapsed time of the rate", upload.leastElapsed, 1ms},
              Case{"connection check", NetworkMachineConnector::defaultTimeout, 3s},
              Case{"connection check of quorvel-cli", cli.check, 3s},
-             Case{"a watched file's settle time", FolderWatchTimings{}.settleTime, 2s},
-             Case{"a watched file's settle time in quorvel-cli", cli.watch.settleTime, 2s},
+             Case{"a watched file's settle time", FolderWatchTimings{}.settleTime, 5s},
+             Case{"a watched file's settle time in quorvel-cli", cli.watch.settleTime, 5s},
              Case{"re-listing a watched folder", FolderWatchTimings{}.rescanInterval, 5s},
-             Case{"listing a watched folder in quorvel-cli", cli.watch.rescanInterval, 500ms},
+             Case{"listing a watched folder in quorvel-cli", cli.watch.rescanInterval, 5s},
              Case{"wait between retries of quorvel-cli upload", Retries{}.wait, 10s},
+             Case{"trying a watched file's machine again", cli.watch.retryInterval, 10s},
+             Case{"how long a watched file waits for its machine", cli.watch.retryLimit, 1h},
              Case{"update feed", feedDeadlineByDefault(), 60s},
          }) {
         EXPECT_EQ(c.actual, c.expected) << c.wait;

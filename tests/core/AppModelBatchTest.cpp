@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 #include "support/TemporaryStore.h"
 
+#include "values/ConnectionFailure.h"
 #include "values/UploadError.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <system_error>
+
 namespace quorvel {
 namespace {
 
 using namespace testing;
+using namespace std::chrono_literals;
 using Phase = TransferProgress::Phase;
 
 class AppModelBatchTest : public ::testing::Test {
@@ -80,6 +85,8 @@ protected:
     QTemporaryDir watched_;
     const Machine mill_{
         QStringLiteral("Mill 1"), std::nullopt, QStringLiteral("192.168.1.20"), 2222, ConnectionStatus::discovered};
+    const Machine router_{QStringLiteral("Bench Router"), std::nullopt, QStringLiteral("192.168.1.21"), 2222,
+        ConnectionStatus::discovered};
 };
 
 TEST_F(AppModelBatchTest, SeveralFilesGoOneAfterAnotherEachRecordedAndRecent)
@@ -234,18 +241,19 @@ TEST_F(AppModelBatchTest, WatchedFilesWaitInOrderForAMachineAndBehindARunningBat
         watch.ready(file.fileName());
     };
 
-    // No machine: the file waits.
+    // No machine of the folder's own: the file waits, whatever is selected.
+    model->selectMachine(mill_);
     ready(QStringLiteral("first.nc"));
     EXPECT_EQ(model->watchedFilesWaiting(), 1);
     EXPECT_EQ(model->lastWatchedFile(), QStringLiteral("first.nc"));
     EXPECT_TRUE(log_->uploads.empty());
 
     // A batch of the user's starts first; files that settle meanwhile wait behind it, in order.
-    model->selectMachine(mill_);
     model->chooseFiles(jobs({"a.nc", "b.nc"}));
     model->upload(false);
     ready(QStringLiteral("second.nc"));
     ready(QStringLiteral("third.NC"));
+    model->setWatchedFolderMachine(router_);
     QTest::qWait(0);
     ASSERT_EQ(log_->uploads.size(), 1U);
     EXPECT_EQ(model->watchedFilesWaiting(), 3);
@@ -256,17 +264,18 @@ TEST_F(AppModelBatchTest, WatchedFilesWaitInOrderForAMachineAndBehindARunningBat
     for (const char* name : {"first.nc", "second.nc", "third.NC"}) {
         ASSERT_EQ(uploadedNames().constLast(), QString::fromLatin1(name));
         EXPECT_EQ(model->transferFileCount(), 0) << "one file at a time";
-        EXPECT_EQ(log_->uploads.back()->machine.id(), mill_.id());
+        EXPECT_EQ(log_->uploads.back()->machine.id(), router_.id()) << "the folder's own machine";
         endUpload();
     }
     EXPECT_EQ(model->watchedFilesWaiting(), 0);
     EXPECT_FALSE(model->isUploading());
-    EXPECT_EQ(model->recentFiles().first().fileName(), QStringLiteral("third.NC"));
+    EXPECT_EQ(model->recentFiles().first().fileName(), QStringLiteral("b.nc")) << "watched files are never recent";
 }
 
 TEST_F(AppModelBatchTest, AFileSentUnchangedWithin24HoursIsSkippedWithALine)
 {
-    auto model = modelWithMachine();
+    auto model = makeModel();
+    model->setWatchedFolderMachine(mill_);
     model->setFolderWatch(watched_.path(), true);
     const QString path = QDir(watched_.path()).filePath(QStringLiteral("part.nc"));
     QFile file(path);
@@ -283,6 +292,114 @@ TEST_F(AppModelBatchTest, AFileSentUnchangedWithin24HoursIsSkippedWithALine)
     ASSERT_TRUE(model->transferNote());
     EXPECT_TRUE(model->transferNote()->contains(QStringLiteral("part.nc"))) << model->transferNote()->toStdString();
     EXPECT_TRUE(model->transferNote()->contains(QStringLiteral("Mill 1")));
+}
+
+TEST_F(AppModelBatchTest, AFileThatChangesWhileItIsSentGoesAgainOnceSettledAndTheCardSaysSo)
+{
+    auto model = makeModel();
+    model->setWatchedFolderMachine(mill_);
+    model->setFolderWatch(watched_.path(), true);
+    const QString path = QDir(watched_.path()).filePath(QStringLiteral("part.nc"));
+    const auto save = [&path](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    save("G1 X1\n");
+    now_ = QDateTime::currentDateTimeUtc();
+    log_->folderWatches.back()->ready(path);
+    ASSERT_EQ(log_->uploads.size(), 1U);
+
+    // Saved again while the first version is on its way (same size), and settled before its end.
+    QTest::qWait(20);
+    save("G1 X2\n");
+    log_->folderWatches.back()->ready(path);
+    now_ = QDateTime::currentDateTimeUtc().addSecs(1);
+    endUpload();
+    ASSERT_EQ(log_->uploads.size(), 2U) << "the record of the first upload is younger than the change";
+    ASSERT_TRUE(model->transferNote());
+    EXPECT_EQ(*model->transferNote(), QStringLiteral("“part.nc” changed while it was being sent: it goes again."));
+    endUpload();
+
+    // Unchanged since: never a third time.
+    log_->folderWatches.back()->ready(path);
+    EXPECT_EQ(log_->uploads.size(), 2U);
+}
+
+// A machine that does not take the connection, and one second between the checks of it.
+class WatchedFolderRetryTest : public AppModelBatchTest {
+protected:
+    void SetUp() override
+    {
+        EngineServices fakes = services_.make();
+        fakes.folderWatching->setTimings(FolderWatchTimings{.retryInterval = 1s});
+        model = std::make_unique<AppModel>(
+            std::move(fakes), std::make_unique<AppPersistence>(*store_), [this] { return now_; });
+        model->setWatchedFolderMachine(mill_);
+        model->setWatchTimes(5s, 2min);
+        model->setFolderWatch(watched_.path(), true);
+        QFile file(QDir(watched_.path()).filePath(QStringLiteral("part.nc")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("G1 X1\n");
+        file.close();
+        log_->folderWatches.back()->ready(file.fileName());
+        ASSERT_EQ(log_->uploads.size(), 1U);
+        endUpload(refused());
+    }
+    static std::exception_ptr refused()
+    {
+        return std::make_exception_ptr(ConnectionFailure(
+            std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::connection_refused)))));
+    }
+    // Waits for the next check of the machine and ends it.
+    void answerNextCheck(const std::exception_ptr& error = nullptr)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return std::any_of(log_->checks.begin(), log_->checks.end(),
+                    [](const auto& check) { return !check->ended && !check->cancelled; });
+            },
+            5000));
+        EXPECT_EQ(log_->checks.back()->machine.id(), mill_.id());
+        log_->endPendingChecks(error);
+        QTest::qWait(0);
+    }
+
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(WatchedFolderRetryTest, TheFileWaitsWithoutAnAlertAndGoesOnceTheMachineAnswers)
+{
+    ASSERT_TRUE(model->watchedFolderWaitingFor());
+    EXPECT_EQ(model->watchedFolderWaitingFor()->id(), mill_.id());
+    EXPECT_EQ(model->watchedFilesWaiting(), 1);
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_FALSE(model->isUploading());
+
+    answerNextCheck(refused());
+    EXPECT_EQ(log_->uploads.size(), 1U) << "still away";
+    now_ = now_.addSecs(60);
+    answerNextCheck();
+    ASSERT_EQ(log_->uploads.size(), 2U);
+    EXPECT_EQ(log_->uploads.back()->file.fileName(), QStringLiteral("part.nc"));
+    EXPECT_EQ(model->watchedFolderMachine()->status, ConnectionStatus::connected);
+    EXPECT_EQ(model->watchedFolderWaitingFor(), std::nullopt);
+    endUpload();
+    EXPECT_EQ(model->watchedFilesWaiting(), 0);
+}
+
+TEST_F(WatchedFolderRetryTest, TheFileIsGivenUpWithALineOnceTheLimitHasPassed)
+{
+    now_ = now_.addSecs(119);
+    answerNextCheck(refused());
+    EXPECT_TRUE(model->watchedFolderWaitingFor()) << "a second short of the limit";
+    now_ = now_.addSecs(1);
+    answerNextCheck(refused());
+    EXPECT_EQ(model->watchedFolderWaitingFor(), std::nullopt);
+    EXPECT_EQ(model->watchedFilesWaiting(), 0);
+    ASSERT_TRUE(model->transferNote());
+    EXPECT_EQ(*model->transferNote(), QStringLiteral("“part.nc” was not sent: Mill 1 did not answer for 2 minute(s)."));
+    EXPECT_EQ(log_->uploads.size(), 1U);
 }
 
 } // namespace

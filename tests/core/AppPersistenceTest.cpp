@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -252,6 +254,31 @@ TEST_F(AppPersistenceTest, NoticesAtTheEndOfUploadsAreOnUntilTurnedOff)
     EXPECT_FALSE(reopen().notifyWhenUploadsEnd());
     storeRaw("notifyWhenUploadsEnd", "not a Boolean");
     EXPECT_TRUE(reopen().notifyWhenUploadsEnd());
+}
+
+TEST_F(AppPersistenceTest, TheWatchedFoldersMachineAndTimesReadBackAndOnlyWholeNumbersInRangeCount)
+{
+    EXPECT_EQ(reopen().watchedFolderMachine(), std::nullopt);
+    EXPECT_EQ(reopen().watchSettleTime(), std::nullopt) << "the watch's own";
+    EXPECT_EQ(reopen().watchRetryLimit(), std::chrono::minutes(60));
+    reopen().setWatchedFolderMachine(mill());
+    reopen().setWatchSettleTime(std::chrono::seconds(12));
+    reopen().setWatchRetryLimit(std::chrono::minutes(90));
+    EXPECT_EQ(reopen().watchedFolderMachine(), mill());
+    EXPECT_EQ(reopen().selectedMachine(), std::nullopt) << "a key of its own";
+    EXPECT_EQ(reopen().watchSettleTime(), std::chrono::seconds(12));
+    EXPECT_EQ(reopen().watchRetryLimit(), std::chrono::minutes(90));
+
+    for (const char* text : {"0", "-3", "2.5", "3601", "soon"}) {
+        auto store = file_.open();
+        store->setText(QStringLiteral("watchSettleSeconds"), QString::fromLatin1(text));
+        store->setText(QStringLiteral("watchRetryMinutes"), QString::fromLatin1(text));
+        store.reset();
+        EXPECT_EQ(reopen().watchSettleTime(), std::nullopt) << text;
+        EXPECT_EQ(reopen().watchRetryLimit(),
+            text == std::string_view("3601") ? std::chrono::minutes(3601) : std::chrono::minutes(60))
+            << text;
+    }
 }
 
 } // namespace

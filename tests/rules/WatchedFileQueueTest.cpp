@@ -113,5 +113,22 @@ TEST(WatchedFileQueue, OnlyTheSameFileUnchangedToTheSameMachineWithinTheDayCount
     }
 }
 
+TEST(WatchedFileQueue, AFileChangedWhileSentGoesAgainAndOneThatFoundNoMachineGoesFirstUnlessANewerOneWaits)
+{
+    // Changed during the upload whose record is younger than the change: sent once more, once.
+    const JobFile changed = job("part.nc", 100, 30);
+    WatchedFileQueue queue;
+    queue.add(changed, true);
+    EXPECT_EQ(queue.takeNext(mill(), false, {uploaded(changed, mill(), 10)}, now).upload, changed);
+    queue.add(changed);
+    EXPECT_EQ(queue.takeNext(mill(), false, {uploaded(changed, mill(), 10)}, now).skipped.size(), 1);
+
+    queue.add(job("b.nc"));
+    queue.putBack(job("a.nc"));
+    EXPECT_EQ(names(queue.waiting()), (QStringList{"a.nc", "b.nc"}));
+    queue.putBack(job("b.nc", 50));
+    EXPECT_EQ(queue.waiting().constLast(), job("b.nc")) << "the newer version that waits stays";
+}
+
 } // namespace
 } // namespace quorvel

@@ -30,13 +30,16 @@ inline sockaddr_in ipv4Address(in_addr_t address, quint16 port)
     return result;
 }
 
-// A socket of the type bound to a free port of the address; its port in `port`.
-inline int boundSocket(int type, in_addr_t address, quint16& port)
+// A socket of the type bound to a free port of the address; its port in `port`. With reuse, a
+// listener that allows address reuse may bind the port beside it.
+inline int boundSocket(int type, in_addr_t address, quint16& port, bool reuse = false)
 {
     const int socket = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in local = ipv4Address(address, 0);
     socklen_t length = sizeof local;
-    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+    const int on = 1;
+    if (socket < 0 || (reuse && ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        || ::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
         || ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         const std::string reason = std::strerror(errno);
         if (socket >= 0) {
@@ -99,6 +102,22 @@ public:
     [[nodiscard]] quint16 port() const { return port_; }
     // "127.0.0.1:PORT"
     [[nodiscard]] QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+private:
+    quint16 port_ = 0;
+    int socket_;
+};
+
+// A loopback TCP port that refuses every connection until a listener that allows address reuse
+// (quorvel-sim) takes it: bound with reuse allowed, never listening.
+class LaterListenerTcpPort {
+public:
+    LaterListenerTcpPort() : socket_(detail::boundSocket(SOCK_STREAM, INADDR_LOOPBACK, port_, true)) { }
+    LaterListenerTcpPort(const LaterListenerTcpPort&) = delete;
+    LaterListenerTcpPort& operator=(const LaterListenerTcpPort&) = delete;
+    ~LaterListenerTcpPort() { ::close(socket_); }
+
+    [[nodiscard]] quint16 port() const { return port_; }
 
 private:
     quint16 port_ = 0;

@@ -5,14 +5,17 @@
 #include "support/UiHarness.h"
 #include "ui/AboutView.h"
 #include "ui/ContentView.h"
+#include "ui/HistoryView.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsView.h"
 #include "values/UploadError.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -75,8 +78,14 @@ void walk(QAccessibleInterface* node, const QWidget& window, const std::string& 
     }
     const QObject* object = node->object();
     const auto* widget = object != nullptr && object->isWidgetType() ? static_cast<const QWidget*>(object) : nullptr;
-    // Popup menus and dialogs are windows of their own.
-    if (widget != nullptr && widget != &window && widget->isWindow()) {
+    // Popup menus, a combo box's list and dialogs are windows of their own.
+    if (widget != nullptr && widget->window() != &window) {
+        return;
+    }
+    // A field's own buttons (the clear button shows only over text) are the field's business: Qt
+    // reports them invisible while they are not shown.
+    if (widget != nullptr && qobject_cast<const QLineEdit*>(widget->parentWidget()) != nullptr
+        && node->state().invisible) {
         return;
     }
     const std::string here = describe(*node, path);
@@ -233,6 +242,11 @@ TEST_F(AccessibilityTest, EveryControlOfEveryWindowIsNamedAndNothingHiddenIsInTh
     settle();
     expectReadable(app->settingsView(), "settings");
     expectReadable(app->aboutView(), "about");
+
+    window().findChild<QAction*>(QStringLiteral("historyAction"))->trigger();
+    settle();
+    ASSERT_NE(window().historyView(), nullptr);
+    expectReadable(*window().historyView(), "history");
 }
 
 TEST_F(AccessibilityTest, TheFieldsTheListAndTheBarAreNamedAndTheBarReadsItsValueAsText)

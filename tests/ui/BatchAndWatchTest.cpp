@@ -12,11 +12,13 @@
 #include "ui/UploadNoticeSender.h"
 #include "ui/WatchedFolderCard.h"
 #include "update/UpdateChecker.h"
+#include "values/ConnectionFailure.h"
 #include "values/UploadError.h"
 #include "values/UploadNotifying.h"
 #include "values/UploadRecord.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -25,8 +27,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <system_error>
 
 namespace quorvel::testing {
 namespace {
@@ -170,6 +175,7 @@ TEST_F(BatchAndWatchTest, TheWatchedFolderShowsAboveTheRecentFilesWithItsLastFil
     EXPECT_FALSE(card->isVisible()) << "off by default";
 
     const QString folder = QDir::homePath() + QStringLiteral("/cam-out");
+    harness.model->setWatchedFolderMachine(harness.model->selectedMachine());
     harness.model->setFolderWatch(folder, true);
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(child<ElidedLabel>(*card, QStringLiteral("watchedFolderHeading"))->fullText(),
@@ -219,6 +225,65 @@ TEST_F(BatchAndWatchTest, SettingsTurnTheWatchedFolderAndTheNoticesOnAndOff)
     EXPECT_TRUE(notify->isChecked());
     notify->click();
     EXPECT_FALSE(harness.model->persistence().notifyWhenUploadsEnd());
+}
+
+TEST_F(BatchAndWatchTest, TheFolderKeepsTheMachineChosenInSettingsAndItsUploadsStayOutOfTheRecentFiles)
+{
+    harness.model->discover();
+    harness.services.log->discoveries.back()->deliver(machine(QStringLiteral("Mill 1")));
+    harness.services.log->discoveries.back()->deliver(
+        machine(QStringLiteral("Bench Router"), QStringLiteral("192.168.1.21")));
+    harness.services.log->discoveries.back()->end();
+    const UpdateChecker checker(std::nullopt, harness.workspace.store());
+    SettingsView settings(harness.workspace.store(), *harness.model, checker);
+    const QString folder = harness.workspace.path(QString());
+    settings.setFolderPicker([&](QWidget*, const QString&) -> std::optional<QString> { return folder; });
+    settings.show();
+
+    // Turned on, the folder takes the selected machine; then the router is chosen for it.
+    child<QCheckBox>(settings, QStringLiteral("watchFolderToggle"))->click();
+    auto* choice = child<QComboBox>(settings, QStringLiteral("watchedFolderMachineChoice"));
+    EXPECT_EQ(choice->currentText(), QStringLiteral("Mill 1 (192.168.1.20:2222)"));
+    const int router = choice->findText(QStringLiteral("Bench Router (192.168.1.21:2222)"));
+    ASSERT_GT(router, 0);
+    choice->setFocus();
+    while (choice->currentIndex() != router) {
+        QTest::keyClick(choice, choice->currentIndex() < router ? Qt::Key_Down : Qt::Key_Up);
+    }
+    EXPECT_EQ(choice->currentText(), QStringLiteral("Bench Router (192.168.1.21:2222)"));
+    ASSERT_TRUE(harness.model->persistence().watchedFolderMachine());
+    EXPECT_EQ(harness.model->persistence().watchedFolderMachine()->id(), QStringLiteral("192.168.1.21:2222"));
+
+    // Another row clicked to look at it: the folder's machine stays.
+    harness.model->selectMachine(machine(QStringLiteral("Mill 1")));
+    auto* card = child<WatchedFolderCard>(*view, QStringLiteral("watchedFolderCard"));
+    EXPECT_EQ(child<ElidedLabel>(*card, QStringLiteral("watchedFolderHeading"))->fullText(),
+        QStringLiteral("Watching %1 \u2192 %2")
+            .arg(inertText(WatchedFolderCard::shortFolderName(folder)), inertText(QStringLiteral("Bench Router"))));
+    EXPECT_EQ(text(*card, "watchedFolderStatus"),
+        QStringLiteral("%1: %2").arg(inertText(QStringLiteral("Bench Router")), QStringLiteral("Available")));
+
+    const JobFile watched = harness.workspace.jobFile(QStringLiteral("watched.nc"));
+    harness.services.log->folderWatches.back()->ready(watched.id());
+    EXPECT_EQ(harness.services.log->uploads.back()->machine.name, QStringLiteral("Bench Router"));
+    harness.services.log->uploads.back()->end();
+    QTest::qWait(0);
+    EXPECT_TRUE(harness.model->recentFiles().isEmpty());
+    EXPECT_NE(child<QWidget>(*view, QStringLiteral("recentFilesEmpty")), nullptr);
+
+    // The machine does not take the connection: the next file waits for it, and the card says so.
+    harness.services.log->folderWatches.back()->ready(harness.workspace.jobFile(QStringLiteral("next.nc")).id());
+    harness.services.log->uploads.back()->end(std::make_exception_ptr(ConnectionFailure(
+        std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::connection_refused))))));
+    EXPECT_EQ(text(*card, "watchedFolderStatus"),
+        QStringLiteral("Waiting for %1").arg(inertText(QStringLiteral("Bench Router"))));
+    EXPECT_EQ(harness.model->errorMessage(), std::nullopt) << "no alert";
+
+    // A file the user chose is one.
+    const JobFile chosen = harness.workspace.jobFile(QStringLiteral("chosen.nc"));
+    harness.model->chooseFile(chosen);
+    ASSERT_EQ(harness.model->recentFiles().size(), 1);
+    EXPECT_EQ(harness.model->recentFiles().first().fileName(), QStringLiteral("chosen.nc"));
 }
 
 class RecordingNotifier final : public UploadNotifying {

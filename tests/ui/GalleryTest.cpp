@@ -19,6 +19,7 @@
 #include "ui/TransferCard.h"
 #include "ui/UserLanguage.h"
 #include "update/UpdateChecker.h"
+#include "values/ConnectionFailure.h"
 #include "values/UploadError.h"
 #include "values/UploadNotifying.h"
 #include "values/UploadRecord.h"
@@ -36,6 +37,8 @@
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
+
+#include <system_error>
 
 namespace quorvel::testing {
 namespace {
@@ -303,7 +306,8 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     save(window, QStringLiteral("main-machines-ended"));
     app.model().setDestinations({});
 
-    // The watched folder, with the last file it took.
+    // The watched folder, with its own machine and the last file it took.
+    app.model().setWatchedFolderMachine(app.model().selectedMachine());
     app.model().setFolderWatch(QDir::homePath() + QStringLiteral("/cam-out"), true);
     services.log->folderWatches.back()->ready(workspace.jobFile(QStringLiteral("pocket 3mm.nc"), 8'400).id());
     services.log->uploads.back()->progress({TransferProgress::Phase::completed, 8'400, 8'400, 0});
@@ -312,6 +316,18 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
     window.content().detailColumn().ensureWidgetVisible(
         window.findChild<QWidget*>(QStringLiteral("watchedFolderCard")), 0, 0);
     save(window, QStringLiteral("main-watched-folder"));
+    // A file that waits for its machine, which did not take the connection.
+    services.log->folderWatches.back()->ready(workspace.jobFile(QStringLiteral("slot 6mm.nc"), 5'200).id());
+    services.log->uploads.back()->end(std::make_exception_ptr(ConnectionFailure(
+        std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::connection_refused))))));
+    settle();
+    window.content().detailColumn().ensureWidgetVisible(
+        window.findChild<QWidget*>(QStringLiteral("watchedFolderCard")), 0, 0);
+    save(window, QStringLiteral("main-watched-folder-waiting"));
+    // No machine of its own.
+    app.model().setWatchedFolderMachine(std::nullopt);
+    settle();
+    save(window, QStringLiteral("main-watched-folder-no-machine"));
 
     app.updateChecker().setOutcome(UpdateChecker::Outcome{QUuid::createUuid(),
         UpdateChecker::Outcome::UpdateAvailable{*AppVersion::parse(QStringLiteral("1.2")), QUrl()}});
