@@ -6,8 +6,12 @@ _quorvel_cli()
     _init_completion -s || return
 
     case $prev in
-        --to | --seconds | --port | --retry | --retry-wait | --name)
+        --to | --seconds | --port | --retry-wait | --name)
             return
+            ;;
+        --retry)
+            # A count after upload's, none after watch's.
+            [[ " ${words[*]} " == *" watch "* ]] || return
             ;;
         --progress)
             mapfile -t COMPREPLY < <(compgen -W "bar lines none" -- "$cur")
@@ -52,7 +56,7 @@ _quorvel_cli()
                 _filedir -d
                 return
             fi
-            options="--to --quiet --progress --json --verbose"
+            options="--to --retry --quiet --progress --json --verbose"
             ;;
         discover) options="--seconds --port --json --verbose" ;;
         check) options="--json --verbose" ;;
