@@ -1,8 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include "app/ApplicationAdaptor.h"
+
 #include "QuorvelConfig.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -14,35 +15,6 @@ namespace {
 const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
 // A running program that does not answer within this is taken as gone.
 constexpr int handOverTimeoutMilliseconds = 10'000;
-
-// The freedesktop interface, so a file manager or launcher that speaks it reaches us too.
-class ApplicationAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
-
-public:
-    explicit ApplicationAdaptor(SingleInstance* instance) : QDBusAbstractAdaptor(instance), instance_(instance) { }
-
-public slots:
-    void Activate(const QVariantMap& /*platformData*/) { emit instance_->activated(); }
-
-    void Open(const QStringList& uris, const QVariantMap& /*platformData*/)
-    {
-        QList<QUrl> locations;
-        for (const QString& uri : uris) {
-            locations.append(QUrl(uri));
-        }
-        emit instance_->filesHandedOver(locations);
-    }
-
-    void ActivateAction(const QString& /*name*/, const QVariantList& /*parameter*/, const QVariantMap& /*platformData*/)
-    {
-        emit instance_->activated();
-    }
-
-private:
-    SingleInstance* instance_;
-};
 
 } // namespace
 
@@ -108,5 +80,3 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(const QList<QUrl>& locat
 }
 
 } // namespace quorvel
-
-#include "SingleInstance.moc"

@@ -72,7 +72,7 @@ asio::awaitable<QList<FolderNotice>> InotifyFolderNotices::next()
 QList<FolderNotice> InotifyFolderNotices::readAll()
 {
     QList<FolderNotice> notices;
-    alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+    alignas(inotify_event) std::array<char, std::size_t{64} * 1024> buffer{};
     for (;;) {
         const ssize_t length = ::read(descriptor_.native_handle(), buffer.data(), buffer.size());
         if (length <= 0) {

@@ -61,7 +61,7 @@ std::optional<int> columnsOf(std::FILE* stream)
 } // namespace
 
 ProgressBoard::ProgressBoard(asio::any_io_executor executor, const QStringList& labels, Style style, std::FILE* stream)
-    : style_(style), stream_(stream), redraw_(std::move(executor))
+    : style_(style), stream_(stream), redraw_(executor)
 {
     // One column for the figures of every machine.
     qsizetype widest = 0;

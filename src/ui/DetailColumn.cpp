@@ -65,7 +65,8 @@ bool DetailColumn::focusNextPrevChild(bool next)
     // a dialog is in front, the focus moves here only because a control went away (Review Upload
     // disabled as the upload starts): the column stays where the user left it.
     if (!isActiveWindow()) {
-        return QWidget::focusNextPrevChild(next);
+        // Past the scroll area on purpose: its override is what scrolls.
+        return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
     }
     return QScrollArea::focusNextPrevChild(next);
 }
