@@ -274,6 +274,8 @@ asio::awaitable<void> CncFileUploader::Parts::answerRequests(Self parts, std::sh
         return double(sent) / elapsed;
     };
     bool verifying = false;
+    // The last chunk sent, kept for a repeat.
+    std::optional<ChunkReadAhead::Chunk> lastChunk;
     std::exception_ptr failure;
     try {
         for (;;) {
@@ -328,9 +330,16 @@ asio::awaitable<void> CncFileUploader::Parts::answerRequests(Self parts, std::sh
             }
             QByteArray frame;
             if (const auto* wanted = std::get_if<CncUploadSession::SendChunk>(&*event)) {
-                ChunkReadAhead::Chunk chunk = co_await chunks.take(wanted->number);
-                session.setLastPacket(std::move(chunk.packet));
-                frame = std::move(chunk.frame);
+                if (!wanted->repeat || !lastChunk || lastChunk->number != wanted->number) {
+                    ChunkReadAhead::Chunk chunk = co_await chunks.take(wanted->number);
+                    session.setLastChunk(chunk.number);
+                    if (lastChunk) {
+                        chunks.recycle(std::move(lastChunk->frame));
+                    }
+                    lastChunk = std::move(chunk);
+                }
+                // Shared, not copied: the frame comes back to the reader once written.
+                frame = lastChunk->frame;
             } else {
                 frame = std::get<CncUploadSession::Reply>(*event).packet.encoded();
             }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,6 +157,33 @@ QByteArray PreparedJobFile::read(qint64 offset, qsizetype length) const
         throwChanged();
     }
     return bytes;
+}
+
+void PreparedJobFile::read(qint64 offset, std::span<iovec> pieces) const
+{
+    while (!pieces.empty()) {
+        const int count = int(std::min<std::size_t>(pieces.size(), IOV_MAX));
+        const ssize_t got = ::preadv(descriptor_, pieces.data(), count, off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError(path_, errno);
+        }
+        if (got == 0) {
+            throwChanged();
+        }
+        offset += got;
+        auto left = std::size_t(got);
+        while (!pieces.empty() && left >= pieces.front().iov_len) {
+            left -= pieces.front().iov_len;
+            pieces = pieces.subspan(1);
+        }
+        if (left > 0) {
+            pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + left;
+            pieces.front().iov_len -= left;
+        }
+    }
 }
 
 void PreparedJobFile::checkUnchanged() const

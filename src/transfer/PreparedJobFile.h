@@ -7,9 +7,11 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 #include <stop_token>
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace quorvel {
 
@@ -69,6 +71,9 @@ public:
     // The `length` bytes at `offset` (inside size()). Throws changed() when the file has become
     // shorter, or FileSystemError naming the file when it cannot be read.
     [[nodiscard]] QByteArray read(qint64 offset, qsizetype length) const;
+    // Fills the pieces, in order, with the bytes from `offset` on (inside size()) in as few
+    // system calls as the kernel allows; the same failures. The pieces are used up meanwhile.
+    void read(qint64 offset, std::span<iovec> pieces) const;
     // Throws changed() when the file's size or modification time is no longer the one it was
     // digested with, or its path names another file (device or inode) now: the machine may then
     // get bytes that do not match the digest. A path that no longer exists is no change.
