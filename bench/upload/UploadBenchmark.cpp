@@ -586,6 +586,11 @@ int main(int argc, char** argv)
 
     for (int repetition = 1; repetition <= options.repetitions; ++repetition) {
         std::fprintf(stderr, "repetition %d of %d\n", repetition, options.repetitions);
+        // Each build goes first in every other repetition: neither gains from the other's warm caches.
+        std::vector<Build> builds = options.builds;
+        if (repetition % 2 == 0) {
+            std::reverse(builds.begin(), builds.end());
+        }
         for (const qint64 size : options.sizes) {
             const QString mib = mibOf(size);
             const QString& file = files.at(size);
@@ -601,7 +606,7 @@ int main(int argc, char** argv)
                 table.row(QStringLiteral("CPU s per 100 MiB, pair, uploader's side")).add(pairUploaderCpu);
                 table.row(QStringLiteral("CPU s per 100 MiB, pair, machine's side")).add(pairMachineCpu);
             }
-            for (const Build& build : options.builds) {
+            for (const Build& build : builds) {
                 const CliRun one = runCli(options, build, scratch.path(), file, size, 1, {});
                 const double chunkSeconds = static_cast<double>(size) / one.chunkBytesPerSecond;
                 table.row(build.label + QStringLiteral("cli->sim, %1 MiB, whole command, s").arg(mib), limitName)
@@ -646,7 +651,7 @@ int main(int argc, char** argv)
             const PairRun pairs = runPairs(options, self, scratch.path(), options.machinesSize, {}, count);
             const double limit = pairs.seconds + std::max(commandPauseSeconds, machinesDigest) + pairs.startSeconds;
             table.row(QStringLiteral("%1 pairs at once, %2 MiB each, s").arg(n, perMachine)).add(pairs.seconds);
-            for (const Build& build : options.builds) {
+            for (const Build& build : builds) {
                 const CliRun several
                     = runCli(options, build, scratch.path(), machinesFile, options.machinesSize, count, {});
                 const double chunkSeconds
@@ -681,7 +686,7 @@ int main(int argc, char** argv)
                 .add(delayed.seconds);
             table.row(QStringLiteral("pair, %1 ms delay, measured delay per request, ms").arg(ms))
                 .add(delayed.meanDelaySeconds * 1e3);
-            for (const Build& build : options.builds) {
+            for (const Build& build : builds) {
                 const CliRun slow = runCli(options, build, scratch.path(), latencyFile, options.latencySize, 1,
                     {QStringLiteral("--latency"), ms});
                 table
@@ -693,7 +698,7 @@ int main(int argc, char** argv)
 
         if (!largeFile.isEmpty()) {
             const QString large = mibOf(options.largeSize);
-            for (const Build& build : options.builds) {
+            for (const Build& build : builds) {
                 const ProcessUsage usage = runCliToMinimalMachines(options, build, self, scratch.path(), largeFile);
                 table
                     .row(build.label
