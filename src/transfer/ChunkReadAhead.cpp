@@ -95,9 +95,20 @@ struct ChunkReadAhead::Frames {
             spare.pop_back();
         }
         while (frames.size() < count) {
-            frames.emplace_back(frameSize, Qt::Uninitialized);
+            frames.push_back(aligned());
         }
         return frames;
+    }
+
+    // A frame whose chunk bytes begin on a cache line: the kernel copies into them faster.
+    [[nodiscard]] QByteArray aligned() const
+    {
+        constexpr qsizetype line = 64;
+        QByteArray frame(frameSize + line, Qt::Uninitialized);
+        const auto address = reinterpret_cast<quintptr>(frame.constData()) + quintptr(headerSize);
+        // Taken off the front, which leaves the rest where it is.
+        frame.remove(0, qsizetype((line - address % line) % line));
+        return frame;
     }
 
     const qsizetype frameSize;
