@@ -102,7 +102,11 @@ void MinimalMachine::serve() const
     const int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::vector<char> payload;
-    // The capability query goes unanswered; the digest comes unasked after the command.
+    // The capability query is answered at once, so that the uploader does not wait for it; the
+    // digest comes unasked after the command.
+    if (receiveFrameOf(socket, CncPacketType::controlMulti, payload) != 0) {
+        sendPacket(socket, CncPacketType::controlMulti, QByteArrayLiteral("ftype = raw"));
+    }
     if (receiveFrameOf(socket, CncPacketType::fileMD5, payload) != 0) {
         sendPacket(socket, CncPacketType::fileView);
         if (receiveFrameOf(socket, CncPacketType::fileView, payload) != 0 && payload.size() == 6) {

@@ -11,7 +11,7 @@ namespace quorvel::bench {
 
 // The cheapest machine there can be, for telling the uploader's cost from the simulator's: one
 // blocking socket on a thread of its own, frames cut by their length field alone (no checksum, no
-// copy of the file kept), chunks asked for in order, then fileEnd. Serves one upload.
+// copy of the file kept), the capability query answered, chunks asked for in order, then fileEnd. Serves one upload.
 class MinimalMachine {
 public:
     // With `cpus`, its thread runs on those CPUs only.

@@ -1,9 +1,12 @@
-// quorvel-cli against quorvel-sim next to a plain two-process request-response pair that moves the
-// same bytes, in interleaved repetitions; prints min / median / max of every figure and its ratio to
-// the pair. bench/README.md explains the figures.
+// quorvel-cli against quorvel-sim next to the limit of each figure, measured in the same run:
+// a plain two-process request-response pair that moves the same bytes (alone, N at once, delayed),
+// and for the whole command L = the pair's time + the pause or the digest + the pair's start.
+// Interleaved repetitions; prints min / median / max of every figure and its ratio to its limit.
+// bench/README.md explains the figures.
 //
-//   quorvel-upload-bench [--repetitions N] [--size MiB] [--machines N] [--latency-size MiB] [--latency ms]
-//                        [--large-size MiB] [--read-ahead CHUNKS] [--pin] [--cli PATH] [--sim PATH]
+//   quorvel-upload-bench [--repetitions N] [--sizes MiB,...] [--gib] [--size MiB] [--machines-size MiB]
+//                        [--latency-size MiB] [--large-size MiB] [--read-ahead CHUNKS] [--pin]
+//                        [--cli PATH] [--sim PATH] [--before-cli PATH --before-sim PATH]
 #include "ChildProcess.h"
 #include "CpuSides.h"
 #include "MinimalMachine.h"
@@ -18,6 +21,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,14 +46,28 @@ using namespace quorvel::bench;
 constexpr qint64 mebibyte = qint64(1024) * 1024;
 constexpr int chunkSize = static_cast<int>(CncFileUploader::chunkSize);
 
+// One build of the programs under test: the figures of each are taken in turn, every repetition.
+struct Build {
+    QString label;
+    QString cli;
+    QString sim;
+};
+
 struct BenchOptions {
     QString cli = QStringLiteral(QUORVEL_CLI_PATH);
     QString sim = QStringLiteral(QUORVEL_SIM_PATH);
     int repetitions = 5;
+    // The whole command at each size; --gib adds 1024.
+    std::vector<qint64> sizes{1 * mebibyte, 64 * mebibyte, 256 * mebibyte};
+    // The size of the CPU, minimal machine and large resident figures.
     qint64 size = 64 * mebibyte;
+    // Each machine's file when several get it at once.
+    qint64 machinesSize = 16 * mebibyte;
+    std::vector<int> machineCounts{1, 2, 4, 8, 16};
     int machines = 8;
-    qint64 latencySize = 4 * mebibyte;
-    int latencyMilliseconds = 2;
+    qint64 latencySize = 1 * mebibyte;
+    std::vector<int> latencies{1, 2, 10};
+    std::vector<Build> builds;
     // A sparse file of this size goes to `machines` minimal machines for the CLI's peak resident
     // size; 0 leaves it out.
     qint64 largeSize = 1024 * mebibyte;
@@ -116,33 +135,72 @@ QString makeJobFile(const QString& folder, qint64 size)
 }
 
 struct PairRun {
-    double bytesPerSecond = 0;
+    double seconds = 0;      // the longest chunk phase, first request to last answer
+    double startSeconds = 0; // the uploader's process beyond its chunk phase: start, connect, end
     double meanDelaySeconds = 0;
-    double cpuSeconds = 0;      // both processes
-    double peakResidentMiB = 0; // the uploader's side
+    double machineCpuSeconds = 0;  // all machine sides
+    double uploaderCpuSeconds = 0; // all uploader sides
+    double peakResidentMiB = 0;    // the uploader's side
 };
 
-// Both sides are fresh processes of this program, as quorvel-sim and quorvel-cli are.
-PairRun runPair(const BenchOptions& options, const QString& self, const QString& scratch, qint64 size,
-    std::chrono::microseconds delay)
+// `count` pairs at once; both sides of each are fresh processes of this program, as quorvel-sim
+// and quorvel-cli are.
+PairRun runPairs(const BenchOptions& options, const QString& self, const QString& scratch, qint64 size,
+    std::chrono::microseconds delay, int count = 1)
 {
-    ChildProcess machine(self,
-        {QStringLiteral("--pair-machine"), QString::number(chunksOf(size)), QString::number(delay.count())},
-        QDir(scratch).filePath(QStringLiteral("pair-machine")), options.machineCpus());
-    const quint16 port = listeningPort(machine.firstLine());
-    if (port == 0) {
-        giveUp(QStringLiteral("the pair's machine side did not start: %1").arg(machine.standardError()));
+    std::vector<std::unique_ptr<ChildProcess>> machines;
+    std::vector<std::unique_ptr<ChildProcess>> uploaders;
+    for (int index = 0; index < count; ++index) {
+        machines.push_back(std::make_unique<ChildProcess>(self,
+            QStringList{
+                QStringLiteral("--pair-machine"), QString::number(chunksOf(size)), QString::number(delay.count())},
+            QDir(scratch).filePath(QStringLiteral("pair-machine-%1").arg(index)), options.machineCpus()));
     }
-    ChildProcess uploader(self, {QStringLiteral("--pair-uploader"), QString::number(port)},
-        QDir(scratch).filePath("pair-uploader"), options.uploaderCpus());
-    const ProcessUsage machineUsage = machine.wait();
-    const ProcessUsage uploaderUsage = uploader.wait();
-    const QList<QByteArray> figures = machine.standardOutput().split('\n').value(1).split(' ');
-    if (machineUsage.exitStatus != 0 || uploaderUsage.exitStatus != 0 || figures.size() != 2) {
-        giveUp(QStringLiteral("the pair failed: %1 %2").arg(machine.standardError(), uploader.standardError()));
+    for (int index = 0; index < count; ++index) {
+        const quint16 port = listeningPort(machines[index]->firstLine());
+        if (port == 0) {
+            giveUp(QStringLiteral("the pair's machine side did not start: %1").arg(machines[index]->standardError()));
+        }
+        uploaders.push_back(
+            std::make_unique<ChildProcess>(self, QStringList{QStringLiteral("--pair-uploader"), QString::number(port)},
+                QDir(scratch).filePath(QStringLiteral("pair-uploader-%1").arg(index)), options.uploaderCpus()));
     }
-    return PairRun{static_cast<double>(chunksOf(size) * chunkSize) / figures.at(0).toDouble(), figures.at(1).toDouble(),
-        machineUsage.cpuSeconds + uploaderUsage.cpuSeconds, uploaderUsage.peakResidentMiB};
+    PairRun run;
+    for (int index = 0; index < count; ++index) {
+        const ProcessUsage machineUsage = machines[index]->wait();
+        const ProcessUsage uploaderUsage = uploaders[index]->wait();
+        const QList<QByteArray> figures = machines[index]->standardOutput().split('\n').value(1).split(' ');
+        if (machineUsage.exitStatus != 0 || uploaderUsage.exitStatus != 0 || figures.size() != 2) {
+            giveUp(QStringLiteral("the pair failed: %1 %2")
+                       .arg(machines[index]->standardError(), uploaders[index]->standardError()));
+        }
+        const double seconds = figures.at(0).toDouble();
+        run.seconds = std::max(run.seconds, seconds);
+        run.startSeconds = std::max(run.startSeconds, uploaderUsage.wallSeconds - seconds);
+        run.meanDelaySeconds = std::max(run.meanDelaySeconds, figures.at(1).toDouble());
+        run.machineCpuSeconds += machineUsage.cpuSeconds;
+        run.uploaderCpuSeconds += uploaderUsage.cpuSeconds;
+        run.peakResidentMiB = std::max(run.peakResidentMiB, uploaderUsage.peakResidentMiB);
+    }
+    return run;
+}
+
+// Qt's MD5 of the file as the uploader takes it (1 MiB reads), in this process: the part of L that
+// the digest sets for large files.
+double digestSeconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        giveUp(QStringLiteral("cannot read %1").arg(path));
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    QByteArray piece(mebibyte, Qt::Uninitialized);
+    for (qint64 count = 0; (count = file.read(piece.data(), piece.size())) > 0;) {
+        digest.addData(QByteArrayView(piece).first(count));
+    }
+    (void)digest.result();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 struct CliRun {
@@ -162,15 +220,15 @@ double chunkPhaseSeconds(const QByteArray& report)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
-CliRun runCli(const BenchOptions& options, const QString& scratch, const QString& file, qint64 size, int machines,
-    const QStringList& simOptions)
+CliRun runCli(const BenchOptions& options, const Build& build, const QString& scratch, const QString& file, qint64 size,
+    int machines, const QStringList& simOptions)
 {
     std::vector<std::unique_ptr<ChildProcess>> simulators;
     QStringList arguments{QStringLiteral("upload"), file, QStringLiteral("--quiet")};
     for (int index = 0; index < machines; ++index) {
         const QString folder = QDir(scratch).filePath(QStringLiteral("machine-%1").arg(index));
         QDir().mkpath(folder);
-        simulators.push_back(std::make_unique<ChildProcess>(options.sim,
+        simulators.push_back(std::make_unique<ChildProcess>(build.sim,
             QStringList{"--port", "0", "--once", "--folder", folder} + simOptions, folder + QStringLiteral("/sim"),
             options.machineCpus()));
         const quint16 port = listeningPort(simulators.back()->firstLine());
@@ -179,7 +237,7 @@ CliRun runCli(const BenchOptions& options, const QString& scratch, const QString
         }
         arguments << QStringLiteral("--to") << QStringLiteral("127.0.0.1:%1").arg(port);
     }
-    ChildProcess cli(options.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli")), options.uploaderCpus());
+    ChildProcess cli(build.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli")), options.uploaderCpus());
     const ProcessUsage cliUsage = cli.wait();
     if (cliUsage.exitStatus != 0) {
         giveUp(QStringLiteral("quorvel-cli failed: %1").arg(cli.standardError()));
@@ -201,16 +259,19 @@ CliRun runCli(const BenchOptions& options, const QString& scratch, const QString
     return run;
 }
 
-// The uploader in this process against a machine that checks nothing: its rate over the transfer.
-// `pinned`: the machine's thread on the machine's side, the uploader's threads on the other.
-double uploadToMinimalMachine(const QString& path, int readAhead, bool pinned)
+struct EngineUpload {
+    double bytesPerSecond = 0; // the uploader's own rate over its transfer
+    double seconds = 0;        // from the call to its end
+};
+
+// The uploader in this process against a machine that checks nothing: `uploads` uploads of the
+// file in turn, each to a machine of its own, through one engine (so a repeat finds the digest
+// it took before); the figures of the last. `pinned`: the machine's thread on the machine's side,
+// the uploader's threads on the other.
+EngineUpload uploadToMinimalMachines(const QString& path, int readAhead, bool pinned, int uploads)
 {
     const std::optional<CpuSides> sides = pinned ? std::optional(CpuSides::ofThisProcess()) : std::nullopt;
-    const MinimalMachine machine(sides ? std::optional(sides->machine) : std::nullopt);
     std::optional<PinnedThread> uploaderSide;
-    if (sides) {
-        uploaderSide.emplace(sides->uploader);
-    }
     JobFilePool::Settings settings = JobFilePool::defaultSettings();
     if (readAhead >= 0) {
         settings.readAheadChunks = readAhead;
@@ -218,36 +279,44 @@ double uploadToMinimalMachine(const QString& path, int readAhead, bool pinned)
     const auto files = std::make_shared<JobFilePool>(settings);
     NetworkThread network;
     const CncFileUploader uploader(files, std::make_shared<CapturingLogger>());
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::exception_ptr failure;
-    double rate = 0;
-    asio::co_spawn(asio::make_strand(network.context()),
-        uploader.upload(JobFile::fromLocation(QUrl::fromLocalFile(path)),
-            Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered},
-            [&](const TransferProgress& progress) {
-                if (progress.phase == TransferProgress::Phase::uploading && progress.bytesSent == progress.totalBytes) {
+    EngineUpload last;
+    for (int upload = 0; upload < uploads; ++upload) {
+        const MinimalMachine machine(sides ? std::optional(sides->machine) : std::nullopt);
+        if (sides && !uploaderSide) {
+            uploaderSide.emplace(sides->uploader);
+        }
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr failure;
+        double rate = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        asio::co_spawn(asio::make_strand(network.context()),
+            uploader.upload(JobFile::fromLocation(QUrl::fromLocalFile(path)),
+                Machine{"minimal", std::nullopt, "127.0.0.1", machine.port(), ConnectionStatus::discovered},
+                [&](const TransferProgress& progress) {
+                    if (progress.phase == TransferProgress::Phase::uploading
+                        && progress.bytesSent == progress.totalBytes) {
+                        const std::scoped_lock lock(mutex);
+                        rate = progress.bytesPerSecond;
+                    }
+                }),
+            [&](std::exception_ptr error) {
+                {
                     const std::scoped_lock lock(mutex);
-                    rate = progress.bytesPerSecond;
+                    done = true;
+                    failure = std::move(error);
                 }
-            }),
-        [&](std::exception_ptr error) {
-            {
-                const std::scoped_lock lock(mutex);
-                done = true;
-                failure = std::move(error);
-            }
-            ended.notify_all();
-        });
-    {
+                ended.notify_all();
+            });
         std::unique_lock lock(mutex);
         ended.wait(lock, [&] { return done; });
+        if (failure) {
+            giveUp(QStringLiteral("upload to the minimal machine failed: %1").arg(describeError(failure)));
+        }
+        last = EngineUpload{rate, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count()};
     }
-    if (failure) {
-        giveUp(QStringLiteral("upload to the minimal machine failed: %1").arg(describeError(failure)));
-    }
-    return rate;
+    return last;
 }
 
 // One row of the table: a figure per repetition, and its ratio to the reference of that repetition.
@@ -259,11 +328,20 @@ struct Figure {
     std::vector<double> values;
     std::vector<double> ratios;
 
+    // A rate, a size or a CPU time: the ratio is value / reference.
     void add(double value, double reference = 0)
     {
         values.push_back(value);
         if (reference > 0) {
             ratios.push_back(value / reference);
+        }
+    }
+    // A time against the least it could take: the ratio is limit / seconds, 1.0 at the limit.
+    void addTime(double seconds, double limit)
+    {
+        values.push_back(seconds);
+        if (seconds > 0) {
+            ratios.push_back(limit / seconds);
         }
     }
 };
@@ -319,19 +397,19 @@ qint64 sizeOption(const QStringList& arguments, const QString& name, qint64 fall
 
 // In a process of its own: the file it holds would otherwise be counted in the peak resident size
 // of every process started after it.
-double minimalMachineRate(const BenchOptions& options, const QString& self, const QString& scratch, const QString& file)
+EngineUpload minimalMachineRun(
+    const BenchOptions& options, const QString& self, const QString& scratch, const QString& file, int uploads)
 {
     ChildProcess child(self,
         {QStringLiteral("--minimal-machine"), file, QString::number(options.readAhead),
-            options.sides ? QStringLiteral("pinned") : QStringLiteral("free")},
+            options.sides ? QStringLiteral("pinned") : QStringLiteral("free"), QString::number(uploads)},
         QDir(scratch).filePath("minimal"));
     const ProcessUsage usage = child.wait();
-    bool ok = false;
-    const double rate = child.standardOutput().trimmed().toDouble(&ok);
-    if (usage.exitStatus != 0 || !ok) {
+    const QList<QByteArray> figures = child.standardOutput().trimmed().split(' ');
+    if (usage.exitStatus != 0 || figures.size() != 2) {
         giveUp(QStringLiteral("the upload to the minimal machine failed: %1").arg(child.standardError()));
     }
-    return rate;
+    return EngineUpload{figures.at(0).toDouble(), figures.at(1).toDouble()};
 }
 
 // In a process of its own: `count` minimal machines, their ports on the first line; ends once
@@ -354,7 +432,7 @@ int minimalMachines(int count)
 
 // quorvel-cli uploading a file to that many minimal machines at once; the CLI's own figures.
 ProcessUsage runCliToMinimalMachines(
-    const BenchOptions& options, const QString& self, const QString& scratch, const QString& file)
+    const BenchOptions& options, const Build& build, const QString& self, const QString& scratch, const QString& file)
 {
     ChildProcess machines(self, {QStringLiteral("--minimal-machines"), QString::number(options.machines)},
         QDir(scratch).filePath(QStringLiteral("minimal-machines")));
@@ -362,7 +440,7 @@ ProcessUsage runCliToMinimalMachines(
     for (const QByteArray& port : machines.firstLine().trimmed().split(' ')) {
         arguments << QStringLiteral("--to") << QStringLiteral("127.0.0.1:%1").arg(QString::fromLatin1(port));
     }
-    ChildProcess cli(options.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli-large")));
+    ChildProcess cli(build.cli, arguments, QDir(scratch).filePath(QStringLiteral("cli-large")));
     const ProcessUsage usage = cli.wait();
     (void)machines.wait();
     if (usage.exitStatus != 0) {
@@ -389,6 +467,45 @@ int pairUploader(const QStringList& arguments)
     return 0;
 }
 
+// The rows in the order they were first named.
+class Table {
+public:
+    Figure& row(const QString& name, const QString& ratioTo = {})
+    {
+        for (Figure& figure : figures_) {
+            if (figure.name == name) {
+                return figure;
+            }
+        }
+        figures_.emplace_back(name, ratioTo);
+        return figures_.back();
+    }
+    [[nodiscard]] const std::vector<Figure>& figures() const { return figures_; }
+
+private:
+    std::vector<Figure> figures_;
+};
+
+std::vector<qint64> sizesOption(const QStringList& arguments, std::vector<qint64> fallback)
+{
+    const qsizetype index = arguments.indexOf(QStringLiteral("--sizes"));
+    if (index < 0) {
+        return fallback;
+    }
+    std::vector<qint64> sizes;
+    for (const QString& item : arguments.value(index + 1).split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 value = item.toLongLong(&ok);
+        if (!ok || value <= 0) {
+            giveUp(QStringLiteral("--sizes needs MiB above 0, separated by commas"));
+        }
+        sizes.push_back(value * mebibyte);
+    }
+    return sizes;
+}
+
+constexpr double commandPauseSeconds = 0.2;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -403,26 +520,39 @@ int main(int argc, char** argv)
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--pair-uploader")) {
         return pairUploader(arguments);
     }
-    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--minimal-machine")) {
-        std::printf("%.1f\n",
-            uploadToMinimalMachine(
-                arguments.at(2), arguments.at(3).toInt(), arguments.at(4) == QLatin1String("pinned")));
+    if (arguments.size() == 6 && arguments.at(1) == QLatin1String("--minimal-machine")) {
+        const EngineUpload upload = uploadToMinimalMachines(arguments.at(2), arguments.at(3).toInt(),
+            arguments.at(4) == QLatin1String("pinned"), arguments.at(5).toInt());
+        std::printf("%.1f %.6f\n", upload.bytesPerSecond, upload.seconds);
         return 0;
     }
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--minimal-machines")) {
         return minimalMachines(arguments.at(2).toInt());
     }
     BenchOptions options;
-    for (const auto& [name, path] : {std::pair{"--cli", &options.cli}, std::pair{"--sim", &options.sim}}) {
+    QString beforeCli;
+    QString beforeSim;
+    for (const auto& [name, path] : {std::pair{"--cli", &options.cli}, std::pair{"--sim", &options.sim},
+             std::pair{"--before-cli", &beforeCli}, std::pair{"--before-sim", &beforeSim}}) {
         if (const qsizetype index = arguments.indexOf(QLatin1String(name)); index >= 0) {
             *path = arguments.value(index + 1);
         }
     }
+    options.builds.push_back(Build{QString(), options.cli, options.sim});
+    if (!beforeCli.isEmpty() || !beforeSim.isEmpty()) {
+        if (beforeCli.isEmpty() || beforeSim.isEmpty()) {
+            giveUp(QStringLiteral("--before-cli and --before-sim go together"));
+        }
+        options.builds.push_back(Build{QStringLiteral("before: "), beforeCli, beforeSim});
+    }
     options.repetitions = static_cast<int>(sizeOption(arguments, "--repetitions", options.repetitions, 1));
+    options.sizes = sizesOption(arguments, options.sizes);
+    if (arguments.contains(QStringLiteral("--gib"))) {
+        options.sizes.push_back(1024 * mebibyte);
+    }
     options.size = sizeOption(arguments, "--size", options.size, mebibyte);
-    options.machines = static_cast<int>(sizeOption(arguments, "--machines", options.machines, 1));
+    options.machinesSize = sizeOption(arguments, "--machines-size", options.machinesSize, mebibyte);
     options.latencySize = sizeOption(arguments, "--latency-size", options.latencySize, mebibyte);
-    options.latencyMilliseconds = static_cast<int>(sizeOption(arguments, "--latency", options.latencyMilliseconds, 1));
     const bool noLargeFile
         = arguments.value(arguments.indexOf(QStringLiteral("--large-size")) + 1) == QLatin1String("0");
     options.largeSize = noLargeFile ? 0 : sizeOption(arguments, "--large-size", options.largeSize, mebibyte);
@@ -432,82 +562,159 @@ int main(int argc, char** argv)
     if (arguments.contains(QStringLiteral("--pin"))) {
         options.sides = CpuSides::ofThisProcess();
     }
+    if (std::find(options.sizes.begin(), options.sizes.end(), options.size) == options.sizes.end()) {
+        options.sizes.push_back(options.size);
+    }
 
     // Files and the simulators' folders in memory where the system offers it, so the disk is no factor.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     QTemporaryDir scratch(QDir(base).filePath(QStringLiteral("quorvel-bench-XXXXXX")));
-    const QString file = makeJobFile(scratch.path(), options.size);
+    std::map<qint64, QString> files;
+    for (const qint64 size : options.sizes) {
+        files.emplace(size, makeJobFile(scratch.path(), size));
+    }
+    const QString machinesFile = makeJobFile(scratch.path(), options.machinesSize);
     const QString latencyFile = makeJobFile(scratch.path(), options.latencySize);
     const QString largeFile = options.largeSize > 0 ? makeSparseJobFile(scratch.path(), options.largeSize) : QString();
     const QString self = arguments.first();
-    const auto latency = std::chrono::milliseconds(options.latencyMilliseconds);
-    const QString mib = QString::number(options.size / mebibyte);
+    const auto mibOf = [](qint64 size) { return QString::number(size / mebibyte); };
     const QString many = QString::number(options.machines);
     const QString pairName = QStringLiteral("the pair");
-
-    Figure pair(QStringLiteral("pair, %1 MiB, MB/s").arg(mib));
-    Figure whole(QStringLiteral("cli->sim, whole command, MB/s"), pairName);
-    Figure chunks(QStringLiteral("cli->sim, chunk phase, MB/s"), pairName);
-    Figure minimal(QStringLiteral("engine->minimal machine, chunk phase, MB/s"), pairName);
-    Figure manySeconds(QStringLiteral("cli->%1 sims, whole command, s").arg(many), QStringLiteral("one machine"));
-    Figure manyRate(QStringLiteral("cli->%1 sims, all bytes / whole command, MB/s").arg(many), pairName);
-    Figure manyChunks(QStringLiteral("cli->%1 sims, all bytes / chunk phase, MB/s").arg(many), pairName);
-    Figure slowPair(QStringLiteral("pair, %1 ms delay, MB/s").arg(options.latencyMilliseconds));
-    Figure slowDelay(QStringLiteral("pair, measured delay per request, ms"));
-    Figure slowChunks(QStringLiteral("cli->sim, %1 ms latency, chunk phase, MB/s").arg(options.latencyMilliseconds),
-        QStringLiteral("the delayed pair"));
-    Figure residentOne(QStringLiteral("quorvel-cli peak resident, 1 machine, MiB"), pairName);
-    Figure residentMany(QStringLiteral("quorvel-cli peak resident, %1 machines, MiB").arg(many), pairName);
-    const QString large = QString::number(options.largeSize / mebibyte);
-    Figure residentLarge(
-        QStringLiteral("quorvel-cli peak resident, %1 MiB to %2 minimal, MiB").arg(large, many), pairName);
-    Figure largeSeconds(QStringLiteral("cli->%1 minimal machines, %2 MiB, s").arg(many, large));
-    Figure cpuPair(QStringLiteral("CPU s per 100 MiB, pair (both sides)"));
-    Figure cpuCli(QStringLiteral("CPU s per 100 MiB, quorvel-cli"), pairName);
-    Figure cpuSim(QStringLiteral("CPU s per 100 MiB, quorvel-sim"), pairName);
-    Figure cpuManyCli(QStringLiteral("CPU s per 100 MiB, quorvel-cli, %1 machines").arg(many), pairName);
+    const QString limitName = QStringLiteral("L");
+    const qint64 largest = *std::max_element(options.sizes.begin(), options.sizes.end());
+    Table table;
 
     for (int repetition = 1; repetition <= options.repetitions; ++repetition) {
         std::fprintf(stderr, "repetition %d of %d\n", repetition, options.repetitions);
-        const PairRun raw = runPair(options, self, scratch.path(), options.size, {});
-        pair.add(raw.bytesPerSecond / 1e6);
-        const double pairCpu = perHundredMiB(raw.cpuSeconds, options.size);
-        cpuPair.add(pairCpu);
+        // Each build goes first in every other repetition: neither gains from the other's warm caches.
+        std::vector<Build> builds = options.builds;
+        if (repetition % 2 == 0) {
+            std::reverse(builds.begin(), builds.end());
+        }
+        for (const qint64 size : options.sizes) {
+            const QString mib = mibOf(size);
+            const QString& file = files.at(size);
+            const PairRun pair = runPairs(options, self, scratch.path(), size, {});
+            const double digest = digestSeconds(file);
+            const double limit = pair.seconds + std::max(commandPauseSeconds, digest) + pair.startSeconds;
+            table.row(QStringLiteral("pair, %1 MiB, s").arg(mib)).add(pair.seconds);
+            table.row(QStringLiteral("Qt MD5 of %1 MiB, s").arg(mib)).add(digest);
+            table.row(QStringLiteral("L, %1 MiB, s").arg(mib)).add(limit);
+            const double pairUploaderCpu = perHundredMiB(pair.uploaderCpuSeconds, size);
+            const double pairMachineCpu = perHundredMiB(pair.machineCpuSeconds, size);
+            if (size == options.size) {
+                table.row(QStringLiteral("CPU s per 100 MiB, pair, uploader's side")).add(pairUploaderCpu);
+                table.row(QStringLiteral("CPU s per 100 MiB, pair, machine's side")).add(pairMachineCpu);
+            }
+            for (const Build& build : builds) {
+                const CliRun one = runCli(options, build, scratch.path(), file, size, 1, {});
+                const double chunkSeconds = static_cast<double>(size) / one.chunkBytesPerSecond;
+                table.row(build.label + QStringLiteral("cli->sim, %1 MiB, whole command, s").arg(mib), limitName)
+                    .addTime(one.wallSeconds, limit);
+                table.row(build.label + QStringLiteral("cli->sim, %1 MiB, chunk phase, s").arg(mib), pairName)
+                    .addTime(chunkSeconds, pair.seconds);
+                table.row(build.label + QStringLiteral("quorvel-cli peak resident, %1 MiB, MiB").arg(mib))
+                    .add(one.peakResidentMiB);
+                if (size == options.size) {
+                    const QString uploaderSide = QStringLiteral("the pair's uploader");
+                    table.row(build.label + QStringLiteral("CPU s per 100 MiB, quorvel-cli"), uploaderSide)
+                        .add(perHundredMiB(one.cliCpuSeconds, size), pairUploaderCpu);
+                    table
+                        .row(build.label + QStringLiteral("CPU s per 100 MiB, quorvel-cli less the digest"),
+                            uploaderSide)
+                        .add(perHundredMiB(one.cliCpuSeconds - digest, size), pairUploaderCpu);
+                    table
+                        .row(build.label + QStringLiteral("CPU s per 100 MiB, quorvel-sim"),
+                            QStringLiteral("the pair's machine"))
+                        .add(perHundredMiB(one.simulatorCpuSeconds, size), pairMachineCpu);
+                }
+            }
+            if (size == options.size) {
+                const EngineUpload engine = minimalMachineRun(options, self, scratch.path(), file, 1);
+                table.row(QStringLiteral("engine->minimal machine, %1 MiB, chunk phase, s").arg(mib), pairName)
+                    .addTime(static_cast<double>(size) / engine.bytesPerSecond, pair.seconds);
+            }
+            if (size == largest) {
+                // The second upload of one engine: the digest of the first is reused.
+                const EngineUpload repeat = minimalMachineRun(options, self, scratch.path(), file, 2);
+                table
+                    .row(QStringLiteral("engine->minimal machine, %1 MiB again, whole upload, s").arg(mib),
+                        QStringLiteral("the pair + pause"))
+                    .addTime(repeat.seconds, pair.seconds + commandPauseSeconds);
+            }
+        }
 
-        const CliRun one = runCli(options, scratch.path(), file, options.size, 1, {});
-        whole.add(one.bytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
-        chunks.add(one.chunkBytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
-        residentOne.add(one.peakResidentMiB, raw.peakResidentMiB);
-        cpuCli.add(perHundredMiB(one.cliCpuSeconds, options.size), pairCpu);
-        cpuSim.add(perHundredMiB(one.simulatorCpuSeconds, options.size), pairCpu);
+        const QString perMachine = mibOf(options.machinesSize);
+        const double machinesDigest = digestSeconds(machinesFile);
+        for (const int count : options.machineCounts) {
+            const QString n = QString::number(count);
+            const PairRun pairs = runPairs(options, self, scratch.path(), options.machinesSize, {}, count);
+            const double limit = pairs.seconds + std::max(commandPauseSeconds, machinesDigest) + pairs.startSeconds;
+            table.row(QStringLiteral("%1 pairs at once, %2 MiB each, s").arg(n, perMachine)).add(pairs.seconds);
+            for (const Build& build : builds) {
+                const CliRun several
+                    = runCli(options, build, scratch.path(), machinesFile, options.machinesSize, count, {});
+                const double chunkSeconds
+                    = static_cast<double>(options.machinesSize) * count / several.chunkBytesPerSecond;
+                table
+                    .row(build.label + QStringLiteral("cli->%1 sims, %2 MiB each, chunk phase, s").arg(n, perMachine),
+                        QStringLiteral("%1 pairs at once").arg(n))
+                    .addTime(chunkSeconds, pairs.seconds);
+                table
+                    .row(build.label + QStringLiteral("cli->%1 sims, %2 MiB each, whole command, s").arg(n, perMachine),
+                        limitName)
+                    .addTime(several.wallSeconds, limit);
+                if (count == options.machines) {
+                    table
+                        .row(build.label + QStringLiteral("quorvel-cli peak resident, %1 machines, MiB").arg(n),
+                            pairName)
+                        .add(several.peakResidentMiB, pairs.peakResidentMiB);
+                    table
+                        .row(build.label + QStringLiteral("CPU s per 100 MiB, quorvel-cli, %1 machines").arg(n),
+                            QStringLiteral("%1 pairs' uploaders").arg(n))
+                        .add(perHundredMiB(several.cliCpuSeconds - machinesDigest, options.machinesSize * count),
+                            perHundredMiB(pairs.uploaderCpuSeconds, options.machinesSize * count));
+                }
+            }
+        }
 
-        minimal.add(minimalMachineRate(options, self, scratch.path(), file) / 1e6, raw.bytesPerSecond / 1e6);
-
-        const CliRun several = runCli(options, scratch.path(), file, options.size, options.machines, {});
-        manySeconds.add(several.wallSeconds, one.wallSeconds);
-        manyRate.add(several.bytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
-        manyChunks.add(several.chunkBytesPerSecond / 1e6, raw.bytesPerSecond / 1e6);
-        residentMany.add(several.peakResidentMiB, raw.peakResidentMiB);
-        cpuManyCli.add(perHundredMiB(several.cliCpuSeconds, options.size * options.machines), pairCpu);
-
-        const PairRun delayed = runPair(options, self, scratch.path(), options.latencySize, latency);
-        slowPair.add(delayed.bytesPerSecond / 1e6);
-        slowDelay.add(delayed.meanDelaySeconds * 1e3);
-        const CliRun slow = runCli(options, scratch.path(), latencyFile, options.latencySize, 1,
-            {QStringLiteral("--latency"), QString::number(options.latencyMilliseconds)});
-        slowChunks.add(slow.chunkBytesPerSecond / 1e6, delayed.bytesPerSecond / 1e6);
+        for (const int milliseconds : options.latencies) {
+            const QString ms = QString::number(milliseconds);
+            const auto latency = std::chrono::milliseconds(milliseconds);
+            const PairRun delayed = runPairs(options, self, scratch.path(), options.latencySize, latency);
+            table.row(QStringLiteral("pair, %1 ms delay, %2 MiB, s").arg(ms, mibOf(options.latencySize)))
+                .add(delayed.seconds);
+            table.row(QStringLiteral("pair, %1 ms delay, measured delay per request, ms").arg(ms))
+                .add(delayed.meanDelaySeconds * 1e3);
+            for (const Build& build : builds) {
+                const CliRun slow = runCli(options, build, scratch.path(), latencyFile, options.latencySize, 1,
+                    {QStringLiteral("--latency"), ms});
+                table
+                    .row(build.label + QStringLiteral("cli->sim, %1 ms latency, chunk phase, s").arg(ms),
+                        QStringLiteral("the delayed pair"))
+                    .addTime(static_cast<double>(options.latencySize) / slow.chunkBytesPerSecond, delayed.seconds);
+            }
+        }
 
         if (!largeFile.isEmpty()) {
-            const ProcessUsage usage = runCliToMinimalMachines(options, self, scratch.path(), largeFile);
-            residentLarge.add(usage.peakResidentMiB, raw.peakResidentMiB);
-            largeSeconds.add(usage.wallSeconds);
+            const QString large = mibOf(options.largeSize);
+            for (const Build& build : builds) {
+                const ProcessUsage usage = runCliToMinimalMachines(options, build, self, scratch.path(), largeFile);
+                table
+                    .row(build.label
+                        + QStringLiteral("quorvel-cli peak resident, sparse %1 MiB to %2 minimal, MiB")
+                              .arg(large, many))
+                    .add(usage.peakResidentMiB);
+                table.row(build.label + QStringLiteral("cli->%1 minimal machines, sparse %2 MiB, s").arg(many, large))
+                    .add(usage.wallSeconds);
+            }
         }
     }
-    std::printf("%s MiB job file, %d-byte chunks over loopback; %s MiB with %d ms latency%s\n", qPrintable(mib),
-        chunkSize, qPrintable(QString::number(options.latencySize / mebibyte)), options.latencyMilliseconds,
-        options.sides ? "; each side on its own half of the CPUs" : "");
-    print({pair, whole, chunks, minimal, manySeconds, manyRate, manyChunks, slowPair, slowDelay, slowChunks,
-              residentOne, residentMany, residentLarge, largeSeconds, cpuPair, cpuCli, cpuSim, cpuManyCli},
-        options.repetitions);
+    std::printf("%d-byte chunks over loopback; L = pair + max(%.1f s pause, Qt MD5) + the pair's start%s\n", chunkSize,
+        commandPauseSeconds, options.sides ? "; each side on its own half of the CPUs" : "");
+    if (options.builds.size() > 1) {
+        std::printf("before: %s, %s\n", qPrintable(options.builds.back().cli), qPrintable(options.builds.back().sim));
+    }
+    print(table.figures(), options.repetitions);
     return 0;
 }

@@ -77,7 +77,8 @@ struct CncConnection::Link : std::enable_shared_from_this<Link> {
           arrival(strand, TimePoint::max()),
           room(strand, TimePoint::max()),
           framesQueued(strand, TimePoint::max()),
-          frameWritten(strand, TimePoint::max())
+          frameWritten(strand, TimePoint::max()),
+          packetDeadline(strand, TimePoint::max())
     { }
 
     asio::awaitable<void> connect(Duration timeout);
@@ -92,6 +93,8 @@ struct CncConnection::Link : std::enable_shared_from_this<Link> {
     // which costs a tenth of the upload's processor time with several machines at once.
     bool writeAtOnce(QByteArray& frame);
     asio::awaitable<CncPacket> next(TimePoint deadlineAt);
+    // Makes packetDeadline due by `at` at the latest.
+    void armPacketDeadline(TimePoint at);
     void latch(const std::exception_ptr& error);
     void closeTransport();
 
@@ -122,6 +125,14 @@ struct CncConnection::Link : std::enable_shared_from_this<Link> {
     asio::steady_timer room;
     asio::steady_timer framesQueued;
     asio::steady_timer frameWritten;
+    // The deadline of the waits for a packet: one timer for all of them, moved only when a wait
+    // must end before it is due, and on to the current wait's deadline when it fires early. So a
+    // packet that comes in time costs no timer of its own (and no system call to set one).
+    asio::steady_timer packetDeadline;
+    TimePoint packetDeadlineAt = TimePoint::max();
+    // The deadline of the waiting nextPacket, and whether packetDeadline ended it.
+    std::optional<TimePoint> waitingUntil;
+    bool waitTimedOut = false;
 };
 
 std::shared_ptr<CncConnection> CncConnection::make(asio::io_context& context, const Machine& machine)
@@ -369,7 +380,6 @@ asio::awaitable<CncPacket> CncConnection::Link::next(TimePoint deadlineAt)
 {
     const auto self = shared_from_this();
     const asio::cancellation_state task = co_await asio::this_coro::cancellation_state;
-    std::optional<asio::steady_timer> deadline;
     for (;;) {
         if (!received.empty()) {
             CncPacket packet = std::move(received.front());
@@ -382,18 +392,20 @@ asio::awaitable<CncPacket> CncConnection::Link::next(TimePoint deadlineAt)
         if (failure) {
             std::rethrow_exception(failure);
         }
-        if (!connected) {
+        if (!connected || Clock::now() >= deadlineAt) {
             throw UploadError::timedOut();
         }
-        if (!deadline) {
-            deadline.emplace(strand, deadlineAt);
-        }
-        const auto [order, wakeError, timerError] = co_await raceWithDeadline(arrival.async_wait(deferred), *deadline);
+        waitingUntil = deadlineAt;
+        waitTimedOut = false;
+        armPacketDeadline(deadlineAt);
+        std::error_code woken;
+        co_await arrival.async_wait(asio::redirect_error(asio::use_awaitable, woken));
+        waitingUntil.reset();
         // A packet that came at the deadline is kept.
         if (!received.empty() || failure) {
             continue;
         }
-        if (!timerError) {
+        if (waitTimedOut) {
             throw UploadError::timedOut();
         }
         if (cancelled(task)) {
@@ -427,6 +439,32 @@ void CncConnection::Link::ingest(QByteArrayView bytes)
     }
 }
 
+void CncConnection::Link::armPacketDeadline(TimePoint at)
+{
+    if (at >= packetDeadlineAt) {
+        // Due earlier already: it moves on to the wait's own deadline then.
+        return;
+    }
+    packetDeadlineAt = at;
+    packetDeadline.expires_at(at);
+    packetDeadline.async_wait([weak = weak_from_this(), at](const std::error_code& error) {
+        const auto self = weak.lock();
+        if (!self || error || self->packetDeadlineAt != at) {
+            return;
+        }
+        self->packetDeadlineAt = TimePoint::max();
+        if (!self->waitingUntil) {
+            return;
+        }
+        if (Clock::now() >= *self->waitingUntil) {
+            self->waitTimedOut = true;
+            self->arrival.cancel();
+        } else {
+            self->armPacketDeadline(*self->waitingUntil);
+        }
+    });
+}
+
 void CncConnection::Link::latch(const std::exception_ptr& error)
 {
     if (!failure) {
@@ -451,6 +489,8 @@ void CncConnection::Link::closeTransport()
     socket.close(ignored);
     room.cancel();
     framesQueued.cancel();
+    packetDeadline.cancel();
+    packetDeadlineAt = TimePoint::max();
 }
 
 } // namespace quorvel

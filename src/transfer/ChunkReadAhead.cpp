@@ -1,6 +1,7 @@
 #include "transfer/ChunkReadAhead.h"
 
-#include "transfer/CncUploadSession.h"
+#include "protocol/CRC16CCITT.h"
+#include "protocol/CncPacketType.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -11,12 +12,20 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <vector>
+
+#include <sys/uio.h>
 
 namespace quorvel {
 
 namespace {
+
+// 86 68, length, type and the chunk's number before its bytes; CRC and 55 AA after them.
+constexpr qsizetype headerSize = 9;
+constexpr qsizetype overhead = headerSize + 4;
 
 // Chunks first...last in order, or the error of their read.
 struct Batch {
@@ -24,22 +33,43 @@ struct Batch {
     std::exception_ptr error;
 };
 
-// The chunks first...last of `file`, read with one pread and framed, once the file is seen to be
-// the one that was digested after the read.
-Batch readChunks(const PreparedJobFile& file, qsizetype chunkSize, quint32 first, quint32 last)
+// Frames a fileData packet around the chunk's `length` bytes, already in place after the header.
+void frameChunk(char* bytes, quint32 number, qsizetype length)
+{
+    const auto packetLength = static_cast<quint16>(length + 4 + 3);
+    bytes[0] = static_cast<char>(0x86);
+    bytes[1] = static_cast<char>(0x68);
+    qToBigEndian(packetLength, bytes + 2);
+    bytes[4] = static_cast<char>(CncPacketType::fileData);
+    qToBigEndian(number, bytes + 5);
+    qToBigEndian(CRC16CCITT::checksum(QByteArrayView(bytes + 2, packetLength)), bytes + packetLength + 2);
+    bytes[packetLength + 4] = static_cast<char>(0x55);
+    bytes[packetLength + 5] = static_cast<char>(0xAA);
+}
+
+// The chunks first...last of `file`, read into `frames` (one for each, large enough) with one
+// preadv and framed, once the file is seen to be the one that was digested after the read.
+Batch readChunks(
+    const PreparedJobFile& file, qsizetype chunkSize, quint32 first, quint32 last, std::vector<QByteArray> frames)
 {
     Batch batch;
     try {
-        const qint64 offset = qint64(first - 1) * chunkSize;
-        const auto length = qsizetype(std::min<qint64>(qint64(last - first + 1) * chunkSize, file.size() - offset));
-        const QByteArray bytes = file.read(offset, length);
-        file.checkUnchanged();
+        std::vector<iovec> pieces;
+        pieces.reserve(frames.size());
         for (quint32 number = first; number <= last; ++number) {
-            const qsizetype start = qsizetype(number - first) * chunkSize;
-            CncPacket packet = CncUploadSession::chunkPacket(
-                number, QByteArrayView(bytes).sliced(start, std::min(chunkSize, bytes.size() - start)));
-            QByteArray frame = packet.encoded();
-            batch.chunks.push_back(ChunkReadAhead::Chunk{std::move(packet), std::move(frame)});
+            const qint64 offset = qint64(number - 1) * chunkSize;
+            const auto length = qsizetype(std::min<qint64>(chunkSize, file.size() - offset));
+            QByteArray& frame = frames[number - first];
+            frame.resize(length + overhead);
+            pieces.push_back(iovec{frame.data() + headerSize, std::size_t(length)});
+        }
+        file.read(qint64(first - 1) * chunkSize, pieces);
+        file.checkUnchanged();
+        batch.chunks.reserve(frames.size());
+        for (quint32 number = first; number <= last; ++number) {
+            QByteArray& frame = frames[number - first];
+            frameChunk(frame.data(), number, frame.size() - overhead);
+            batch.chunks.push_back(ChunkReadAhead::Chunk{number, std::move(frame)});
         }
     } catch (...) {
         batch.chunks.clear();
@@ -52,6 +82,40 @@ using Channel = asio::experimental::channel<void(asio::error_code, Batch)>;
 
 } // namespace
 
+// Frames to read chunks into, shared by the readers; used on the upload's strand only.
+struct ChunkReadAhead::Frames {
+    explicit Frames(qsizetype frameSize, std::size_t keep) : frameSize(frameSize), keep(keep) { }
+
+    std::vector<QByteArray> take(std::size_t count)
+    {
+        std::vector<QByteArray> frames;
+        frames.reserve(count);
+        while (frames.size() < count && !spare.empty()) {
+            frames.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
+        while (frames.size() < count) {
+            frames.push_back(aligned());
+        }
+        return frames;
+    }
+
+    // A frame whose chunk bytes begin on a cache line: the kernel copies into them faster.
+    [[nodiscard]] QByteArray aligned() const
+    {
+        constexpr qsizetype line = 64;
+        QByteArray frame(frameSize + line, Qt::Uninitialized);
+        const auto address = reinterpret_cast<quintptr>(frame.constData()) + quintptr(headerSize);
+        // Taken off the front, which leaves the rest where it is.
+        frame.remove(0, qsizetype((line - address % line) % line));
+        return frame;
+    }
+
+    const qsizetype frameSize;
+    const std::size_t keep;
+    std::vector<QByteArray> spare;
+};
+
 // The coroutine that reads ahead, handing each batch over once the last one was taken.
 struct ChunkReadAhead::Reader {
     explicit Reader(const asio::any_io_executor& executor)
@@ -59,13 +123,15 @@ struct ChunkReadAhead::Reader {
     { }
 
     static asio::awaitable<void> run(std::shared_ptr<Reader> reader, std::shared_ptr<JobFilePool> files,
-        PreparedJobFilePtr file, qsizetype chunkSize, quint32 first, quint32 last, quint32 batch)
+        PreparedJobFilePtr file, std::shared_ptr<Frames> frames, qsizetype chunkSize, quint32 first, quint32 last,
+        quint32 batch)
     {
         for (quint32 number = first; number <= last; number += batch) {
             const quint32 upTo = std::min(number + batch - 1, last);
             // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
-            auto readBatch = [file, chunkSize, number, upTo](
-                                 std::stop_token) { return readChunks(*file, chunkSize, number, upTo); };
+            auto readBatch
+                = [file, chunkSize, number, upTo, into = frames->take(upTo - number + 1)](
+                      std::stop_token) mutable { return readChunks(*file, chunkSize, number, upTo, std::move(into)); };
             Batch read = co_await files->run(std::move(readBatch), asio::use_awaitable);
             const bool failed = read.error != nullptr;
             if (failed) {
@@ -96,7 +162,8 @@ ChunkReadAhead::ChunkReadAhead(
       chunkSize_(chunkSize),
       chunkCount_(quint32((file_->size() + chunkSize - 1) / chunkSize)),
       batch_(quint32(std::max(0, files_->readAheadChunks() / 2))),
-      executor_(std::move(executor))
+      executor_(std::move(executor)),
+      frames_(std::make_shared<Frames>(chunkSize + overhead, std::size_t(files_->readAheadChunks()) + 2))
 { }
 
 ChunkReadAhead::~ChunkReadAhead()
@@ -112,7 +179,7 @@ void ChunkReadAhead::readAheadFrom(quint32 first)
     }
     reader_ = std::make_shared<Reader>(executor_);
     expected_ = first;
-    asio::co_spawn(executor_, Reader::run(reader_, files_, file_, chunkSize_, first, chunkCount_, batch_),
+    asio::co_spawn(executor_, Reader::run(reader_, files_, file_, frames_, chunkSize_, first, chunkCount_, batch_),
         asio::bind_cancellation_slot(reader_->cancel.slot(), [reader = reader_](const std::exception_ptr&) {
             reader->ended = true;
             reader->endWait.cancel();
@@ -147,6 +214,14 @@ asio::awaitable<void> ChunkReadAhead::stop()
     stopping_.clear();
 }
 
+void ChunkReadAhead::recycle(QByteArray frame)
+{
+    // A frame still queued on the connection, or held for a repeat, is left to its holder.
+    if (frame.isDetached() && frame.capacity() >= frames_->frameSize && frames_->spare.size() < frames_->keep) {
+        frames_->spare.push_back(std::move(frame));
+    }
+}
+
 asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)
 {
     if (!failure_ && reader_) {
@@ -160,8 +235,10 @@ asio::awaitable<ChunkReadAhead::Chunk> ChunkReadAhead::take(quint32 number)
     if (!reader_ || number != expected_) {
         if (!inOrder || batch_ == 0) {
             stopReading();
-            auto readOne = [file = file_, chunkSize = chunkSize_, number](
-                               std::stop_token) { return readChunks(*file, chunkSize, number, number); };
+            auto readOne
+                = [file = file_, chunkSize = chunkSize_, number, into = frames_->take(1)](std::stop_token) mutable {
+                      return readChunks(*file, chunkSize, number, number, std::move(into));
+                  };
             Batch read = co_await files_->run(std::move(readOne), asio::use_awaitable);
             if (read.error) {
                 failure_ = read.error;

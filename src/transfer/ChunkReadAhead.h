@@ -1,6 +1,5 @@
 #pragma once
 
-#include "protocol/CncPacket.h"
 #include "transfer/JobFilePool.h"
 #include "transfer/PreparedJobFile.h"
 
@@ -21,15 +20,17 @@ namespace quorvel {
 // a reader runs ahead of its requests, half of readAheadChunks at a time, so that it gets each one
 // without waiting for a file thread; any other request is read when it comes, and reading ahead
 // starts again once the machine keeps to an order from there. Holds at most readAheadChunks
-// chunks. After every read the file is checked to be the one that was digested
-// (PreparedJobFile::checkUnchanged); the first read that fails fails every take from then on, so
-// a change ends the upload at the next request.
+// chunks. Each chunk is read straight into its frame (one copy from the page cache, a batch in
+// one preadv), and frames handed back with recycle() are read into again, so that an upload in
+// order allocates nothing per chunk. After every read the file is checked to be the one that was
+// digested (PreparedJobFile::checkUnchanged); the first read that fails fails every take from
+// then on, so a change ends the upload at the next request.
 // Lives on the upload's strand: make it, call it and destroy it there.
 class ChunkReadAhead {
 public:
-    // One answer to a chunk request: the packet (for a repeat) and its frame.
+    // One answer to a chunk request: the chunk's number and its frame (a fileData packet).
     struct Chunk {
-        CncPacket packet;
+        quint32 number = 0;
         QByteArray frame;
     };
 
@@ -48,9 +49,12 @@ public:
     // Stops reading ahead and waits until no reader holds the file pool any more: the upload ends
     // only after that, so that nothing of it outlives it. Call it once the last chunk was taken.
     asio::awaitable<void> stop();
+    // A frame taken before that nothing else holds any more: a later chunk is read into it.
+    void recycle(QByteArray frame);
 
 private:
     struct Reader;
+    struct Frames;
 
     asio::awaitable<Chunk> next();
     void stopReading();
@@ -61,6 +65,7 @@ private:
     const quint32 chunkCount_;
     const quint32 batch_;
     const asio::any_io_executor executor_;
+    const std::shared_ptr<Frames> frames_;
     std::shared_ptr<Reader> reader_;
     // Readers told to stop that may not have ended yet.
     std::vector<std::shared_ptr<Reader>> stopping_;

@@ -266,85 +266,111 @@ asio::awaitable<void> CncFileUploader::Parts::answerRequests(Self parts, std::sh
     const Clock::time_point start = Clock::now();
     Clock::time_point lastProgress = start;
     qint64 sent = 0;
+    // The bytes of the last uploading value: a failure delivers what the spacing held back.
+    qint64 reported = 0;
+    const auto rateAt = [&](Clock::time_point now) {
+        const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
+            std::chrono::duration<double>(timings.leastElapsed).count());
+        return double(sent) / elapsed;
+    };
     bool verifying = false;
-    for (;;) {
-        co_await throwIfCancelled();
+    // The last chunk sent, kept for a repeat.
+    std::optional<ChunkReadAhead::Chunk> lastChunk;
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            co_await throwIfCancelled();
 
-        std::optional<CncPacket> request;
-        std::exception_ptr waitFailure;
-        try {
-            CncPacket next = co_await connection->nextPacket(verifying ? verifyWait : timings.packetWait);
-            request = std::move(next);
-        } catch (...) {
-            waitFailure = uploadError(std::current_exception());
-        }
-        if (waitFailure) {
-            parts->log(LogLevel::error,
-                QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
-            if (caught<UploadError>(waitFailure) != UploadError::cancelled()) {
-                // A cancellation is told to the machine by the caller.
-                co_await sendCancel(connection, timings.packetWait);
+            std::optional<CncPacket> request;
+            std::exception_ptr waitFailure;
+            try {
+                CncPacket next = co_await connection->nextPacket(verifying ? verifyWait : timings.packetWait);
+                request = std::move(next);
+            } catch (...) {
+                waitFailure = uploadError(std::current_exception());
             }
-            std::rethrow_exception(waitFailure);
-        }
-
-        if (isInformational(request->type)) {
-            const std::optional<QString> text = decodeStrictUtf8(request->payload);
-            if (text && !text->trimmed().isEmpty()) {
-                parts->log(LogLevel::debug, QStringLiteral("Machine: %1").arg(text->trimmed()));
+            if (waitFailure) {
+                parts->log(LogLevel::error,
+                    QStringLiteral("Transfer ended waiting for the machine: %1").arg(describeError(waitFailure)));
+                if (caught<UploadError>(waitFailure) != UploadError::cancelled()) {
+                    // A cancellation is told to the machine by the caller.
+                    co_await sendCancel(connection, timings.packetWait);
+                }
+                std::rethrow_exception(waitFailure);
             }
-        }
 
-        const std::optional<CncUploadSession::Event> event = session.receive(*request);
-        if (!event) {
-            continue;
-        }
-        if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
-            // The machine's word is final: it checked what it holds against the digest, and
-            // nothing is sent after it. One that has the file already may end before any chunk.
-            if (!session.allChunksRequested()) {
+            if (isInformational(request->type)) {
+                const std::optional<QString> text = decodeStrictUtf8(request->payload);
+                if (text && !text->trimmed().isEmpty()) {
+                    parts->log(LogLevel::debug, QStringLiteral("Machine: %1").arg(text->trimmed()));
+                }
+            }
+
+            const std::optional<CncUploadSession::Event> event = session.receive(*request);
+            if (!event) {
+                continue;
+            }
+            if (std::holds_alternative<CncUploadSession::Finished>(*event)) {
+                // The machine's word is final: it checked what it holds against the digest, and
+                // nothing is sent after it. One that has the file already may end before any chunk.
+                if (!session.allChunksRequested()) {
+                    parts->log(LogLevel::info,
+                        QStringLiteral("the machine ended after %1 of %2 chunks")
+                            .arg(QString::number(session.requestedChunks()), QString::number(session.chunkCount())));
+                }
                 parts->log(LogLevel::info,
-                    QStringLiteral("the machine ended after %1 of %2 chunks")
-                        .arg(QString::number(session.requestedChunks()), QString::number(session.chunkCount())));
+                    QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
+                report(onProgress, TransferProgress{TransferProgress::Phase::completed, total, total, 0});
+                co_return;
             }
-            parts->log(LogLevel::info,
-                QStringLiteral("Machine reported the end of the file after %1 bytes").arg(QString::number(sent)));
-            report(onProgress, TransferProgress{TransferProgress::Phase::completed, total, total, 0});
-            co_return;
-        }
-        if (std::holds_alternative<CncUploadSession::CancelledByMachine>(*event)) {
-            parts->log(LogLevel::error, QStringLiteral("Machine cancelled after %1 bytes").arg(QString::number(sent)));
-            throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
-        }
-        QByteArray frame;
-        if (const auto* wanted = std::get_if<CncUploadSession::SendChunk>(&*event)) {
-            ChunkReadAhead::Chunk chunk = co_await chunks.take(wanted->number);
-            session.setLastPacket(std::move(chunk.packet));
-            frame = std::move(chunk.frame);
-        } else {
-            frame = std::get<CncUploadSession::Reply>(*event).packet.encoded();
-        }
-        co_await connection->sendFrame(std::move(frame), timings.packetWait);
+            if (std::holds_alternative<CncUploadSession::CancelledByMachine>(*event)) {
+                parts->log(
+                    LogLevel::error, QStringLiteral("Machine cancelled after %1 bytes").arg(QString::number(sent)));
+                throw UploadError::rejected(QStringLiteral("The machine cancelled the transfer."));
+            }
+            QByteArray frame;
+            if (const auto* wanted = std::get_if<CncUploadSession::SendChunk>(&*event)) {
+                if (!wanted->repeat || !lastChunk || lastChunk->number != wanted->number) {
+                    ChunkReadAhead::Chunk chunk = co_await chunks.take(wanted->number);
+                    session.setLastChunk(chunk.number);
+                    if (lastChunk) {
+                        chunks.recycle(std::move(lastChunk->frame));
+                    }
+                    lastChunk = std::move(chunk);
+                }
+                // Shared, not copied: the frame comes back to the reader once written.
+                frame = lastChunk->frame;
+            } else {
+                frame = std::get<CncUploadSession::Reply>(*event).packet.encoded();
+            }
+            co_await connection->sendFrame(std::move(frame), timings.packetWait);
 
-        sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
-        const Clock::time_point now = Clock::now();
-        const bool verifyingNow = session.allChunksRequested() && sent == total;
-        if (sent == total || now - lastProgress >= timings.progressSpacing) {
-            lastProgress = now;
-            const double elapsed = std::max(std::chrono::duration<double>(now - start).count(),
-                std::chrono::duration<double>(timings.leastElapsed).count());
-            const double rate = double(sent) / elapsed;
-            report(onProgress,
-                TransferProgress{
-                    verifying && verifyingNow ? TransferProgress::Phase::verifying : TransferProgress::Phase::uploading,
-                    sent, total, rate});
-            if (verifyingNow && !verifying) {
-                // The machine has every chunk now and checks the file before it reports the end.
-                report(onProgress, TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
+            sent = std::min<qint64>(session.highestSequence() * session.chunkSize(), total);
+            const Clock::time_point now = Clock::now();
+            const bool verifyingNow = session.allChunksRequested() && sent == total;
+            if (sent == total || now - lastProgress >= timings.progressSpacing) {
+                lastProgress = now;
+                reported = sent;
+                const double rate = rateAt(now);
+                report(onProgress,
+                    TransferProgress{verifying && verifyingNow ? TransferProgress::Phase::verifying
+                                                               : TransferProgress::Phase::uploading,
+                        sent, total, rate});
+                if (verifyingNow && !verifying) {
+                    // The machine has every chunk now and checks the file before it reports the end.
+                    report(onProgress, TransferProgress{TransferProgress::Phase::verifying, total, total, rate});
+                }
             }
+            verifying = verifyingNow;
         }
-        verifying = verifyingNow;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // The consumer's last value before the failure tells how far the machine got.
+    if (sent > reported) {
+        report(onProgress, TransferProgress{TransferProgress::Phase::uploading, sent, total, rateAt(Clock::now())});
+    }
+    std::rethrow_exception(failure);
 }
 
 asio::awaitable<std::optional<QString>> CncFileUploader::Parts::capability(

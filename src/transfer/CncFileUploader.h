@@ -37,7 +37,9 @@ namespace quorvel {
 //
 // The upload runs on the executor that awaits it (a strand of a network io_context): onProgress
 // runs there, one call at a time, and gets (preparing, 0, size, 0) first, then uploading values at
-// least progressSpacing apart (the one that reaches the full size is never held back),
+// least progressSpacing apart (the one that reaches the full size is never held back, and a
+// failure once chunks went out first delivers the one held back, so the last value tells the bytes
+// sent),
 // (verifying, size, size, rate) once every chunk was sent, then (completed, size, size, 0); the
 // awaitable completes after completed. On failure it throws: UploadError (rejected,
 // invalidResponse, cancelled, timedOut), JobFileError when the name is no longer acceptable,

@@ -69,6 +69,9 @@ std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket
     case CncPacketType::fileCancel:
         return CancelledByMachine{};
     case CncPacketType::fileRetry:
+        if (lastChunk_) {
+            return SendChunk{*lastChunk_, true};
+        }
         if (!lastPacket_) {
             throw UploadError::invalidResponse(QStringLiteral("Retry arrived before any transfer packet."));
         }
@@ -81,7 +84,7 @@ std::optional<CncUploadSession::Event> CncUploadSession::receive(const CncPacket
 
 CncPacket CncUploadSession::answered(CncPacket packet)
 {
-    lastPacket_ = packet;
+    setLastPacket(packet);
     return packet;
 }
 

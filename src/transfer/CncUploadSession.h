@@ -23,9 +23,11 @@ public:
         CncPacket packet;
         bool operator==(const Reply&) const = default;
     };
-    // Send chunk `number` (chunkPacket of its bytes), then hand the packet to setLastPacket.
+    // Send chunk `number` (chunkPacket of its bytes), then tell setLastChunk (or hand the packet
+    // to setLastPacket). `repeat`: the machine asked for the last chunk again (a retry).
     struct SendChunk {
         quint32 number;
+        bool repeat = false;
         bool operator==(const SendChunk&) const = default;
     };
     // The machine has the whole file, whether or not it asked for every chunk.
@@ -48,7 +50,17 @@ public:
     [[nodiscard]] const std::optional<CncPacket>& lastPacket() const { return lastPacket_; }
     // The owner stores the digest it sends unasked and each chunk it sends, so that a retry
     // repeats them.
-    void setLastPacket(CncPacket packet) { lastPacket_ = std::move(packet); }
+    void setLastPacket(CncPacket packet)
+    {
+        lastPacket_ = std::move(packet);
+        lastChunk_.reset();
+    }
+    // The owner sent chunk `number` and keeps its frame: a retry asks for it as a repeat.
+    void setLastChunk(quint32 number)
+    {
+        lastPacket_.reset();
+        lastChunk_ = number;
+    }
     // Highest chunk number asked for since the last layout request.
     [[nodiscard]] qint64 highestSequence() const { return highestSequence_; }
 
@@ -79,6 +91,7 @@ private:
     qsizetype chunkSize_;
     QString md5_;
     std::optional<CncPacket> lastPacket_;
+    std::optional<quint32> lastChunk_;
     qint64 highestSequence_ = 0;
     std::vector<bool> requested_;
     qint64 requestedChunks_ = 0;

@@ -1,5 +1,7 @@
 #include "transfer/JobFilePool.h"
 
+#include "transfer/DigestCache.h"
+
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
@@ -99,8 +101,14 @@ public:
 };
 
 struct JobFilePool::Shared {
-    explicit Shared(Preparing preparing) : preparing(std::move(preparing)) { }
+    explicit Shared(Preparing given)
+        : preparing(given ? std::move(given)
+                          : [this](const JobFile& file, std::stop_token stop, PreparationListener& listener) {
+                                return PreparedJobFile::open(file, std::move(stop), listener, &digests);
+                            })
+    { }
 
+    DigestCache digests;
     const Preparing preparing;
     std::mutex mutex;
     // Guarded by mutex.
@@ -197,13 +205,6 @@ JobFilePool::Settings JobFilePool::defaultSettings()
     return Settings{std::clamp<std::size_t>(cores / 4, 2, 4), Settings{}.readAheadChunks};
 }
 
-JobFilePool::Preparing JobFilePool::openForReal()
-{
-    return [](const JobFile& file, std::stop_token stop, PreparationListener& listener) {
-        return PreparedJobFile::open(file, std::move(stop), listener);
-    };
-}
-
 bool JobFilePool::closing() const
 {
     const std::scoped_lock guard(shared_->mutex);
@@ -233,7 +234,9 @@ asio::awaitable<JobFilePool::Claim> JobFilePool::claim(JobFile file)
             bool joinable = false;
             {
                 const std::scoped_lock knownGuard(known->mutex);
-                joinable = known->file || (!known->finished && !known->stop.stop_requested());
+                // A prepared file is taken again only where its digest would be.
+                joinable = known->file ? known->file->digestTrusted() && known->file->identity() == *identity
+                                       : !known->finished && !known->stop.stop_requested();
             }
             if (joinable) {
                 return Claim(known);

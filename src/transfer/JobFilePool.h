@@ -35,7 +35,8 @@ namespace quorvel {
 // cancelled; the work begun for it then sees its stop_token requested.
 //
 // It keeps the last prepared file and gives it again while the file on disk keeps its path and
-// identity (device, inode, size, modification time), and a claim of a file that is being prepared
+// identity (device, inode, size, both times) and its digest is trusted, remembers the trusted
+// digests of the files it prepared (DigestCache), and a claim of a file that is being prepared
 // joins that preparation: the uploads of one command to many machines, and an upload confirmed
 // while the desktop still digests the chosen file, read and digest it once. A preparation goes on
 // while at least one claim of it is held and stops once the last one is released.
@@ -49,7 +50,7 @@ namespace quorvel {
 class JobFilePool {
 public:
     // Blocking: prepares one file, telling the listener how far it got; PreparedJobFile::open
-    // unless a test needs another.
+    // with the pool's digest cache unless a test needs another.
     using Preparing = std::function<PreparedJobFilePtr(const JobFile&, std::stop_token, PreparationListener&)>;
 
     struct Settings {
@@ -81,7 +82,7 @@ public:
         std::shared_ptr<Preparation> preparation_;
     };
 
-    explicit JobFilePool(Settings settings = defaultSettings(), Preparing preparing = openForReal());
+    explicit JobFilePool(Settings settings = defaultSettings(), Preparing preparing = {});
     JobFilePool(const JobFilePool&) = delete;
     JobFilePool& operator=(const JobFilePool&) = delete;
     // Stops the preparations under way and waits for the work begun; later waits end with CancellationError.
@@ -145,7 +146,6 @@ private:
 
     asio::awaitable<Reached> reach(const Claim& claim, Stage stage, std::chrono::steady_clock::duration lead = {});
 
-    [[nodiscard]] static Preparing openForReal();
     [[nodiscard]] bool closing() const;
 
     Settings settings_;

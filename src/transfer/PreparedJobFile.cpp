@@ -1,13 +1,18 @@
 #include "transfer/PreparedJobFile.h"
 
 #include "base/FileSystemError.h"
+#include "base/NetworkFileSystem.h"
 #include "base/QuorvelError.h"
+#include "transfer/DigestCache.h"
 #include "values/JobFileError.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -26,10 +31,35 @@ FileSystemError systemError(const QString& path, int error)
         QStringLiteral("%1: %2").arg(path, QString::fromStdString(std::generic_category().message(error))));
 }
 
+constexpr qint64 nanosecondsPerSecond = 1'000'000'000;
+
+qint64 nanoseconds(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * nanosecondsPerSecond + qint64(time.tv_nsec);
+}
+
 FileIdentity identityFrom(const struct stat& status)
 {
-    return FileIdentity{status.st_dev, status.st_ino, qint64(status.st_size),
-        qint64(status.st_mtim.tv_sec) * 1'000'000'000 + qint64(status.st_mtim.tv_nsec)};
+    return FileIdentity{
+        status.st_dev, status.st_ino, qint64(status.st_size), nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+}
+
+qint64 nowNanoseconds()
+{
+    struct timespec now { };
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// Whether a write after `digestBegan` must have stamped the file with other times than these.
+// The kernel stamps from its coarse clock (a few milliseconds a tick, at most 10); file systems
+// with whole-second stamps (or two-second ones) show no nanoseconds.
+bool stampedBefore(const FileIdentity& identity, qint64 digestBegan)
+{
+    const bool wholeSeconds = identity.modifiedNanoseconds % nanosecondsPerSecond == 0
+        && identity.changedNanoseconds % nanosecondsPerSecond == 0;
+    const qint64 margin = wholeSeconds ? 2 * nanosecondsPerSecond : 20'000'000;
+    return std::max(identity.modifiedNanoseconds, identity.changedNanoseconds) <= digestBegan - margin;
 }
 
 // Up to `length` bytes at `offset`, fewer only at the end of the file.
@@ -64,10 +94,11 @@ PreparedJobFile::~PreparedJobFile()
 }
 
 std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(
-    const JobFile& file, std::stop_token stop, PreparationListener& listener)
+    const JobFile& file, std::stop_token stop, PreparationListener& listener, DigestCache* cache)
 {
     JobFile::validateName(file.fileName());
     QString path = file.url.toLocalFile();
+    const qint64 began = nowNanoseconds();
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         throw systemError(path, errno);
@@ -84,6 +115,17 @@ std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(
         throw FileSystemError(QStringLiteral("%1 is not a regular file.").arg(prepared->path_));
     }
     listener.opened(prepared->size());
+    // Another host may write a file on a network file system without its times showing it.
+    const bool trusted = stampedBefore(prepared->identity_, began)
+        && !isOnNetworkFileSystem(std::filesystem::path(QFile::encodeName(prepared->path_).toStdString()));
+    if (trusted && cache) {
+        if (std::optional<QString> known = cache->find(prepared->identity_)) {
+            prepared->md5_ = std::move(*known);
+            prepared->digestTrusted_ = true;
+            listener.digested(prepared->size());
+            return prepared;
+        }
+    }
 
     QCryptographicHash digest(QCryptographicHash::Md5);
     QByteArray piece(pieceSize, Qt::Uninitialized);
@@ -100,6 +142,11 @@ std::shared_ptr<const PreparedJobFile> PreparedJobFile::open(
     }
     prepared->checkUnchanged();
     prepared->md5_ = QString::fromLatin1(digest.result().toHex());
+    // Not even a chmod meanwhile: the digest then stands for this identity alone.
+    prepared->digestTrusted_ = trusted && identityOf(descriptor, prepared->path_) == prepared->identity_;
+    if (prepared->digestTrusted_ && cache) {
+        cache->remember(prepared->identity_, prepared->md5_);
+    }
     return prepared;
 }
 
@@ -112,9 +159,36 @@ QByteArray PreparedJobFile::read(qint64 offset, qsizetype length) const
     return bytes;
 }
 
+void PreparedJobFile::read(qint64 offset, std::span<iovec> pieces) const
+{
+    while (!pieces.empty()) {
+        const int count = int(std::min<std::size_t>(pieces.size(), IOV_MAX));
+        const ssize_t got = ::preadv(descriptor_, pieces.data(), count, off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw systemError(path_, errno);
+        }
+        if (got == 0) {
+            throwChanged();
+        }
+        offset += got;
+        auto left = std::size_t(got);
+        while (!pieces.empty() && left >= pieces.front().iov_len) {
+            left -= pieces.front().iov_len;
+            pieces = pieces.subspan(1);
+        }
+        if (left > 0) {
+            pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + left;
+            pieces.front().iov_len -= left;
+        }
+    }
+}
+
 void PreparedJobFile::checkUnchanged() const
 {
-    if (identityOf(descriptor_, path_) != identity_) {
+    if (!identityOf(descriptor_, path_).sameContents(identity_)) {
         throwChanged();
     }
     // A file saved anew under the same path is another file, while the descriptor still reads

@@ -590,6 +590,39 @@ TEST_F(CncFileUploaderTest, ProgressIsSpacedButTheFullSizeIsAlwaysReported)
     EXPECT_GT(progress[progress.size() - 2].bytesPerSecond, 0);
 }
 
+// However the upload fails once chunks went out, the consumer's last value is what the machine
+// got, even while the spacing holds values back.
+TEST_F(CncFileUploaderTest, FailureAfterChunksReportsTheBytesSentLast)
+{
+    struct Case {
+        const char* label;
+        std::function<void(FakeMachine&)> fail;
+    };
+    const std::vector<Case> cases{
+        {"machine cancels", [](FakeMachine& machine) { machine.send(packet(CncPacketType::fileCancel)); }},
+        {"machine hangs up", [](FakeMachine& machine) { machine.closeConnection(); }},
+        {"request refused", [](FakeMachine& machine) { machine.send(chunkRequest(9)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        UploadTimings timings = fastTimings();
+        timings.progressSpacing = std::chrono::hours(1);
+        Scenario s(network.nextContext(), timings);
+        s.start(jobFile("a.nc", numbered(5 * 8192)));
+        s.handshake();
+        for (quint32 number = 1; number <= 3; ++number) {
+            (void)s.answer(chunkRequest(number));
+        }
+        c.fail(s.machine);
+        EXPECT_NE(s.recorder.waitForEnd(), nullptr);
+        const auto progress = s.recorder.progress();
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back().phase, Phase::uploading);
+        EXPECT_EQ(progress.back().bytesSent, 3 * 8192);
+        EXPECT_EQ(progress.back().totalBytes, 5 * 8192);
+    }
+}
+
 // The digest goes out before any chunk: a machine that holds the file already may end at once,
 // and its end is final after any number of chunks.
 TEST_F(CncFileUploaderTest, MachineThatEndsBeforeAskingForEveryChunkHasTheFile)

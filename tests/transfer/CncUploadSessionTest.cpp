@@ -124,6 +124,12 @@ TEST(CncUploadSession, RetryRepeatsTheLastAnswerOrTheOwnersDigestOrChunk)
     EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), chunk);
     const CncPacket layout = replyTo(session, request(CncPacketType::fileView));
     EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), layout);
+
+    // An owner that keeps the chunk's frame is asked for a repeat of it, until another answer.
+    session.setLastChunk(2);
+    EXPECT_EQ(session.receive(request(CncPacketType::fileRetry)), Session::Event(Session::SendChunk{2, true}));
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileView)), layout);
+    EXPECT_EQ(replyTo(session, request(CncPacketType::fileRetry)), layout);
 }
 
 TEST(CncUploadSession, RefusesChunksOutsideTheFileAndShortRequests)

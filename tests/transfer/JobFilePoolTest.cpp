@@ -6,6 +6,7 @@
 #include "support/JobFileFolder.h"
 #include "support/QtPrinters.h"
 #include "support/SpawnedOperation.h"
+#include "transfer/DigestCache.h"
 
 #include <asio/detached.hpp>
 #include <asio/use_future.hpp>
@@ -24,6 +25,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -107,6 +112,10 @@ template <typename Value> Outcome outcomeOf(std::future<Value>& future)
 
 class JobFilePoolTest : public ::testing::Test {
 protected:
+    // Lets the kernel's clock move past the file's last change: a digest taken in the same tick
+    // as a change is not trusted.
+    static void settle() { std::this_thread::sleep_for(30ms); }
+
     JobFile jobFile(const QString& name, const QByteArray& contents) { return directory.write(name, contents); }
 
     // The file's claim, then its preparation.
@@ -180,6 +189,7 @@ TEST_F(JobFilePoolTest, PreparedFileIsReusedUntilTheFileChanges)
 {
     const JobFile file = jobFile("part.nc", "G0 X1\n");
     const QString path = file.url.toLocalFile();
+    settle();
     const PreparedJobFilePtr first = acquired(file).file;
     ASSERT_TRUE(first);
     EXPECT_EQ(acquired(file).file, first);
@@ -198,6 +208,18 @@ TEST_F(JobFilePoolTest, PreparedFileIsReusedUntilTheFileChanges)
                     touched.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFile::FileModificationTime));
             }},
         {"size", [&] { ASSERT_TRUE(QFile::resize(path, 3)); }},
+        {"contents of the same size, modification time put back",
+            [&] {
+                struct stat before { };
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+                QFile rewritten(path);
+                ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly));
+                ASSERT_EQ(rewritten.write("M2\n"), before.st_size);
+                rewritten.close();
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+            }},
+        {"change time alone (mode)", [&] { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0); }},
         {"inode (replaced by another file)",
             [&] {
                 const QString other = directory.filePath("other.nc");
@@ -211,12 +233,65 @@ TEST_F(JobFilePoolTest, PreparedFileIsReusedUntilTheFileChanges)
     for (const Case& c : changes) {
         SCOPED_TRACE(c.change);
         c.apply();
+        settle();
         const PreparedJobFilePtr again = acquired(file).file;
         ASSERT_TRUE(again);
         EXPECT_NE(again, previous);
         EXPECT_EQ(counting.started(), ++preparations);
+        QFile current(path);
+        ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again->md5(), QCryptographicHash::hash(current.readAll(), QCryptographicHash::Md5).toHex());
         previous = again;
     }
+}
+
+// A repeated upload of an unchanged file takes the digest it had, under its whole identity; a
+// file whose times do not lie safely in the past is neither looked up nor remembered.
+TEST_F(JobFilePoolTest, TrustedDigestIsTakenFromTheCacheAndOnlyATrustedOneGoesIn)
+{
+    const JobFile file = jobFile("part.nc", "G0 X1\n");
+    const QString path = file.url.toLocalFile();
+    const QString md5 = QCryptographicHash::hash("G0 X1\n", QCryptographicHash::Md5).toHex();
+    settle();
+    struct : PreparationListener {
+        void opened(qint64) override { }
+        void digested(qint64) override { }
+    } ignored;
+    {
+        DigestCache cache;
+        const PreparedJobFilePtr digested = PreparedJobFile::open(file, {}, ignored, &cache);
+        ASSERT_TRUE(digested->digestTrusted());
+        EXPECT_EQ(cache.find(digested->identity()), md5);
+        // A digest found under the identity is taken without reading the file.
+        cache.remember(digested->identity(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        EXPECT_EQ(PreparedJobFile::open(file, {}, ignored, &cache)->md5(), "0123456789abcdef0123456789abcdef");
+        FileIdentity other = digested->identity();
+        ++other.changedNanoseconds;
+        EXPECT_EQ(cache.find(other), std::nullopt);
+    }
+    {
+        // A modification time ahead of the clock: a later write may be stamped with it again.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        DigestCache cache;
+        const PreparedJobFilePtr untrusted = PreparedJobFile::open(file, {}, ignored, &cache);
+        EXPECT_FALSE(untrusted->digestTrusted());
+        cache.remember(untrusted->identity(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+        EXPECT_EQ(PreparedJobFile::open(file, {}, ignored, &cache)->md5(), md5);
+    }
+}
+
+TEST(DigestCacheTest, KeepsTheLatestDigestsUpToItsCapacity)
+{
+    DigestCache cache(2);
+    const auto identity = [](ino_t inode) { return FileIdentity{1, inode, 10, 20, 30}; };
+    cache.remember(identity(1), "a");
+    cache.remember(identity(2), "b");
+    cache.remember(identity(1), "c");
+    cache.remember(identity(3), "d");
+    EXPECT_EQ(cache.find(identity(1)), std::nullopt);
+    EXPECT_EQ(cache.find(identity(2)), "b");
+    EXPECT_EQ(cache.find(identity(3)), "d");
 }
 
 TEST_F(JobFilePoolTest, PreparationNobodyWaitsForAnyMoreStops)
