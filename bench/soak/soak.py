@@ -161,7 +161,9 @@ def run_round(number, rng, cli, time_scale, machines, off_address, directory, ta
         if failure is None:
             expected_out.append(f"Uploaded {name} to {address} as /sd/gcodes/{name}")
         else:
-            expected_err.append(failure if len(targets) == 1 else f"{address}: {failure}")
+            # quorvel-cli: NAME (ADDRESS:PORT): reason, where a machine given by address is named by it.
+            host = address.rsplit(":", 1)[0]
+            expected_err.append(f"quorvel-cli: {host} ({address}): {failure}")
     expected_status = 1 if expected_err else 0
 
     if result.returncode != expected_status:
