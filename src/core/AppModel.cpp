@@ -10,40 +10,13 @@
 
 namespace quorvel {
 
-namespace {
-
-// Hands each answer on, then tells the model what was opened.
-class OpenedFilesTap final : public JobFileOpening {
-public:
-    using Tap = std::function<void(const QList<OpenedLocation>&)>;
-
-    OpenedFilesTap(std::unique_ptr<JobFileOpening> opener, Tap tap) : opener_(std::move(opener)), tap_(std::move(tap))
-    { }
-
-    TaskHandlePtr open(const QList<QUrl>& locations, std::function<void(QList<OpenedLocation>)> onOpened) override
-    {
-        return opener_->open(locations, [onOpened = std::move(onOpened), tap = tap_](QList<OpenedLocation> opened) {
-            onOpened(opened);
-            tap(opened);
-        });
-    }
-
-private:
-    std::unique_ptr<JobFileOpening> opener_;
-    Tap tap_;
-};
-
-} // namespace
-
 AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persistence, Clock clock, QObject* parent)
     : QObject(parent), persistence_(std::move(persistence))
 {
     machines_ = std::make_unique<MachineDirectory>(
         std::move(services.discoverer), std::move(services.connector), *persistence_);
     uploads_ = std::make_unique<UploadQueue>(*machines_,
-        UploadQueue::Services{std::move(services.uploader),
-            std::make_unique<OpenedFilesTap>(std::move(services.fileOpener),
-                [this](const QList<OpenedLocation>& opened) { openSheetSentAgain(opened); }),
+        UploadQueue::Services{std::move(services.uploader), std::move(services.fileOpener),
             std::move(services.preparer), std::move(services.folderWatching)},
         *persistence_, std::move(clock));
 
@@ -58,6 +31,7 @@ AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persi
     const UploadQueue* uploads = uploads_.get();
     connect(uploads, &UploadQueue::selectedFileChanged, this, &AppModel::selectedFileChanged);
     connect(uploads, &UploadQueue::recentFilesChanged, this, &AppModel::recentFilesChanged);
+    connect(uploads, &UploadQueue::filesOpened, this, &AppModel::openSheetSentAgain);
     connect(uploads, &UploadQueue::progressChanged, this, &AppModel::progressChanged);
     connect(uploads, &UploadQueue::isUploadingChanged, this, &AppModel::isUploadingChanged);
     connect(uploads, &UploadQueue::uploadFailureChanged, this, &AppModel::uploadFailureChanged);

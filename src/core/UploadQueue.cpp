@@ -112,6 +112,12 @@ void UploadQueue::openFiles(const QList<QUrl>& locations)
 
 void UploadQueue::takeOpenedFiles(const QList<OpenedLocation>& opened)
 {
+    chooseOpenedFiles(opened);
+    emit filesOpened(opened);
+}
+
+void UploadQueue::chooseOpenedFiles(const QList<OpenedLocation>& opened)
+{
     // An upload began while the files were read: the file on its card stays.
     if (isUploading_) {
         emit errorReported(UploadTexts::uploadLock());

@@ -107,6 +107,8 @@ public:
 signals:
     void selectedFileChanged();
     void recentFilesChanged();
+    // The opener's answer, once the files it names were chosen or refused.
+    void filesOpened(const QList<quorvel::OpenedLocation>& opened);
     void progressChanged();
     void isUploadingChanged();
     void uploadFailureChanged();
@@ -124,6 +126,7 @@ private:
     // Where the files of an upload came from: a file chosen alone is a recent file already.
     enum class UploadSource { chosenFile, chosenFiles, watchedFolder };
     void takeOpenedFiles(const QList<OpenedLocation>& opened);
+    void chooseOpenedFiles(const QList<OpenedLocation>& opened);
     void startUpload(QList<UploadBatch> batches, UploadSource source);
     void waitForWatchedMachine(MachineTransfer& transfer);
     // The lead transfer's current file on the transfer card.
