@@ -46,17 +46,30 @@ public:
             },
             10000);
     }
+    // Waits until stdout holds the text: the command has seen its upload end.
+    [[nodiscard]] bool waitForOutput(const QString& text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                output_ += QString::fromUtf8(cli_.readAllStandardOutput());
+                return output_.contains(text);
+            },
+            10000);
+    }
     [[nodiscard]] const QString& errors() const { return errors_; }
     [[nodiscard]] CliResult interrupt()
     {
         ::kill(static_cast<pid_t>(cli_.processId()), SIGINT);
-        return finishCli(cli_);
+        CliResult result = finishCli(cli_);
+        result.standardOutput.prepend(output_);
+        return result;
     }
 
 private:
     QTemporaryDir folder_;
     QProcess cli_;
     QString errors_;
+    QString output_;
 };
 
 QByteArray program(qsizetype size, char fill)
@@ -143,6 +156,9 @@ TEST(WatchEndToEndTest, AFolderThatGoesAwayIsToldAndWatchedAgainWhenItIsBack)
         file.write(program(500, 'G'));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine.received(QStringLiteral("back.nc")).size() == 500; }, 10000));
+    // The machine stores the file before it tells the end; an interrupt before that is one during
+    // the upload.
+    EXPECT_TRUE(watch.waitForOutput(QStringLiteral("Uploaded back.nc")));
     const CliResult result = watch.interrupt();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(watch.errors().contains(QStringLiteral("quorvel-cli: %1: Cannot read the folder any more").arg(folder)))
