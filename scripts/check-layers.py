@@ -7,10 +7,11 @@ library does not link, so this script holds:
   - every source file of a folder is listed by its CMakeLists.txt (the programs' entry points aside);
   - a file includes project headers of its own folder or of a folder its library links, directly
     or through another; so no include runs back up;
-  - below core/ (base, values, protocol, rules, batch, link, discovery, transfer) nothing is a QObject or
-    includes a QObject header or Qt Network, and values/ includes no Asio;
+  - below core/ (base, values, gcode, protocol, rules, batch, link, discovery, transfer) nothing is
+    a QObject or includes a QObject header or Qt Network, and values/ includes no Asio;
   - nothing outside ui/ and app/ includes a Qt Widgets or Qt Gui header;
-  - tools/ and bench/ use the engine and what lies below it, fuzz/ the protocol and what lies below.
+  - tools/ and bench/ use the engine and what lies below it, fuzz/ the protocol, the G-code reader
+    and what lies below them.
 Prints one line per violation and exits with 1 when there is any.
 Usage: scripts/check-layers.py [ROOT] [--qt-headers DIR]
 """
@@ -22,11 +23,11 @@ import subprocess
 import sys
 from pathlib import Path
 
-BELOW_CORE = {"base", "values", "protocol", "rules", "batch", "link", "discovery", "transfer"}
+BELOW_CORE = {"base", "values", "gcode", "protocol", "rules", "batch", "link", "discovery", "transfer"}
 WIDGET_FOLDERS = {"ui", "app"}
 ENTRY_POINTS = {"app/main.cpp", "cli/main.cpp", "cli/TimeScale.cpp", "cli/TimeScale.h"}
 # What the programs outside src/ may include, by the folders of src/ they build on.
-OUTSIDE = {"tools": "quorvel_engine", "bench": "quorvel_engine", "fuzz": "quorvel_protocol"}
+OUTSIDE = {"tools": {"quorvel_engine"}, "bench": {"quorvel_engine"}, "fuzz": {"quorvel_protocol", "quorvel_gcode"}}
 # Qt Core classes that are QObjects or need the event loop. QFile and QIODevice are left out: the
 # engine reads job files with them synchronously, without signals or an event loop.
 QOBJECT_HEADERS = {
@@ -115,19 +116,20 @@ def main():
         names = listed.get(folder, set())
         if rel not in ENTRY_POINTS and name not in names and str(Path(name).with_suffix(".cpp")) not in names:
             problems.append(f"src/{rel}: listed in no library of src/{folder}/CMakeLists.txt")
-        files.append((path, folder, f"quorvel_{folder}"))
+        files.append((path, folder, {f"quorvel_{folder}"}))
     for folder, names in listed.items():
         for name in names:
             if not (src / folder / name).exists():
                 problems.append(f"src/{folder}/CMakeLists.txt: {name} does not exist")
-    for outside, library in OUTSIDE.items():
+    for outside, libraries in OUTSIDE.items():
         for path in sorted((root / outside).rglob("*")):
             if path.suffix in SOURCE_SUFFIXES:
-                files.append((path, None, library))
+                files.append((path, None, libraries))
 
-    for path, folder, library in files:
+    for path, folder, libraries in files:
         shown = path.relative_to(root).as_posix()
-        usable = reachable(library, links) | {library}
+        library = " and ".join(sorted(libraries))
+        usable = set(libraries).union(*(reachable(each, links) for each in libraries))
         below_core = folder in BELOW_CORE or folder is None
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             if below_core and re.search(r"\bQ_OBJECT\b", line):

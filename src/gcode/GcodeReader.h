@@ -1,0 +1,40 @@
+#pragma once
+
+#include "gcode/JobInspection.h"
+#include "gcode/JobSummary.h"
+#include "gcode/ToolpathSketch.h"
+
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace quorvel {
+
+// Reads a G-code job file as it streams past, in pieces of any size, in bounded memory: words,
+// comments in ( ) and after ;, line numbers, % lines, the modal motion (G0 to G3, arcs by I/J/K
+// or R in the G17, G18 or G19 plane), G90/G91, G20/G21, tool changes, spindle and feed words and
+// the program's end. Any bytes are safe to feed.
+// The bytes are not G-code when the first sniffLength bytes hold a NUL byte or no G or M word.
+class GcodeReader {
+public:
+    static constexpr qsizetype sniffLength = 64 * 1024;
+
+    // The sketch, when given, receives every move (arcs cut into straight pieces) and must outlive
+    // the reader.
+    explicit GcodeReader(ToolpathSketch* sketch = nullptr);
+
+    // False once the bytes are known not to be G-code; what follows is then ignored.
+    bool feed(QByteArrayView bytes);
+    // The summary of every byte fed, the last line included; none when they are not G-code.
+    [[nodiscard]] std::optional<JobSummary> finish();
+
+    // A whole file held in memory, summary and sketch.
+    [[nodiscard]] static JobInspection read(QByteArrayView bytes);
+
+private:
+    ToolpathSketch* sketch_ = nullptr;
+    JobSummary summary_;
+    bool notGcode_ = false;
+};
+
+} // namespace quorvel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "gcode/Extents.h"
+#include "gcode/Point3.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace quorvel {
+
+enum class MoveKind { rapid, cutting };
+
+// A toolpath thinned to what a picture can show, in bounded memory whatever the file's length:
+// straight pieces (arcs come already cut into them) gather into paths of one kind, and once the
+// points outgrow pointLimit, points closer than the current tolerance to their path are dropped
+// and the tolerance grows. The extents are those of every piece added, dropped or not.
+class ToolpathSketch {
+public:
+    static constexpr std::size_t pointLimit = 200'000;
+
+    struct Path {
+        MoveKind kind = MoveKind::cutting;
+        std::vector<Point3> points;
+
+        bool operator==(const Path&) const = default;
+    };
+
+    void add(MoveKind kind, const Point3& from, const Point3& to);
+
+    [[nodiscard]] const std::vector<Path>& paths() const { return paths_; }
+    [[nodiscard]] const Extents& extents() const { return extents_; }
+    [[nodiscard]] std::size_t pointCount() const { return pointCount_; }
+    [[nodiscard]] bool isEmpty() const { return paths_.empty(); }
+
+    bool operator==(const ToolpathSketch&) const = default;
+
+private:
+    std::vector<Path> paths_;
+    Extents extents_;
+    std::size_t pointCount_ = 0;
+    double tolerance_ = 0;
+};
+
+} // namespace quorvel
