@@ -19,6 +19,7 @@ AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persi
         UploadQueue::Services{std::move(services.uploader), std::move(services.fileOpener),
             std::move(services.preparer), std::move(services.folderWatching)},
         *persistence_, std::move(clock));
+    inspections_ = std::make_unique<JobInspections>(std::move(services.inspector));
 
     const MachineDirectory* machines = machines_.get();
     connect(machines, &MachineDirectory::machinesChanged, this, &AppModel::machinesChanged);
@@ -125,6 +126,16 @@ void AppModel::openSheetSentAgain(const QList<OpenedLocation>& opened)
 QString AppModel::fileErrorText(const QString& fileName, const QString& reason)
 {
     return UploadTexts::fileError(fileName, reason);
+}
+
+double AppModel::rapidMillimetresPerMinute() const
+{
+    return JobSummary::defaultRapidMillimetresPerMinute;
+}
+
+void AppModel::setRapidMillimetresPerMinute(double rate)
+{
+    static_cast<void>(rate);
 }
 
 } // namespace quorvel

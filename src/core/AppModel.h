@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppPersistence.h"
+#include "core/JobInspections.h"
 #include "core/MachineDirectory.h"
 #include "core/ModelServices.h"
 #include "core/UploadHistory.h"
@@ -199,7 +200,14 @@ public:
         uploads_->watchedFolder().setTimes(settleTime, retryLimit);
     }
 
+    // What the chosen files hold, read as soon as they are chosen.
+    [[nodiscard]] const JobInspections& inspections() const { return *inspections_; }
+    // The rapid rate of the time estimates, in mm/min, stored.
+    [[nodiscard]] double rapidMillimetresPerMinute() const;
+    void setRapidMillimetresPerMinute(double rate);
+
 signals:
+    void rapidMillimetresPerMinuteChanged();
     void machinesChanged();
     void selectedMachineChanged();
     void selectedFileChanged();
@@ -232,6 +240,7 @@ private:
     // The queue reads the directory's selection: it goes first.
     std::unique_ptr<MachineDirectory> machines_;
     std::unique_ptr<UploadQueue> uploads_;
+    std::unique_ptr<JobInspections> inspections_;
     // The file that sendAgain opens; the sheet follows once it is chosen.
     std::optional<QUrl> sendingAgain_;
 };
