@@ -416,7 +416,10 @@ void GcodeInterpreter::straight(MoveKind kind, const Point3& to, const std::arra
     Ranges& ranges = kind == MoveKind::rapid ? rapid_ : cutting_;
     ranges.include(position_, known_);
     ranges.include(to, knownAfter);
-    const double length = std::hypot(to.x - position_.x, to.y - position_.y, to.z - position_.z);
+    const double dx = to.x - position_.x;
+    const double dy = to.y - position_.y;
+    const double dz = to.z - position_.z;
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (kind == MoveKind::rapid) {
         summary_.rapidLength += length;
     } else {

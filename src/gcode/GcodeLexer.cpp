@@ -31,6 +31,35 @@ bool isLetter(char byte)
 
 } // namespace
 
+inline void GcodeLexer::keepText(char byte)
+{
+    if (textLength_ < static_cast<qsizetype>(text_.size())) {
+        text_[textLength_++] = byte;
+    }
+}
+
+inline void GcodeLexer::addDigit(char digit)
+{
+    const int value = digit - '0';
+    digits_ = true;
+    if (keepingText_) {
+        keepText(digit);
+    }
+    if (!point_) {
+        whole_ = whole_ < wholeLimit ? whole_ * 10 + value : wholeLimit;
+    } else if (value != 0) {
+        fraction_ = true;
+    }
+    if (mantissa_ < mantissaLimit) {
+        mantissa_ = mantissa_ * 10 + static_cast<std::uint64_t>(value);
+        if (point_) {
+            --exponent_;
+        }
+    } else if (!point_) {
+        ++exponent_;
+    }
+}
+
 void GcodeLexer::feed(QByteArrayView bytes)
 {
     const char* data = bytes.data();
@@ -150,28 +179,12 @@ void GcodeLexer::startWord(char letter, qint64 at)
     mantissa_ = 0;
     exponent_ = 0;
     whole_ = 0;
+    // Words of these letters are known whenever they have a number, so their digits need no keeping.
+    keepingText_ = !(letter == 'X' || letter == 'Y' || letter == 'Z' || letter == 'F' || letter == 'I' || letter == 'J'
+        || letter == 'K' || letter == 'R' || letter == 'S' || letter == 'N' || letter == 'O' || letter == 'P'
+        || letter == 'H' || letter == 'D');
     text_[0] = letter;
     textLength_ = 1;
-}
-
-void GcodeLexer::addDigit(char digit)
-{
-    const int value = digit - '0';
-    digits_ = true;
-    keepText(digit);
-    if (!point_) {
-        whole_ = whole_ < wholeLimit ? whole_ * 10 + value : wholeLimit;
-    } else if (value != 0) {
-        fraction_ = true;
-    }
-    if (mantissa_ < mantissaLimit) {
-        mantissa_ = mantissa_ * 10 + static_cast<std::uint64_t>(value);
-        if (point_) {
-            --exponent_;
-        }
-    } else if (!point_) {
-        ++exponent_;
-    }
 }
 
 void GcodeLexer::endWord()
@@ -234,13 +247,6 @@ void GcodeLexer::keepCommentByte(char byte)
 {
     if (keepingComment_ && commentLength_ < commentBytesKept) {
         comment_[commentLength_++] = byte;
-    }
-}
-
-void GcodeLexer::keepText(char byte)
-{
-    if (textLength_ < static_cast<qsizetype>(text_.size())) {
-        text_[textLength_++] = byte;
     }
 }
 

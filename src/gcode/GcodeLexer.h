@@ -67,6 +67,7 @@ private:
     std::uint64_t mantissa_ = 0;
     int exponent_ = 0;
     qint64 whole_ = 0;
+    bool keepingText_ = false;
     std::array<char, 32> text_{};
     qsizetype textLength_ = 0;
 
