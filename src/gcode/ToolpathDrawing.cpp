@@ -68,23 +68,27 @@ private:
     double top_ = 0;
 };
 
-bool samePixel(QPointF a, QPointF b)
+// Less than a pixel apart on both axes: on one pixel, or on two beside each other, which a path
+// wavering along a pixel's edge would otherwise fill with points.
+bool withinAPixel(QPointF a, QPointF b)
 {
-    return std::floor(a.x()) == std::floor(b.x()) && std::floor(a.y()) == std::floor(b.y());
+    return std::abs(a.x() - b.x()) < 1 && std::abs(a.y() - b.y()) < 1;
 }
 
-// Gathers the picture points of one stroke, leaving out those on the pixel of the point before.
+// Gathers the picture points of one stroke, leaving out those within a pixel of the point before.
 void addPoint(ToolpathDrawing::Stroke& stroke, QPointF point)
 {
-    if (stroke.points.isEmpty() || !samePixel(stroke.points.constLast(), point))
+    if (stroke.points.isEmpty() || !withinAPixel(stroke.points.constLast(), point))
         stroke.points.append(point);
 }
 
 void finishStroke(QList<ToolpathDrawing::Stroke>& strokes, ToolpathDrawing::Stroke& stroke, QPointF end)
 {
-    // A stroke within one pixel still shows, as a dot.
+    // A stroke within one pixel still shows, as a dot; a longer one ends where its path ends.
     if (stroke.points.size() == 1)
         stroke.points.append(end);
+    else if (!stroke.points.isEmpty())
+        stroke.points.last() = end;
     if (stroke.points.size() >= 2)
         strokes.append(stroke);
     stroke.points.clear();
@@ -119,9 +123,11 @@ int depthBand(double z, const DepthRange& range)
     return std::clamp(static_cast<int>((range.top - z) / span * depthBands), 0, depthBands - 1);
 }
 
+// The bands spread over the whole ramp: the top band in its lightest colour, the bottom in its
+// deepest.
 DrawingColour bandColour(int band, const DepthRange& range)
 {
-    const double z = range.top - (range.top - range.bottom) * (band + 0.5) / depthBands;
+    const double z = range.top - (range.top - range.bottom) * band / (depthBands - 1);
     return ToolpathDrawing::depthColour(z, range.top, range.bottom);
 }
 
@@ -144,8 +150,8 @@ void layCutting(QList<ToolpathDrawing::Stroke>& strokes, const ToolpathSketch::P
         const Point3& to = path.points[i];
         const int pieceBand = depthBand(std::min(from.z, to.z), depths);
         if (pieceBand != band) {
-            const QPointF start = stroke.points.isEmpty() ? layout.map(from) : stroke.points.constLast();
-            finishStroke(strokes, stroke, layout.map(from));
+            const QPointF start = layout.map(from);
+            finishStroke(strokes, stroke, start);
             band = pieceBand;
             stroke.colour = bandColour(band, depths);
             stroke.points.append(start);
