@@ -99,17 +99,18 @@ struct DepthRange {
     double bottom = 0;
 };
 
-// The cutting moves' own depths, so that the colours spread over the cuts rather than the
-// heights the rapid moves travel at.
+// The depths the cuts' colours spread over: those of the pieces' deeper ends, which colour them,
+// so that neither the rapid moves' heights nor the plunges from there take a part of the ramp.
 DepthRange cuttingDepths(const ToolpathSketch& sketch)
 {
     DepthRange range{-HUGE_VAL, HUGE_VAL};
     for (const ToolpathSketch::Path& path : sketch.paths()) {
         if (path.kind != MoveKind::cutting)
             continue;
-        for (const Point3& point : path.points) {
-            range.top = std::max(range.top, point.z);
-            range.bottom = std::min(range.bottom, point.z);
+        for (std::size_t i = 1; i < path.points.size(); ++i) {
+            const double deeper = std::min(path.points[i - 1].z, path.points[i].z);
+            range.top = std::max(range.top, deeper);
+            range.bottom = std::min(range.bottom, deeper);
         }
     }
     return range;

@@ -117,8 +117,8 @@ TEST(ToolpathDrawing, DepthColoursDarkenFromTheTopToTheBottomAndDependOnlyOnTheD
 
 TEST(ToolpathDrawing, ACutSplitsWhereItsDepthColourChangesAndRapidsStayNeutral)
 {
-    // Steps down along X, 1 deep each; a rapid move back up over it.
-    std::vector<Point3> steps;
+    // A plunge from above, steps down along X, 1 deep each; a rapid move back up over it.
+    std::vector<Point3> steps{{0, 0, 10}};
     for (int depth = 0; depth <= 5; ++depth) {
         steps.push_back({depth * 10.0, 0, -depth * 1.0});
         steps.push_back({depth * 10.0 + 8, 0, -depth * 1.0});
