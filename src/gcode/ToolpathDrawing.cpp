@@ -7,14 +7,13 @@
 namespace quorvel {
 namespace {
 
-// Light teal at the top to deep violet at the bottom: every step darker and bluer, so that the
-// depths read on a light and on a dark background alike.
-constexpr std::array<DrawingColour, 5> depthRamp{{
-    {94, 214, 196},
-    {38, 166, 178},
-    {40, 112, 170},
-    {72, 62, 156},
-    {76, 24, 120},
+// Teal at the top to violet at the bottom, every step darker: all of it of middle lightness,
+// so that each colour stands out against white as well as against a dark background.
+constexpr std::array<DrawingColour, 4> depthRamp{{
+    {0, 175, 170},
+    {20, 140, 195},
+    {70, 100, 205},
+    {120, 60, 200},
 }};
 // Cutting strokes take one of this many colours, so that a path splits only where its depth
 // changes visibly.

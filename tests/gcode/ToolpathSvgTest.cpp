@@ -10,24 +10,8 @@
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
-#include <memory>
-
 namespace quorvel {
 namespace {
-
-// Rendering the scale bar's words needs the fonts of a running application.
-void ensureApplication()
-{
-    static std::unique_ptr<QGuiApplication> application;
-    if (QGuiApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ToolpathSvgTest";
-        static char* argv[] = {name, nullptr};
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
 
 // Three pockets' worth of a job: rapid moves between them, cuts down to three depths.
 ToolpathSketch pocketsSketch()
@@ -122,7 +106,13 @@ TEST(ToolpathSvg, IsAWellFormedDocumentWithDashedRapidsColouredCutsAndTheScaleBa
 
 TEST(ToolpathSvg, RendersAsAPictureAndAnEmptySketchStillGivesADocument)
 {
-    ensureApplication();
+    // Rendering the scale bar's words needs the fonts of a running application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "ToolpathSvgTest";
+    static char* argv[] = {name, nullptr};
+    const QGuiApplication application(argc, argv);
     for (const ToolpathSketch& sketch : {pocketsSketch(), ToolpathSketch{}}) {
         const QByteArray svg = ToolpathSvg::write(sketch, JobSummary{});
         EXPECT_EQ(readSvg(svg).error, QString());
