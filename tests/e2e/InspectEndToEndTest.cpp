@@ -18,7 +18,7 @@ namespace {
 // bench-router.nc cuts 6 mm at F100 (3.6 s), 30 and 40 mm at F600 (3 s, 4 s) and a quarter of a
 // circle of radius 10 at F600 (15.708 mm, 1.571 s); its rapid moves are 5 + 14.142 + 6 + 78.102 =
 // 103.245 mm long, 1.239 s at 5000 mm/min and 6.195 s at 1000 mm/min.
-// inch-plate.GCODE cuts 0.6 in at F10 (3.6 s) and 2 in at F20 (6 s); its 0.5 in of rapid moves
+// inch-plate.GCODE starts at the origin, cuts 0.6 in at F10 (3.6 s) and 2 in at F20 (6 s); its 0.5 in of rapid moves
 // take 0.152 s at 5000 mm/min (196.85 in/min).
 QString fixture(const char* name)
 {
@@ -102,8 +102,8 @@ TEST(InspectEndToEnd, TheSummaryForPeopleHoldsTheWorkedOutValues)
                                 "  Tools:                 none\n"
                                 "  Largest spindle speed: none\n"
                                 "  Largest feed:          20 in/min\n"
-                                "  Lines:                 5\n"
-                                "  Motion blocks:         3\n"
+                                "  Lines:                 6\n"
+                                "  Motion blocks:         4\n"
                                 "  Estimated time:        10 s (rapid moves at 5000 mm/min)\n"));
 }
 
