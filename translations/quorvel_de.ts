@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>in</source>
-        <translation>in</translation>
+        <translation>Zoll</translation>
     </message>
     <message>
         <source>mm</source>
