@@ -332,9 +332,10 @@ const CommandHelp commandHelps[] = {
         "  --json       One JSON object per file on standard output (file, units, cuttingExtents,\n"
         "               rapidExtents, lowestZ, tools, largestSpindleSpeed, largestFeed, lines,\n"
         "               motionBlocks, estimatedSeconds, comments, warnings, svg, error).\n"
-        "  --svg OUT    Draws the toolpath (top and side view) as SVG: with one FILE into the file\n"
-        "               OUT (- for standard output, which then holds the picture only), with\n"
-        "               several into the existing folder OUT, as OUT/NAME.svg for FILE NAME.nc.\n"
+        "  --svg OUT    Draws the toolpath (top and side view) as SVG: into the existing folder\n"
+        "               OUT, as OUT/NAME.svg for FILE NAME.nc, which several FILEs need; else\n"
+        "               into the file OUT, or standard output for -, which then holds the picture\n"
+        "               only.\n"
         "  --rapid MM_PER_MIN\n"
         "               The rate of rapid moves in the estimated time (default 5000).\n"},
     {"help", "  quorvel-cli help [COMMAND]\n",

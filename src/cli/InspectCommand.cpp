@@ -155,10 +155,13 @@ std::variant<QStringList, QString> svgTargetsOf(const InspectArguments& argument
         return targets;
     }
     const QString& out = *arguments.svg;
-    if (arguments.files.size() == 1) {
+    // A folder takes the pictures of any number of files, so that a pattern matching one file
+    // draws it where it draws several.
+    const bool folder = out != QLatin1String("-") && QFileInfo(out).isDir();
+    if (arguments.files.size() == 1 && !folder) {
         return QStringList{out};
     }
-    if (!QFileInfo(out).isDir()) {
+    if (!folder) {
         return QStringLiteral("--svg needs an existing folder for several FILEs, not \"%1\".").arg(out);
     }
     QSet<QString> taken;

@@ -220,6 +220,9 @@ TEST(InspectEndToEnd, PicturesAreWellFormedSvgInAFileOnStandardOutputOrAFolder)
 
     const QString pictures = folder.filePath("pictures");
     ASSERT_TRUE(QDir().mkdir(pictures));
+    // One file into a folder goes where several would.
+    EXPECT_EQ(runCli({QStringLiteral("inspect"), plate, QStringLiteral("--svg"), pictures}).exitCode, 0);
+    EXPECT_EQ(QDir(pictures).entryList(QDir::Files), QStringList{"inch-plate.svg"});
     const CliResult several = runCli(
         {QStringLiteral("inspect"), router, plate, QStringLiteral("--json"), QStringLiteral("--svg"), pictures});
     EXPECT_EQ(several.exitCode, 0) << several.standardError.toStdString();
