@@ -368,7 +368,8 @@ QString cliHelpText(const QString& command)
     }
     text += QStringLiteral("  quorvel-cli --help | --version\n"
                            "\n"
-                           "Sends CNC job files (.nc, .cnc, .gcode) into %1 of CNC machines.\n"
+                           "Sends CNC job files (.nc, .cnc, .gcode) into %1 of CNC machines, and shows what\n"
+                           "they hold.\n"
                            "\n")
                 .arg(QLatin1String(CncFilename::remoteFolder));
     for (const CommandHelp& help : commandHelps) {

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace quorvel {
@@ -53,6 +54,9 @@ const char* const warningKindNames[] = {
     "movesWithoutFeed",
     "overlongLines",
 };
+
+static_assert(std::size(warningKindNames) == static_cast<std::size_t>(JobSummaryText::WarningKind::overlongLines) + 1,
+    "every kind of warning has its name");
 
 QJsonArray warningsJson(const GcodeWarnings& warnings)
 {
