@@ -217,8 +217,8 @@ InspectArguments inspectArgumentsOf(const QCommandLineParser& parser, const QStr
         bool ok = false;
         const double rate = text.toDouble(&ok);
         if (!ok || !std::isfinite(rate) || rate <= 0 || rate > mostRapidMillimetresPerMinute) {
-            throw UsageError(
-                QStringLiteral("--rapid needs a rate in mm/min above 0 and at most 1000000, not \"%1\".").arg(text));
+            throw UsageError(QStringLiteral("--rapid needs a rate in mm/min above 0 and at most %1, not \"%2\".")
+                                 .arg(QString::number(mostRapidMillimetresPerMinute, 'f', 0), text));
         }
         inspect.rapidMillimetresPerMinute = rate;
     }
@@ -496,15 +496,14 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         throw UsageError(QStringLiteral("Missing command: upload, watch, discover, check, inspect or help."));
     }
     const QString& command = positional.first();
-    // Options of upload and of inspect, which no other command takes.
-    const QStringList uploadOnly{"retry", "retry-wait", "name", "svg", "rapid"};
+    const QStringList uploadAndInspectOnly{"retry", "retry-wait", "name", "svg", "rapid"};
     if (command == QLatin1String("upload")) {
         refuseOptions(parser, command, {"seconds", "port", "svg", "rapid"});
         UploadArguments upload = uploadArgumentsOf(parser, positional);
         upload.machines = machinesOf(parser.values("to"), resolve);
         result.command = upload;
     } else if (command == QLatin1String("watch")) {
-        refuseOptions(parser, command, QStringList{"seconds", "port"} + uploadOnly);
+        refuseOptions(parser, command, QStringList{"seconds", "port"} + uploadAndInspectOnly);
         expectArguments(positional, 1, QStringLiteral("watch needs a FOLDER."));
         const QStringList targets = parser.values("to");
         if (targets.size() != 1) {
@@ -514,7 +513,7 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         result.command = WatchArguments{
             positional.at(1), machineFromAddress(targets.front(), resolve), progress, parser.isSet("json"), watchRetry};
     } else if (command == QLatin1String("discover")) {
-        refuseOptions(parser, command, QStringList{"to", "quiet", "progress"} + uploadOnly);
+        refuseOptions(parser, command, QStringList{"to", "quiet", "progress"} + uploadAndInspectOnly);
         expectArguments(positional, 0, QString());
         DiscoverArguments discover;
         if (parser.isSet("seconds")) {
@@ -530,14 +529,16 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         }
         result.command = discover;
     } else if (command == QLatin1String("check")) {
-        refuseOptions(parser, command, QStringList{"to", "quiet", "progress", "seconds", "port"} + uploadOnly);
+        refuseOptions(
+            parser, command, QStringList{"to", "quiet", "progress", "seconds", "port"} + uploadAndInspectOnly);
         expectArguments(positional, 1, QStringLiteral("check needs a HOST[:PORT]."));
         result.command = CheckArguments{machineFromAddress(positional.at(1), resolve), parser.isSet("json")};
     } else if (command == QLatin1String("inspect")) {
         refuseOptions(parser, command, {"to", "quiet", "progress", "seconds", "port", "retry", "retry-wait", "name"});
         result.command = inspectArgumentsOf(parser, positional);
     } else if (command == QLatin1String("help")) {
-        refuseOptions(parser, command, QStringList{"to", "quiet", "progress", "seconds", "json", "port"} + uploadOnly);
+        refuseOptions(
+            parser, command, QStringList{"to", "quiet", "progress", "seconds", "json", "port"} + uploadAndInspectOnly);
         if (positional.size() > 2) {
             throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(2)));
         }
