@@ -193,7 +193,10 @@ TEST(InspectEndToEnd, UsageErrorsExitWithTwo)
              QStringList{"inspect", "a.nc", "--retry", "2"},
              // Several files draw into a folder, and there is none.
              QStringList{"inspect", fixture("bench-router.nc"), fixture("inch-plate.GCODE"), "--svg",
-                 folder.filePath("missing")}}) {
+                 folder.filePath("missing")},
+             // Two files of one base name would draw into one picture.
+             QStringList{"inspect", fixture("bench-router.nc"), folder.filePath("bench-router.gcode"), "--svg",
+                 folder.path()}}) {
         const CliResult result = runCli(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_EQ(result.standardOutput, QString()) << arguments.join(' ').toStdString();
