@@ -5,6 +5,8 @@
 
 #include "gcode/GcodeReader.h"
 
+#include <QByteArray>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +42,21 @@ void checkBounded(const JobSummary& summary)
 
 } // namespace
 
+// Short inputs never reach the end of the sniffed part or the line limit: a first byte from 0xF0 up
+// puts some 64 KiB of one filler byte before the rest.
+QByteArray padded(QByteArrayView input)
+{
+    const auto control = static_cast<std::uint8_t>(input.front());
+    const char filler = " \n(;x"[control % 5];
+    return QByteArray(GcodeReader::sniffLength - 8 + control % 16, filler).append(input.sliced(1));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray storage
+        = !input.isEmpty() && static_cast<std::uint8_t>(input.front()) >= 0xF0 ? padded(input) : QByteArray();
+    const QByteArrayView bytes = storage.isEmpty() ? input : QByteArrayView(storage);
     const JobInspection whole = GcodeReader::read(bytes);
     if (whole.summary) {
         checkBounded(*whole.summary);
