@@ -4,6 +4,10 @@
 <context>
     <name>JobSummaryText</name>
     <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
         <source>in</source>
         <translation>Zoll</translation>
     </message>
@@ -18,6 +22,114 @@
     <message>
         <source>Millimetres</source>
         <translation>Millimeter</translation>
+    </message>
+    <message>
+        <source>%1 %2 to %3</source>
+        <translation>%1 %2 bis %3</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 %2/min</source>
+        <translation>%1 %2/min</translation>
+    </message>
+    <message>
+        <source>%1 rpm</source>
+        <translation>%1 U/min</translation>
+    </message>
+    <message>
+        <source>Both G20 and G21 occur: every value is shown in the file&apos;s first units.</source>
+        <translation>G20 und G21 kommen beide vor: alle Werte sind in der ersten Einheit der Datei angegeben.</translation>
+    </message>
+    <message>
+        <source>No G20 or G21: read as millimetres.</source>
+        <translation>Kein G20 oder G21: als Millimeter gelesen.</translation>
+    </message>
+    <message>
+        <source>Moves before the first G20 or G21: read as millimetres.</source>
+        <translation>Bewegungen vor dem ersten G20 oder G21: als Millimeter gelesen.</translation>
+    </message>
+    <message>
+        <source>Unknown words: %1.</source>
+        <translation>Unbekannte Wörter: %1.</translation>
+    </message>
+    <message>
+        <source>Unknown words: %1 (first: %2).</source>
+        <translation>Unbekannte Wörter: %1 (zuerst: %2).</translation>
+    </message>
+    <message>
+        <source>Arcs that do not fit their end points: %1 (drawn as straight lines).</source>
+        <translation>Bögen, die nicht zu ihren Endpunkten passen: %1 (als Geraden gezeichnet).</translation>
+    </message>
+    <message>
+        <source>Cutting moves before any F word: %1 (left out of the time estimate).</source>
+        <translation>Schnittbewegungen vor dem ersten F-Wort: %1 (in der Zeitschätzung nicht enthalten).</translation>
+    </message>
+    <message>
+        <source>Overlong lines: %1 (only the start of each was read).</source>
+        <translation>Überlange Zeilen: %1 (nur jeweils der Anfang wurde gelesen).</translation>
+    </message>
+    <message>
+        <source>Units</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>Cutting moves</source>
+        <translation>Schnittbewegungen</translation>
+    </message>
+    <message>
+        <source>Rapid moves</source>
+        <translation>Eilgangbewegungen</translation>
+    </message>
+    <message>
+        <source>Lowest Z</source>
+        <translation>Tiefstes Z</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Largest spindle speed</source>
+        <translation>Höchste Spindeldrehzahl</translation>
+    </message>
+    <message>
+        <source>Largest feed</source>
+        <translation>Höchster Vorschub</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>Zeilen</translation>
+    </message>
+    <message>
+        <source>Motion blocks</source>
+        <translation>Bewegungssätze</translation>
+    </message>
+    <message>
+        <source>Estimated time</source>
+        <translation>Geschätzte Zeit</translation>
+    </message>
+    <message>
+        <source>%1 (rapid moves at %2 mm/min)</source>
+        <translation>%1 (Eilgang mit %2 mm/min)</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>Kommentare</translation>
+    </message>
+    <message>
+        <source>Warnings</source>
+        <translation>Warnungen</translation>
     </message>
 </context>
 <context>
