@@ -373,6 +373,9 @@ void GcodeInterpreter::setUnits(GcodeUnits units)
             summary_.rapidLength *= factor;
             summary_.largestFeed *= factor;
             feed_ *= factor;
+            if (sketch_ != nullptr) {
+                sketch_->scale(factor);
+            }
         }
         summary_.units = units;
     } else if (units != summary_.units) {

@@ -198,4 +198,21 @@ void ToolpathSketch::thinPaths()
     open_[1] = OpenPath{lastOfKind[1], false};
 }
 
+void ToolpathSketch::scale(double factor)
+{
+    for (Path& path : paths_) {
+        for (Point3& point : path.points) {
+            point = {point.x * factor, point.y * factor, point.z * factor};
+        }
+    }
+    if (!extents_.empty) {
+        const Point3 low = extents_.low;
+        const Point3 high = extents_.high;
+        extents_ = {};
+        extents_.include(Point3{low.x * factor, low.y * factor, low.z * factor});
+        extents_.include(Point3{high.x * factor, high.y * factor, high.z * factor});
+    }
+    tolerance_ *= factor;
+}
+
 } // namespace quorvel

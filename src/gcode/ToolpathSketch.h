@@ -27,6 +27,8 @@ public:
     };
 
     void add(MoveKind kind, const Point3& from, const Point3& to);
+    // Multiplies every point, the extents and the tolerance: for pieces read in other units.
+    void scale(double factor);
 
     [[nodiscard]] const std::vector<Path>& paths() const { return paths_; }
     [[nodiscard]] const Extents& extents() const { return extents_; }

@@ -156,7 +156,12 @@ TEST(GcodeReaderTest, UnitsWarnings)
     EXPECT_FALSE(none.warnings.mixedUnits);
     EXPECT_EQ(none.units, GcodeUnits::millimetres);
 
-    const JobSummary late = summaryOf("G0 X25.4\nG20\nG1 X2 F1\n");
+    const JobInspection lateInspection = GcodeReader::read("G0 X25.4\nG20\nG1 X2 F1\n");
+    const JobSummary late = lateInspection.summary.value();
+    // The rapid read as millimetres is drawn in inches with the rest.
+    EXPECT_NEAR(lateInspection.sketch.extents().low.x, 0, near);
+    EXPECT_NEAR(lateInspection.sketch.extents().high.x, 2, near);
+    EXPECT_NEAR(lateInspection.sketch.paths().front().points.back().x, 1, near);
     EXPECT_EQ(late.units, GcodeUnits::inches);
     EXPECT_TRUE(late.warnings.movesBeforeUnits);
     EXPECT_FALSE(late.warnings.noUnitsWord);
