@@ -21,7 +21,7 @@ class GcodeInterpreter;
 // rest skipped.
 class GcodeLexer {
 public:
-    static constexpr qint64 lineLimit = 64 * 1024;
+    static constexpr qint64 lineLimit = qint64{64} * 1024;
     // Comment bytes kept for the interpreter: enough for its characters in any UTF-8.
     static constexpr qsizetype commentBytesKept = 1024;
 

@@ -21,7 +21,7 @@ namespace quorvel {
 // differ: GcodeInterpreter.
 class GcodeReader {
 public:
-    static constexpr qsizetype sniffLength = 64 * 1024;
+    static constexpr qsizetype sniffLength = qsizetype{64} * 1024;
 
     // The sketch, when given, receives every move (arcs cut into straight pieces) and must outlive
     // the reader.

@@ -32,22 +32,27 @@ class PictureLayout {
 public:
     PictureLayout(const Extents& extents, ToolpathView view, QSizeF size) : view_(view)
     {
-        if (extents.empty)
+        if (extents.empty) {
             return;
+        }
         const double margin = std::min(size.width(), size.height()) * marginPart;
         const double width = size.width() - 2 * margin;
         const double height = size.height() - 2 * margin;
         const double acrossSpan = extents.high.x - extents.low.x;
         const double upSpan = up(extents.high) - up(extents.low);
-        if (!(width > 0 && height > 0) || !std::isfinite(acrossSpan) || !std::isfinite(upSpan))
+        if (!(width > 0 && height > 0) || !std::isfinite(acrossSpan) || !std::isfinite(upSpan)) {
             return;
+        }
         double scale = 0;
-        if (acrossSpan > 0)
+        if (acrossSpan > 0) {
             scale = width / acrossSpan;
-        if (upSpan > 0)
+        }
+        if (upSpan > 0) {
             scale = scale > 0 ? std::min(scale, height / upSpan) : height / upSpan;
-        if (!(scale > 0) || !std::isfinite(scale))
+        }
+        if (!(scale > 0) || !std::isfinite(scale)) {
             return;
+        }
         scale_ = scale;
         left_ = margin + (width - acrossSpan * scale) / 2 - extents.low.x * scale;
         top_ = margin + (height - upSpan * scale) / 2 + up(extents.high) * scale;
@@ -77,19 +82,22 @@ bool withinAPixel(QPointF a, QPointF b)
 // Gathers the picture points of one stroke, leaving out those within a pixel of the point before.
 void addPoint(ToolpathDrawing::Stroke& stroke, QPointF point)
 {
-    if (stroke.points.isEmpty() || !withinAPixel(stroke.points.constLast(), point))
+    if (stroke.points.isEmpty() || !withinAPixel(stroke.points.constLast(), point)) {
         stroke.points.append(point);
+    }
 }
 
 void finishStroke(QList<ToolpathDrawing::Stroke>& strokes, ToolpathDrawing::Stroke& stroke, QPointF end)
 {
     // A stroke within one pixel still shows, as a dot; a longer one ends where its path ends.
-    if (stroke.points.size() == 1)
+    if (stroke.points.size() == 1) {
         stroke.points.append(end);
-    else if (!stroke.points.isEmpty())
+    } else if (!stroke.points.isEmpty()) {
         stroke.points.last() = end;
-    if (stroke.points.size() >= 2)
+    }
+    if (stroke.points.size() >= 2) {
         strokes.append(stroke);
+    }
     stroke.points.clear();
 }
 
@@ -104,8 +112,9 @@ DepthRange cuttingDepths(const ToolpathSketch& sketch)
 {
     DepthRange range{-HUGE_VAL, HUGE_VAL};
     for (const ToolpathSketch::Path& path : sketch.paths()) {
-        if (path.kind != MoveKind::cutting)
+        if (path.kind != MoveKind::cutting) {
             continue;
+        }
         for (std::size_t i = 1; i < path.points.size(); ++i) {
             const double deeper = std::min(path.points[i - 1].z, path.points[i].z);
             range.top = std::max(range.top, deeper);
@@ -118,8 +127,9 @@ DepthRange cuttingDepths(const ToolpathSketch& sketch)
 int depthBand(double z, const DepthRange& range)
 {
     const double span = range.top - range.bottom;
-    if (!(span > 0))
+    if (!(span > 0)) {
         return 0;
+    }
     return std::clamp(static_cast<int>((range.top - z) / span * depthBands), 0, depthBands - 1);
 }
 
@@ -134,8 +144,9 @@ DrawingColour bandColour(int band, const DepthRange& range)
 void layRapid(QList<ToolpathDrawing::Stroke>& strokes, const ToolpathSketch::Path& path, const PictureLayout& layout)
 {
     ToolpathDrawing::Stroke stroke{MoveKind::rapid, rapidColour, {}};
-    for (const Point3& point : path.points)
+    for (const Point3& point : path.points) {
         addPoint(stroke, layout.map(point));
+    }
     finishStroke(strokes, stroke, layout.map(path.points.back()));
 }
 
@@ -167,8 +178,9 @@ double roundLength(double length)
     const double power = std::pow(10.0, std::floor(std::log10(length)));
     double best = power;
     for (const double step : {1.0, 2.0, 5.0, 10.0}) {
-        if (std::abs(std::log(step * power / length)) < std::abs(std::log(best / length)))
+        if (std::abs(std::log(step * power / length)) < std::abs(std::log(best / length))) {
             best = step * power;
+        }
     }
     return best;
 }
@@ -192,20 +204,23 @@ ToolpathDrawing ToolpathDrawing::lay(const ToolpathSketch& sketch, ToolpathView 
     ToolpathDrawing drawing;
     drawing.size = size;
     const PictureLayout layout(sketch.extents(), view, size);
-    if (!layout.isValid())
+    if (!layout.isValid()) {
         return drawing;
+    }
 
     const DepthRange depths = cuttingDepths(sketch);
     for (const ToolpathSketch::Path& path : sketch.paths()) {
-        if (path.kind == MoveKind::rapid)
+        if (path.kind == MoveKind::rapid) {
             layRapid(drawing.strokes, path, layout);
-        else
+        } else {
             layCutting(drawing.strokes, path, layout, depths);
+        }
     }
 
     const QPointF origin = layout.map(0, 0);
-    if (origin.x() >= 0 && origin.x() <= size.width() && origin.y() >= 0 && origin.y() <= size.height())
+    if (origin.x() >= 0 && origin.x() <= size.width() && origin.y() >= 0 && origin.y() <= size.height()) {
         drawing.origin = origin;
+    }
 
     const double margin = std::min(size.width(), size.height()) * marginPart;
     const double lengthInUnits = roundLength(size.width() / 4 / layout.scale());

@@ -31,8 +31,9 @@ double squaredDistanceToSegment(const Point3& point, const Point3& a, const Poin
 {
     const Point3 along{b.x - a.x, b.y - a.y, b.z - a.z};
     const double length = along.x * along.x + along.y * along.y + along.z * along.z;
-    if (length == 0)
+    if (length == 0) {
         return squaredDistance(point, a);
+    }
     const double t = std::clamp(
         ((point.x - a.x) * along.x + (point.y - a.y) * along.y + (point.z - a.z) * along.z) / length, 0.0, 1.0);
     return squaredDistance(point, Point3{a.x + t * along.x, a.y + t * along.y, a.z + t * along.z});
@@ -45,8 +46,9 @@ public:
     void simplify(std::vector<Point3>& points, double squaredTolerance)
     {
         const std::size_t count = points.size();
-        if (count < 3)
+        if (count < 3) {
             return;
+        }
         keep_.assign(count, 0);
         for (std::size_t start = 0; start + 1 < count; start += thinningWindow) {
             const std::size_t end = std::min(start + thinningWindow, count - 1);
@@ -74,8 +76,9 @@ public:
         }
         std::size_t kept = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (keep_[i] != 0)
+            if (keep_[i] != 0) {
                 points[kept++] = points[i];
+            }
         }
         points.resize(kept);
     }
@@ -90,8 +93,9 @@ private:
 void ToolpathSketch::add(MoveKind kind, const Point3& from, const Point3& to)
 {
     // Numbers too large to hold cannot be drawn, and would make every distance meaningless.
-    if (!isFinite(from) || !isFinite(to))
+    if (!isFinite(from) || !isFinite(to)) {
         return;
+    }
     extents_.include(from);
     extents_.include(to);
     OpenPath& open = openPath(kind);
@@ -104,8 +108,9 @@ void ToolpathSketch::add(MoveKind kind, const Point3& from, const Point3& to)
         open = OpenPath{paths_.size() - 1, false};
     }
     extend(open, to);
-    if (pointCount_ > pointLimit)
+    if (pointCount_ > pointLimit) {
         thin();
+    }
 }
 
 void ToolpathSketch::extend(OpenPath& open, const Point3& to)
@@ -120,8 +125,9 @@ void ToolpathSketch::extend(OpenPath& open, const Point3& to)
             open.provisionalEnd = nearLastKept;
             return;
         }
-        if (nearLastKept)
+        if (nearLastKept) {
             open.provisionalEnd = true;
+        }
     }
     points.push_back(to);
     ++pointCount_;
@@ -136,13 +142,15 @@ void ToolpathSketch::thin()
     tolerance_ = std::max({tolerance_ * 2, diagonal / firstToleranceDivisor, std::numeric_limits<double>::min()});
     // A pass at a tolerance far below what the surplus needs would keep nearly every point.
     const double needed = neededTolerance(pointCount_ - target);
-    while (tolerance_ < needed / 2 && tolerance_ < diagonal)
+    while (tolerance_ < needed / 2 && tolerance_ < diagonal) {
         tolerance_ *= 2;
+    }
     for (;;) {
         thinPaths();
         // Beyond the diagonal every path is down to its ends and joined with the others of its kind.
-        if (pointCount_ <= target || tolerance_ >= diagonal)
+        if (pointCount_ <= target || tolerance_ >= diagonal) {
             break;
+        }
         tolerance_ *= 2;
     }
 }
@@ -158,14 +166,17 @@ double ToolpathSketch::neededTolerance(std::size_t surplus) const
     for (const Path& path : paths_) {
         const std::vector<Point3>& points = path.points;
         const Point3*& end = lastEnd[path.kind == MoveKind::rapid ? 0 : 1];
-        if (end != nullptr)
+        if (end != nullptr) {
             reach.push_back(squaredDistance(*end, points.front()));
+        }
         end = &points.back();
-        for (std::size_t i = 1; i + 1 < points.size(); ++i)
+        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
             reach.push_back(squaredDistanceToSegment(points[i], points[i - 1], points[i + 1]));
+        }
     }
-    if (surplus == 0 || surplus > reach.size())
+    if (surplus == 0 || surplus > reach.size()) {
         return 0;
+    }
     std::nth_element(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(surplus - 1), reach.end());
     return std::sqrt(reach[surplus - 1]);
 }

@@ -18,8 +18,9 @@ constexpr double scaleBarTick = 4;
 void appendNumber(QByteArray& svg, double value)
 {
     QByteArray number = QByteArray::number(value, 'f', 1);
-    if (number == "-0.0")
+    if (number == "-0.0") {
         number = "0.0";
+    }
     svg += number;
 }
 
@@ -40,14 +41,16 @@ QByteArray colourName(const DrawingColour& colour)
 void appendStroke(QByteArray& svg, const ToolpathDrawing::Stroke& stroke)
 {
     svg += "<polyline fill=\"none\" stroke=\"" + colourName(stroke.colour) + '"';
-    if (stroke.kind == MoveKind::rapid)
+    if (stroke.kind == MoveKind::rapid) {
         svg += " stroke-width=\"0.8\" stroke-dasharray=\"4 3\"";
-    else
+    } else {
         svg += " stroke-width=\"1.5\"";
+    }
     svg += " points=\"";
     for (qsizetype i = 0; i < stroke.points.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             svg += ' ';
+        }
         appendPoint(svg, stroke.points.at(i));
     }
     svg += "\"/>\n";
@@ -100,15 +103,18 @@ void appendView(QByteArray& svg, const ToolpathDrawing& drawing, double left)
     // Rapid moves under the cuts, so that the cuts stay whole where both cross.
     for (const MoveKind kind : {MoveKind::rapid, MoveKind::cutting}) {
         for (const ToolpathDrawing::Stroke& stroke : drawing.strokes) {
-            if (stroke.kind == kind)
+            if (stroke.kind == kind) {
                 appendStroke(svg, stroke);
+            }
         }
     }
     svg += "</g>\n";
-    if (drawing.origin)
+    if (drawing.origin) {
         appendOrigin(svg, *drawing.origin);
-    if (drawing.scaleBar)
+    }
+    if (drawing.scaleBar) {
         appendScaleBar(svg, *drawing.scaleBar);
+    }
     svg += "</g>\n";
 }
 

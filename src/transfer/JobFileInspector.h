@@ -13,7 +13,7 @@ namespace quorvel {
 // sketch. Stops reading once the bytes are known not to be G-code.
 class JobFileInspector {
 public:
-    static constexpr qsizetype pieceSize = 1024 * 1024;
+    static constexpr qsizetype pieceSize = qsizetype{1024} * 1024;
 
     // Throws FileSystemError when the file cannot be opened or read, CancellationError once stop
     // is requested.
