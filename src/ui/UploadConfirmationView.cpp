@@ -5,6 +5,7 @@
 #include "ui/BatchFileList.h"
 #include "ui/DestinationList.h"
 #include "ui/DisplayFormat.h"
+#include "ui/JobSummaryView.h"
 #include "ui/Palette.h"
 #include "ui/ProminentButton.h"
 #include "ui/StatusBadge.h"
@@ -179,6 +180,18 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     grid->setColumnStretch(1, 1);
     stack->addWidget(details);
 
+    // What the file holds: for a batch, the file of the row selected in the list above.
+    previewPanel_ = new TintedPanel(detailsFill);
+    previewPanel_->setObjectName(QStringLiteral("jobPreviewPanel"));
+    auto* previewStack = new QVBoxLayout(previewPanel_);
+    previewStack->setContentsMargins(16, 16, 16, 16);
+    preview_ = new JobPreview(model_, detailsBackground);
+    previewStack->addWidget(preview_);
+    stack->addWidget(previewPanel_);
+    if (batchFiles_ != nullptr) {
+        connect(batchFiles_, &BatchFileList::selectionChanged, this, &UploadConfirmationView::refresh);
+    }
+
     const QColor warningFill = Palette::withOpacity(Palette::orange(), 0.08);
     // Orange on its own tint needs deepening (or, in a dark palette, lightening) to be read.
     const QColor warningInk
@@ -234,6 +247,8 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
             &AppModel::isUploadingChanged, &AppModel::progressChanged, &AppModel::destinationsChanged}) {
         connect(&model_, signal, this, &UploadConfirmationView::refresh);
     }
+    connect(&model_, &AppModel::rapidMillimetresPerMinuteChanged, this, &UploadConfirmationView::refresh);
+    connect(&model_.inspections(), &JobInspections::changed, this, &UploadConfirmationView::refresh);
     refresh();
     // The sheet opens on its main action, or on the tick that a duplicate needs first.
     if (upload_->isEnabled()) {
@@ -266,6 +281,8 @@ void UploadConfirmationView::refresh()
     if (batchFiles_ != nullptr) {
         batchFiles_->refresh();
     }
+    preview_->setFile(batchFiles_ != nullptr ? batchFiles_->selectedFile() : file);
+    previewPanel_->setVisible(!preview_->isHidden());
     // A watched folder's file may start an upload while the sheet is open. An unavailable machine
     // may have come back: Upload stays.
     upload_->setEnabled((!duplicate || duplicateConfirmed_) && !model_.isUploading());
