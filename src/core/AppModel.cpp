@@ -6,6 +6,7 @@
 #include "values/CncFilename.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quorvel {
@@ -30,6 +31,8 @@ AppModel::AppModel(ModelServices services, std::unique_ptr<AppPersistence> persi
     connect(machines, &MachineDirectory::errorReported, this, &AppModel::setErrorMessage);
 
     const UploadQueue* uploads = uploads_.get();
+    // First: whoever hears of the new files finds them being read.
+    connect(uploads, &UploadQueue::selectedFileChanged, this, [this] { inspections_->follow(selectedFiles()); });
     connect(uploads, &UploadQueue::selectedFileChanged, this, &AppModel::selectedFileChanged);
     connect(uploads, &UploadQueue::recentFilesChanged, this, &AppModel::recentFilesChanged);
     connect(uploads, &UploadQueue::filesOpened, this, &AppModel::openSheetSentAgain);
@@ -130,12 +133,20 @@ QString AppModel::fileErrorText(const QString& fileName, const QString& reason)
 
 double AppModel::rapidMillimetresPerMinute() const
 {
-    return JobSummary::defaultRapidMillimetresPerMinute;
+    return persistence_->rapidMillimetresPerMinute();
 }
 
 void AppModel::setRapidMillimetresPerMinute(double rate)
 {
-    static_cast<void>(rate);
+    if (std::isnan(rate)) {
+        return;
+    }
+    rate = std::clamp(rate, AppPersistence::leastRapidRate, AppPersistence::mostRapidRate);
+    if (rate == rapidMillimetresPerMinute()) {
+        return;
+    }
+    persistence_->setRapidMillimetresPerMinute(rate);
+    emit rapidMillimetresPerMinuteChanged();
 }
 
 } // namespace quorvel

@@ -202,7 +202,8 @@ public:
 
     // What the chosen files hold, read as soon as they are chosen.
     [[nodiscard]] const JobInspections& inspections() const { return *inspections_; }
-    // The rapid rate of the time estimates, in mm/min, stored.
+    // The rapid rate of the time estimates, in mm/min, stored. A rate beyond the range that
+    // AppPersistence reads back is set to its nearest end; NaN is ignored.
     [[nodiscard]] double rapidMillimetresPerMinute() const;
     void setRapidMillimetresPerMinute(double rate);
 

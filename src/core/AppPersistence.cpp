@@ -1,5 +1,7 @@
 #include "core/AppPersistence.h"
 
+#include "gcode/JobSummary.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,6 +232,20 @@ std::chrono::minutes AppPersistence::watchRetryLimit() const
 void AppPersistence::setWatchRetryLimit(std::chrono::minutes limit)
 {
     defaults_.setText(QString::fromLatin1(watchRetryMinutesKey), QString::number(limit.count()));
+}
+
+double AppPersistence::rapidMillimetresPerMinute() const
+{
+    bool ok = false;
+    const double rate = defaults_.text(QString::fromLatin1(rapidRateKey)).value_or(QString()).toDouble(&ok);
+    // The comparisons are false for NaN too.
+    return ok && rate >= leastRapidRate && rate <= mostRapidRate ? rate : JobSummary::defaultRapidMillimetresPerMinute;
+}
+
+void AppPersistence::setRapidMillimetresPerMinute(double rate)
+{
+    // Exact: the same number reads back.
+    defaults_.setText(QString::fromLatin1(rapidRateKey), QString::number(rate, 'g', 17));
 }
 
 void AppPersistence::encode(const std::optional<QJsonValue>& json, const QString& key)

@@ -32,6 +32,10 @@ public:
     static constexpr const char* watchedFolderMachineKey = "watchedFolderMachine";
     static constexpr const char* watchSettleSecondsKey = "watchSettleSeconds";
     static constexpr const char* watchRetryMinutesKey = "watchRetryMinutes";
+    static constexpr const char* rapidRateKey = "rapidRate";
+    // The rapid rates, in mm/min, that count: a stored rate beyond them is taken for damage.
+    static constexpr double leastRapidRate = 1;
+    static constexpr double mostRapidRate = 100000;
 
     // The store must outlive this object.
     explicit AppPersistence(PreferencesStore& defaults);
@@ -83,6 +87,11 @@ public:
     void setWatchSettleTime(std::chrono::seconds time);
     [[nodiscard]] std::chrono::minutes watchRetryLimit() const;
     void setWatchRetryLimit(std::chrono::minutes limit);
+
+    // The rapid rate of the job summaries' time estimates, in mm/min: the summary's default unless
+    // a number from leastRapidRate to mostRapidRate is stored.
+    [[nodiscard]] double rapidMillimetresPerMinute() const;
+    void setRapidMillimetresPerMinute(double rate);
 
     [[nodiscard]] PreferencesStore& defaults() const { return defaults_; }
 

@@ -30,11 +30,12 @@ public:
         QString error;
     };
 
-    // Without an inspector nothing is read and every file stays unknown.
+    // Without an inspector nothing is read and every file stays unknown: entry() is nullptr.
     explicit JobInspections(std::unique_ptr<JobFileInspecting> inspector, QObject* parent = nullptr);
     ~JobInspections() override;
 
-    // Reads the files not known yet and forgets, and stops reading, the ones no longer listed.
+    // Reads the files not known yet (each tells changed() as it starts reading) and forgets, and
+    // stops reading, the ones no longer listed.
     void follow(const QList<JobFile>& files);
     // nullptr for a file not followed.
     [[nodiscard]] const Entry* entry(const JobFile& file) const;

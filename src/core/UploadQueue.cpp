@@ -152,6 +152,8 @@ void UploadQueue::chooseOpenedFiles(const QList<OpenedLocation>& opened)
 
 void UploadQueue::chooseFile(const JobFile& file)
 {
+    // The first file of several, chosen alone: the list changed while the selected file did not.
+    const bool leavesOthers = selectedFiles_.size() > 1 && selectedFile_ == file;
     selectedFiles_ = {file};
     if (preparer_) {
         // Replacing the handle stops the preparation of the file chosen before, unless an upload
@@ -159,6 +161,9 @@ void UploadQueue::chooseFile(const JobFile& file)
         preparationTask_ = preparer_->prepare(file, [](const std::exception_ptr&) {});
     }
     setSelectedFile(file);
+    if (leavesOthers) {
+        emit selectedFileChanged();
+    }
     addRecentFile(file);
 }
 

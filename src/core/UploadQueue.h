@@ -105,6 +105,7 @@ public:
     void setFolderWatch(const QString& folder, bool on);
 
 signals:
+    // The selected file, or the list of the files chosen together, changed.
     void selectedFileChanged();
     void recentFilesChanged();
     // The opener's answer, once the files it names were chosen or refused.

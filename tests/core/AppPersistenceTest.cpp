@@ -281,5 +281,21 @@ TEST_F(AppPersistenceTest, TheWatchedFoldersMachineAndTimesReadBackAndOnlyWholeN
     }
 }
 
+TEST_F(AppPersistenceTest, TheRapidRateReadsBackAndAStoredRateOutOfRangeReadsAsTheDefault)
+{
+    EXPECT_EQ(reopen().rapidMillimetresPerMinute(), 5000);
+    reopen().setRapidMillimetresPerMinute(1234.5);
+    EXPECT_EQ(reopen().rapidMillimetresPerMinute(), 1234.5);
+    reopen().setRapidMillimetresPerMinute(100000);
+    EXPECT_EQ(reopen().rapidMillimetresPerMinute(), 100000);
+
+    for (const char* text : {"0", "0.5", "-300", "100001", "1e300", "nan", "inf", "fast", ""}) {
+        auto store = file_.open();
+        store->setText(QStringLiteral("rapidRate"), QString::fromLatin1(text));
+        store.reset();
+        EXPECT_EQ(reopen().rapidMillimetresPerMinute(), 5000) << text;
+    }
+}
+
 } // namespace
 } // namespace quorvel

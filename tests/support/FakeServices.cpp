@@ -230,6 +230,7 @@ EngineServices FakeServices::make() const
     services.uploader = std::make_unique<FakeBatchUploader>(log);
     services.folderWatching = std::make_unique<FakeFolderWatching>(log);
     services.fileOpener = std::make_unique<FakeFileOpener>(log);
+    services.inspector = std::make_unique<FakeInspector>(log);
     return services;
 }
 

@@ -116,6 +116,32 @@ struct FileOpening : FakeOperation {
     }
 };
 
+struct FakeInspection : FakeOperation {
+    JobFile file;
+    std::function<void(const JobInspection&)> onInspected;
+    std::function<void(std::exception_ptr)> onEnd;
+
+    // The file was read: its inspection, then the end.
+    void deliver(const JobInspection& inspection)
+    {
+        ended = true;
+        if (!cancelled) {
+            onInspected(inspection);
+        }
+        // The inspection's receiver may have let go of the handle.
+        if (!cancelled) {
+            onEnd(nullptr);
+        }
+    }
+    void fail(const std::exception_ptr& error)
+    {
+        ended = true;
+        if (!cancelled) {
+            onEnd(error);
+        }
+    }
+};
+
 // Everything the fakes were asked to do, shared by the test and the fakes that the model owns.
 struct ServiceLog {
     std::vector<std::shared_ptr<DiscoveryRun>> discoveries;
@@ -123,6 +149,7 @@ struct ServiceLog {
     std::vector<std::shared_ptr<FakeUpload>> uploads;
     std::vector<std::shared_ptr<FolderWatch>> folderWatches;
     std::vector<std::shared_ptr<FileOpening>> openings;
+    std::vector<std::shared_ptr<FakeInspection>> inspections;
     // Files given to the model are read at once, inside the call; while held, when the test
     // finishes their opening.
     bool holdOpenings = false;
@@ -216,6 +243,24 @@ public:
             opening->finish();
         }
         return handle;
+    }
+
+private:
+    std::shared_ptr<ServiceLog> log_;
+};
+
+class FakeInspector final : public JobFileInspecting {
+public:
+    explicit FakeInspector(std::shared_ptr<ServiceLog> log) : log_(std::move(log)) { }
+    TaskHandlePtr inspect(const JobFile& file, std::function<void(const JobInspection&)> onInspected,
+        std::function<void(std::exception_ptr)> onEnd) override
+    {
+        auto inspection = std::make_shared<FakeInspection>();
+        inspection->file = file;
+        inspection->onInspected = std::move(onInspected);
+        inspection->onEnd = std::move(onEnd);
+        log_->inspections.push_back(inspection);
+        return std::make_unique<FakeHandle>(inspection);
     }
 
 private:
