@@ -3,6 +3,7 @@
 #include "gcode/Extents.h"
 #include "gcode/Point3.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -31,14 +32,32 @@ public:
     [[nodiscard]] const Extents& extents() const { return extents_; }
     [[nodiscard]] std::size_t pointCount() const { return pointCount_; }
     [[nodiscard]] bool isEmpty() const { return paths_.empty(); }
+    // How far the thinned paths may stray from the pieces added: 0 until the first thinning.
+    [[nodiscard]] double tolerance() const { return tolerance_; }
 
     bool operator==(const ToolpathSketch&) const = default;
 
 private:
+    // The path of each kind that the next piece may continue, and whether its last point only
+    // stands in for pieces that all stayed within the tolerance of the point before it.
+    struct OpenPath {
+        std::size_t index = noPath;
+        bool provisionalEnd = false;
+
+        bool operator==(const OpenPath&) const = default;
+    };
+    static constexpr std::size_t noPath = static_cast<std::size_t>(-1);
+
+    void extend(OpenPath& open, const Point3& to);
+    void thin();
+    void thinPaths();
+    OpenPath& openPath(MoveKind kind) { return open_[kind == MoveKind::rapid ? 0 : 1]; }
+
     std::vector<Path> paths_;
     Extents extents_;
     std::size_t pointCount_ = 0;
     double tolerance_ = 0;
+    std::array<OpenPath, 2> open_;
 };
 
 } // namespace quorvel
