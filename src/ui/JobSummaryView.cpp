@@ -12,7 +12,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -121,17 +124,22 @@ void JobSummaryView::clearWarnings()
 }
 
 JobPreview::JobPreview(const AppModel& model, const QColor& background, QWidget* parent)
-    : QWidget(parent), model_(model)
+    : SheetList(parent), model_(model)
 {
     setObjectName(QStringLiteral("jobPreview"));
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
     picture_ = new ToolpathPicture;
-    stack->addWidget(picture_);
+    addRow(picture_);
     summary_ = new JobSummaryView(background);
-    stack->addWidget(summary_);
+    addRow(summary_);
     refresh();
+}
+
+QSize JobPreview::minimumSizeHint() const
+{
+    // As little as a scroll bar needs: a sheet held by the screen keeps its names and paths whole
+    // before this.
+    return {SheetList::minimumSizeHint().width(),
+        std::min(heightForWidth(width()), verticalScrollBar()->minimumSizeHint().height())};
 }
 
 void JobPreview::setFile(const std::optional<JobFile>& file)
@@ -153,6 +161,7 @@ void JobPreview::refresh()
         picture_->setSketch(entry->inspection.sketch, entry->inspection.summary->units);
     }
     summary_->display(*file_, entry, model_.rapidMillimetresPerMinute());
+    rowsChanged();
 }
 
 } // namespace quorvel

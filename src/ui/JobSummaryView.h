@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JobInspections.h"
+#include "ui/SheetList.h"
 #include "values/JobFile.h"
 
 #include <QColor>
@@ -45,12 +46,18 @@ private:
 };
 
 // A job file's picture over its facts, as the model knows them now: hidden for a file not being
-// read, the picture only once the file has been read as G-code.
-class JobPreview final : public QWidget {
+// read, the picture only once the file has been read as G-code. On a sheet held by the screen it
+// keeps the room of a small picture and scrolls.
+class JobPreview final : public SheetList {
     Q_OBJECT
 
 public:
     JobPreview(const AppModel& model, const QColor& background, QWidget* parent = nullptr);
+
+    // Its height at its width is a wish, not a need: the layouts around give it less before they
+    // squeeze the lines above it.
+    [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
     void setFile(const std::optional<JobFile>& file);
     [[nodiscard]] const std::optional<JobFile>& file() const { return file_; }

@@ -176,18 +176,13 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     if (batch) {
         batchFiles_ = new BatchFileList(model_, model_.selectedFiles());
         grid->addWidget(batchFiles_, rowIndex, 0, 1, 2);
+        ++rowIndex;
     }
+    // What the file holds: for a batch, the file of the row selected in the list above.
+    preview_ = new JobPreview(model_, detailsBackground);
+    grid->addWidget(preview_, rowIndex, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     stack->addWidget(details);
-
-    // What the file holds: for a batch, the file of the row selected in the list above.
-    previewPanel_ = new TintedPanel(detailsFill);
-    previewPanel_->setObjectName(QStringLiteral("jobPreviewPanel"));
-    auto* previewStack = new QVBoxLayout(previewPanel_);
-    previewStack->setContentsMargins(16, 16, 16, 16);
-    preview_ = new JobPreview(model_, detailsBackground);
-    previewStack->addWidget(preview_);
-    stack->addWidget(previewPanel_);
     if (batchFiles_ != nullptr) {
         connect(batchFiles_, &BatchFileList::selectionChanged, this, &UploadConfirmationView::refresh);
     }
@@ -282,7 +277,6 @@ void UploadConfirmationView::refresh()
         batchFiles_->refresh();
     }
     preview_->setFile(batchFiles_ != nullptr ? batchFiles_->selectedFile() : file);
-    previewPanel_->setVisible(!preview_->isHidden());
     // A watched folder's file may start an upload while the sheet is open. An unavailable machine
     // may have come back: Upload stays.
     upload_->setEnabled((!duplicate || duplicateConfirmed_) && !model_.isUploading());

@@ -52,7 +52,6 @@ private:
     DestinationList* destinationList_ = nullptr;
     // Several files: their list stands in for the file's rows.
     BatchFileList* batchFiles_ = nullptr;
-    QWidget* previewPanel_ = nullptr;
     JobPreview* preview_ = nullptr;
     QWidget* warning_ = nullptr;
     QCheckBox* again_ = nullptr;

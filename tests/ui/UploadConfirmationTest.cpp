@@ -1,16 +1,25 @@
 // The confirmation sheet over a model with fake services, opened as the main window opens it.
 #include "base/InertText.h"
 #include "core/AppPersistence.h"
+#include "gcode/JobSummaryText.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
+#include "ui/BatchFileList.h"
 #include "ui/ContentView.h"
+#include "ui/SettingsView.h"
+#include "ui/ToolpathPicture.h"
 #include "ui/UploadConfirmationView.h"
+#include "update/UpdateChecker.h"
 #include "values/UploadRecord.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QSpinBox>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +55,14 @@ protected:
     // On its box: the check box takes clicks only there and on its text.
     static void tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
 
+    // As short as its content lets it be, never below the least height.
+    static void expectFitted(UploadConfirmationView& sheet, int leastHeight)
+    {
+        EXPECT_EQ(sheet.width(), UploadConfirmationView::sheetWidth);
+        EXPECT_EQ(sheet.height(), std::max(leastHeight, sheet.layout()->totalHeightForWidth(sheet.width())));
+        EXPECT_EQ(sheet.minimumSize(), QSize(UploadConfirmationView::sheetWidth, leastHeight));
+    }
+
     ModelHarness harness;
     std::unique_ptr<ContentView> view;
     JobFile file;
@@ -54,7 +71,7 @@ protected:
 TEST_F(UploadConfirmationTest, WithoutADuplicateTheSheetIsShortAndReturnUploads)
 {
     UploadConfirmationView* sheet = open();
-    EXPECT_EQ(sheet->size(), QSize(520, 350));
+    expectFitted(*sheet, 350);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_FALSE(child<QWidget>(*sheet, QStringLiteral("duplicateWarning"))->isVisible());
     EXPECT_TRUE(child<QPushButton>(*sheet, QStringLiteral("sheetUploadButton"))->isEnabled());
@@ -82,7 +99,7 @@ TEST_F(UploadConfirmationTest, ADuplicateMakesTheSheetTallAndUploadWaitsForTheTi
 {
     recordEarlierUpload(86'000);
     UploadConfirmationView* sheet = open();
-    EXPECT_EQ(sheet->size(), QSize(520, 430));
+    expectFitted(*sheet, 430);
     EXPECT_TRUE(child<QWidget>(*sheet, QStringLiteral("duplicateWarning"))->isVisible());
     EXPECT_EQ(child<QLabel>(*sheet, QStringLiteral("duplicateWarningText"))->text(),
         QStringLiteral("This exact file was uploaded to this machine in the last 24 hours."));
@@ -108,7 +125,9 @@ TEST_F(UploadConfirmationTest, ADuplicateMakesTheSheetTallAndUploadWaitsForTheTi
 TEST_F(UploadConfirmationTest, AnOlderUploadIsNoDuplicate)
 {
     recordEarlierUpload(86'401);
-    EXPECT_EQ(open()->size(), QSize(520, 350));
+    UploadConfirmationView* sheet = open();
+    expectFitted(*sheet, 350);
+    EXPECT_FALSE(child<QWidget>(*sheet, QStringLiteral("duplicateWarning"))->isVisible());
 }
 
 TEST_F(UploadConfirmationTest, EscapeClosesWithoutUploadingAndTheNextSheetStartsUnticked)
