@@ -186,6 +186,45 @@ UploadArguments uploadArgumentsOf(const QCommandLineParser& parser, const QStrin
     return upload;
 }
 
+// The fastest rapid rate taken: a kilometre a minute, beyond any machine's.
+constexpr double mostRapidMillimetresPerMinute = 1'000'000;
+
+InspectArguments inspectArgumentsOf(const QCommandLineParser& parser, const QStringList& positional)
+{
+    if (positional.size() < 2) {
+        throw UsageError(QStringLiteral("inspect needs a FILE."));
+    }
+    InspectArguments inspect;
+    inspect.files = positional.mid(1);
+    if (inspect.files.contains(QStringLiteral("-"))) {
+        throw UsageError(QStringLiteral("inspect reads files only, not standard input (-)."));
+    }
+    inspect.json = parser.isSet("json");
+    if (parser.isSet("svg")) {
+        inspect.svg = parser.value("svg");
+        if (inspect.svg->isEmpty()) {
+            throw UsageError(QStringLiteral("--svg needs a file, a folder or -."));
+        }
+        if (*inspect.svg == QLatin1String("-") && inspect.files.size() > 1) {
+            throw UsageError(QStringLiteral("--svg - writes the picture of one FILE only."));
+        }
+        if (*inspect.svg == QLatin1String("-") && inspect.json) {
+            throw UsageError(QStringLiteral("--svg - and --json would both write to standard output."));
+        }
+    }
+    if (parser.isSet("rapid")) {
+        const QString text = parser.value("rapid");
+        bool ok = false;
+        const double rate = text.toDouble(&ok);
+        if (!ok || !std::isfinite(rate) || rate <= 0 || rate > mostRapidMillimetresPerMinute) {
+            throw UsageError(
+                QStringLiteral("--rapid needs a rate in mm/min above 0 and at most 1000000, not \"%1\".").arg(text));
+        }
+        inspect.rapidMillimetresPerMinute = rate;
+    }
+    return inspect;
+}
+
 // The help of a command that has one; a usage error for any other.
 HelpArguments helpOf(const QString& command)
 {
@@ -282,8 +321,24 @@ const CommandHelp commandHelps[] = {
     {"check", "  quorvel-cli check HOST[:PORT] [--json]\n",
         "Tells whether a machine accepts a connection: \"connected\", or why not. --json prints one\n"
         "JSON object (name, address, port, outcome, error).\n"},
+    {"inspect", "  quorvel-cli inspect FILE... [--json] [--svg OUT] [--rapid MM_PER_MIN]\n",
+        "Reads each job FILE as G-code and prints what it holds, without sending anything: units,\n"
+        "extents of the cutting and the rapid moves, lowest Z, tools, largest spindle speed and\n"
+        "feed, lines, motion blocks, the estimated time, the first comments and the warnings, a\n"
+        "block per file. A FILE that is not a job file, cannot be read or is not G-code is told on\n"
+        "stderr and makes the exit status 1; the other files are still read. Standard input (-)\n"
+        "is not read: save the job into a file first.\n"
+        "\n"
+        "  --json       One JSON object per file on standard output (file, units, cuttingExtents,\n"
+        "               rapidExtents, lowestZ, tools, largestSpindleSpeed, largestFeed, lines,\n"
+        "               motionBlocks, estimatedSeconds, comments, warnings, svg, error).\n"
+        "  --svg OUT    Draws the toolpath (top and side view) as SVG: with one FILE into the file\n"
+        "               OUT (- for standard output, which then holds the picture only), with\n"
+        "               several into the existing folder OUT, as OUT/NAME.svg for FILE NAME.nc.\n"
+        "  --rapid MM_PER_MIN\n"
+        "               The rate of rapid moves in the estimated time (default 5000).\n"},
     {"help", "  quorvel-cli help [COMMAND]\n",
-        "Shows the help of COMMAND (upload, watch, discover or check), or of the whole program.\n"},
+        "Shows the help of COMMAND (upload, watch, discover, check or inspect), or of the whole program.\n"},
 };
 
 const QString commonHelp
@@ -303,7 +358,8 @@ QString cliHelpText(const QString& command)
                     + QLatin1String(help.text) + QLatin1Char('\n') + commonHelp;
             }
         }
-        throw UsageError(QStringLiteral("No help for \"%1\": use upload, watch, discover or check.").arg(command));
+        throw UsageError(
+            QStringLiteral("No help for \"%1\": use upload, watch, discover, check or inspect.").arg(command));
     }
     QString text = QStringLiteral("Usage:\n");
     for (const CommandHelp& help : commandHelps) {
@@ -381,7 +437,7 @@ bool takeWatchRetry(QStringList& arguments)
 {
     const QStringList valueOptions{QStringLiteral("--to"), QStringLiteral("--seconds"), QStringLiteral("--port"),
         QStringLiteral("--progress"), QStringLiteral("--retry"), QStringLiteral("--retry-wait"),
-        QStringLiteral("--name")};
+        QStringLiteral("--name"), QStringLiteral("--svg"), QStringLiteral("--rapid")};
     for (qsizetype at = 1; at < arguments.size(); ++at) {
         const QString& argument = arguments.at(at);
         if (valueOptions.contains(argument)) {
@@ -413,6 +469,8 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         {"seconds", "Listening time.", "N"},
         {"json", "JSON lines."},
         {"port", "UDP port to listen on.", "N"},
+        {"svg", "Toolpath picture.", "OUT"},
+        {"rapid", "Rapid rate of the time estimate.", "MM_PER_MIN"},
     });
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -433,12 +491,13 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
     }
 
     if (positional.isEmpty()) {
-        throw UsageError(QStringLiteral("Missing command: upload, watch, discover, check or help."));
+        throw UsageError(QStringLiteral("Missing command: upload, watch, discover, check, inspect or help."));
     }
     const QString& command = positional.first();
-    const QStringList uploadOnly{"retry", "retry-wait", "name"};
+    // Options of upload and of inspect, which no other command takes.
+    const QStringList uploadOnly{"retry", "retry-wait", "name", "svg", "rapid"};
     if (command == QLatin1String("upload")) {
-        refuseOptions(parser, command, {"seconds", "port"});
+        refuseOptions(parser, command, {"seconds", "port", "svg", "rapid"});
         UploadArguments upload = uploadArgumentsOf(parser, positional);
         upload.machines = machinesOf(parser.values("to"), resolve);
         result.command = upload;
@@ -472,6 +531,9 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         refuseOptions(parser, command, QStringList{"to", "quiet", "progress", "seconds", "port"} + uploadOnly);
         expectArguments(positional, 1, QStringLiteral("check needs a HOST[:PORT]."));
         result.command = CheckArguments{machineFromAddress(positional.at(1), resolve), parser.isSet("json")};
+    } else if (command == QLatin1String("inspect")) {
+        refuseOptions(parser, command, {"to", "quiet", "progress", "seconds", "port", "retry", "retry-wait", "name"});
+        result.command = inspectArgumentsOf(parser, positional);
     } else if (command == QLatin1String("help")) {
         refuseOptions(parser, command, QStringList{"to", "quiet", "progress", "seconds", "json", "port"} + uploadOnly);
         if (positional.size() > 2) {
@@ -479,8 +541,8 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         }
         result.command = helpOf(positional.size() == 2 ? positional.at(1) : QString());
     } else {
-        throw UsageError(
-            QStringLiteral("Unknown command \"%1\": use upload, watch, discover, check or help.").arg(command));
+        throw UsageError(QStringLiteral("Unknown command \"%1\": use upload, watch, discover, check, inspect or help.")
+                             .arg(command));
     }
     return result;
 }

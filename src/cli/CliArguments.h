@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/QuorvelError.h"
+#include "gcode/JobSummary.h"
 #include "values/Machine.h"
 
 #include <QString>
@@ -95,6 +96,18 @@ struct WatchArguments {
     bool operator==(const WatchArguments&) const = default;
 };
 
+struct InspectArguments {
+    QStringList files;
+    // One JSON object per file on stdout instead of the blocks for people.
+    bool json = false;
+    // The SVG file of the one FILE ("-": stdout), or the folder of several FILEs' SVG files.
+    std::optional<QString> svg;
+    // The rate of rapid moves in the time estimate.
+    double rapidMillimetresPerMinute = JobSummary::defaultRapidMillimetresPerMinute;
+
+    bool operator==(const InspectArguments&) const = default;
+};
+
 struct HelpArguments {
     // Empty for the help of the whole program.
     QString command;
@@ -113,7 +126,8 @@ using HostResolver = std::function<QString(const QString& host)>;
 
 // What quorvel-cli was asked to do.
 struct CliArguments {
-    std::variant<UploadArguments, DiscoverArguments, CheckArguments, WatchArguments, HelpArguments, VersionArguments>
+    std::variant<UploadArguments, DiscoverArguments, CheckArguments, WatchArguments, InspectArguments, HelpArguments,
+        VersionArguments>
         command;
     // Echo the engine's log lines to stderr.
     bool verbose = false;
@@ -131,7 +145,7 @@ struct CliArguments {
 // UnresolvedHostError.
 [[nodiscard]] Machine machineFromAddress(const QString& text, const HostResolver& resolve = systemHostResolver());
 
-// The help of one command (upload, watch, discover, check, help), or of the whole program for an
+// The help of one command (upload, watch, discover, check, inspect, help), or of the whole program for an
 // empty one. Throws UsageError for any other.
 [[nodiscard]] QString cliHelpText(const QString& command = QString());
 

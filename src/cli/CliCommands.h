@@ -24,6 +24,9 @@ enum CliExitStatus : int { exitSuccess = 0, exitFailure = 1, exitUsage = 2, exit
 // when it cut an upload short).
 [[nodiscard]] int runWatch(const WatchArguments& arguments, const CliTimings& timings, std::shared_ptr<Logger> logger);
 [[nodiscard]] int runDiscover(const DiscoverArguments& arguments);
+// Inspect: reads each file as G-code on the calling thread and prints its summary, one after
+// another; exit 1 when any of them is not a job file, cannot be read or is not G-code.
+[[nodiscard]] int runInspect(const InspectArguments& arguments);
 [[nodiscard]] int runCheck(const CheckArguments& arguments, const CliTimings& timings);
 
 // The engine's log lines as --verbose shows them: their outside

@@ -5,7 +5,9 @@
 
 #include "values/CncFilename.h"
 
+#include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>
@@ -38,6 +40,28 @@ void tell(std::FILE* stream, const QString& text)
 void complain(const QString& subject, const QString& reason)
 {
     tell(stderr, QStringLiteral("quorvel-cli: %1: %2").arg(subject, reason));
+}
+
+std::variant<JobFile, QString> checkedJobFile(const QString& path)
+{
+    if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
+        return *refusal;
+    }
+    try {
+        return JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    } catch (...) {
+        return describeError(std::current_exception());
+    }
+}
+
+std::optional<JobFile> jobFileAt(const QString& path, const QString& given)
+{
+    std::variant<JobFile, QString> checked = checkedJobFile(path);
+    if (const QString* refusal = std::get_if<QString>(&checked)) {
+        complain(given, *refusal);
+        return std::nullopt;
+    }
+    return std::get<JobFile>(std::move(checked));
 }
 
 FileUploadReport reportOf(const Machine& machine, const BatchFileEnd& end)

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <variant>
 
 namespace quorvel {
 
@@ -29,6 +31,12 @@ void tell(std::FILE* stream, const QString& text);
 // An error line on stderr: "quorvel-cli: SUBJECT: reason", SUBJECT the file or the machine
 // (machineSubject) it is about, written as tell writes it.
 void complain(const QString& subject, const QString& reason);
+
+// The job file at `path` (JobFile::fromLocation, a name that is not UTF-8 refused), or why it is
+// not one.
+[[nodiscard]] std::variant<JobFile, QString> checkedJobFile(const QString& path);
+// The job file at `path`, or nothing once the refusal is told, the subject being the path given.
+[[nodiscard]] std::optional<JobFile> jobFileAt(const QString& path, const QString& given);
 
 // How one file of a machine's batch ended, as the command reports it.
 [[nodiscard]] FileUploadReport reportOf(const Machine& machine, const BatchFileEnd& end);

@@ -38,21 +38,6 @@ asio::awaitable<void> writeReports(MachineReports& reports, ReportOrder& order)
     }
 }
 
-// The job file at `path`, or nothing once the refusal is told, the subject being the path given.
-std::optional<JobFile> jobFileAt(const QString& path, const QString& given)
-{
-    if (const std::optional<QString> refusal = notUtf8Refusal(path)) {
-        complain(given, *refusal);
-        return std::nullopt;
-    }
-    try {
-        return JobFile::fromLocation(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
-    } catch (...) {
-        complain(given, describeError(std::current_exception()));
-        return std::nullopt;
-    }
-}
-
 // Every file is looked at before anything is sent, and before standard input's job ("-") is read
 // to its end: the files, or the exit status of a refusal. `input` keeps the job from standard input.
 std::variant<QList<JobFile>, int> jobFilesOf(const UploadArguments& arguments, std::unique_ptr<StandardInputJob>& input)

@@ -64,6 +64,7 @@ int main(int argc, char** argv)
                           },
                           [](const DiscoverArguments& discover) { return runDiscover(discover); },
                           [&](const CheckArguments& check) { return runCheck(check, timings); },
+                          [](const InspectArguments& inspect) { return runInspect(inspect); },
                           [](const HelpArguments& help) {
                               std::fputs(cliHelpText(help.command).toLocal8Bit().constData(), stdout);
                               return static_cast<int>(exitSuccess);

@@ -1,12 +1,30 @@
 #include "gcode/GcodeReader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace quorvel {
 
-GcodeReader::GcodeReader(ToolpathSketch* sketch) : sketch_(sketch) { }
+GcodeReader::GcodeReader(ToolpathSketch* sketch) : sketch_(sketch), interpreter_(sketch), lexer_(interpreter_) { }
 
 bool GcodeReader::feed(QByteArrayView bytes)
 {
-    static_cast<void>(bytes);
+    if (notGcode_) {
+        return false;
+    }
+    const qint64 offset = lexer_.offset();
+    if (offset < sniffLength) {
+        const qsizetype sniffed = std::min<qint64>(bytes.size(), sniffLength - offset);
+        if (std::memchr(bytes.data(), 0, static_cast<std::size_t>(sniffed)) != nullptr) {
+            notGcode_ = true;
+            return false;
+        }
+    }
+    lexer_.feed(bytes);
+    if (lexer_.offset() >= sniffLength && !lexer_.machineWordBefore(sniffLength)
+        && !lexer_.machineWordPendingBefore(sniffLength)) {
+        notGcode_ = true;
+    }
     return !notGcode_;
 }
 
@@ -15,7 +33,12 @@ std::optional<JobSummary> GcodeReader::finish()
     if (notGcode_) {
         return std::nullopt;
     }
-    return summary_;
+    lexer_.finish();
+    if (!lexer_.machineWordBefore(sniffLength)) {
+        notGcode_ = true;
+        return std::nullopt;
+    }
+    return interpreter_.summary();
 }
 
 JobInspection GcodeReader::read(QByteArrayView bytes)
@@ -24,6 +47,9 @@ JobInspection GcodeReader::read(QByteArrayView bytes)
     GcodeReader reader(&inspection.sketch);
     reader.feed(bytes);
     inspection.summary = reader.finish();
+    if (!inspection.summary) {
+        inspection.sketch = {};
+    }
     return inspection;
 }
 

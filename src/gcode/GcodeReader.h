@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gcode/GcodeInterpreter.h"
+#include "gcode/GcodeLexer.h"
 #include "gcode/JobInspection.h"
 #include "gcode/JobSummary.h"
 #include "gcode/ToolpathSketch.h"
@@ -15,6 +17,8 @@ namespace quorvel {
 // or R in the G17, G18 or G19 plane), G90/G91, G20/G21, tool changes, spindle and feed words and
 // the program's end. Any bytes are safe to feed.
 // The bytes are not G-code when the first sniffLength bytes hold a NUL byte or no G or M word.
+// How lines and words are cut: GcodeLexer; how blocks act, and the choices made where machines
+// differ: GcodeInterpreter.
 class GcodeReader {
 public:
     static constexpr qsizetype sniffLength = 64 * 1024;
@@ -22,18 +26,21 @@ public:
     // The sketch, when given, receives every move (arcs cut into straight pieces) and must outlive
     // the reader.
     explicit GcodeReader(ToolpathSketch* sketch = nullptr);
+    GcodeReader(const GcodeReader&) = delete;
+    GcodeReader& operator=(const GcodeReader&) = delete;
 
     // False once the bytes are known not to be G-code; what follows is then ignored.
     bool feed(QByteArrayView bytes);
     // The summary of every byte fed, the last line included; none when they are not G-code.
     [[nodiscard]] std::optional<JobSummary> finish();
 
-    // A whole file held in memory, summary and sketch.
+    // A whole file held in memory, summary and sketch (empty when the bytes are not G-code).
     [[nodiscard]] static JobInspection read(QByteArrayView bytes);
 
 private:
     ToolpathSketch* sketch_ = nullptr;
-    JobSummary summary_;
+    GcodeInterpreter interpreter_;
+    GcodeLexer lexer_;
     bool notGcode_ = false;
 };
 

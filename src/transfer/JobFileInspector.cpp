@@ -30,6 +30,10 @@ JobInspection JobFileInspector::inspect(const QString& path, const std::stop_tok
         }
     }
     inspection.summary = reader.finish();
+    if (!inspection.summary) {
+        // Whatever moves the bytes seemed to hold before they proved not to be G-code mean nothing.
+        inspection.sketch = {};
+    }
     return inspection;
 }
 

@@ -105,5 +105,49 @@ TEST(CliArguments, HelpIsAskedForThreeWays)
     EXPECT_THROW(static_cast<void>(parsed({"frob", "--help"}, names)), UsageError);
 }
 
+TEST(CliArguments, InspectTakesFilesJsonSvgAndARapidRate)
+{
+    FakeResolver names;
+    const auto inspect = [&names](const QStringList& arguments) {
+        return std::get<InspectArguments>(parsed(QStringList{"inspect"} + arguments, names).command);
+    };
+    EXPECT_EQ(inspect({"a.nc", "b.gcode"}),
+        (InspectArguments{{"a.nc", "b.gcode"}, false, std::nullopt, JobSummary::defaultRapidMillimetresPerMinute}));
+    EXPECT_EQ(inspect({"a.nc", "--json", "--rapid", "12000.5"}),
+        (InspectArguments{{"a.nc"}, true, std::nullopt, 12000.5}));
+    EXPECT_EQ(inspect({"--svg", "-", "a.nc"}), (InspectArguments{{"a.nc"}, false, QStringLiteral("-"), 5000}));
+    EXPECT_EQ(inspect({"a.nc", "b.nc", "--svg=pictures"}),
+        (InspectArguments{{"a.nc", "b.nc"}, false, QStringLiteral("pictures"), 5000}));
+
+    const std::pair<QStringList, const char*> refused[] = {
+        {{}, "inspect needs a FILE."},
+        {{"-"}, "inspect reads files only, not standard input (-)."},
+        {{"a.nc", "--rapid", "0"}, "--rapid needs a rate in mm/min above 0 and at most 1000000, not \"0\"."},
+        {{"a.nc", "--rapid", "-5"}, "--rapid needs a rate in mm/min above 0 and at most 1000000, not \"-5\"."},
+        {{"a.nc", "--rapid", "fast"}, "--rapid needs a rate in mm/min above 0 and at most 1000000, not \"fast\"."},
+        {{"a.nc", "--rapid", "inf"}, "--rapid needs a rate in mm/min above 0 and at most 1000000, not \"inf\"."},
+        {{"a.nc", "--rapid", "2e6"}, "--rapid needs a rate in mm/min above 0 and at most 1000000, not \"2e6\"."},
+        {{"a.nc", "b.nc", "--svg", "-"}, "--svg - writes the picture of one FILE only."},
+        {{"a.nc", "--svg", "-", "--json"}, "--svg - and --json would both write to standard output."},
+        {{"a.nc", "--svg="}, "--svg needs a file, a folder or -."},
+        {{"a.nc", "--to", "127.0.0.1"}, "--to does not apply to inspect."},
+        {{"a.nc", "--quiet"}, "--quiet does not apply to inspect."},
+        {{"a.nc", "--frob"}, "Unknown option 'frob'."},
+    };
+    for (const auto& [arguments, text] : refused) {
+        try {
+            static_cast<void>(parsed(QStringList{"inspect"} + arguments, names));
+            ADD_FAILURE() << "taken: " << arguments.join(' ').toStdString();
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.description(), QString::fromUtf8(text)) << arguments.join(' ').toStdString();
+        }
+    }
+    // inspect's options belong to it alone.
+    EXPECT_THROW(static_cast<void>(upload({"--to", "127.0.0.1", "--rapid", "100"}, names)), UsageError);
+    EXPECT_THROW(static_cast<void>(parsed({"check", "127.0.0.1", "--svg", "out.svg"}, names)), UsageError);
+    EXPECT_EQ(parsed({"inspect", "--help"}, names).command,
+        (decltype(CliArguments::command){HelpArguments{QStringLiteral("inspect")}}));
+}
+
 } // namespace
 } // namespace quorvel

@@ -1,0 +1,16 @@
+%
+(Bench Router job)
+(Made by Test CAM 2.1)
+G21 G90
+T1 M6
+S12000 M3
+G0 Z5
+G0 X10 Y10
+G1 Z-1 F100
+G1 X40 F600
+G1 Y50
+G2 X50 Y60 I10 J0
+G0 Z5
+G0 X0 Y0
+M30
+%
