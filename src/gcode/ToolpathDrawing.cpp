@@ -7,14 +7,13 @@
 namespace quorvel {
 namespace {
 
-// Light teal at the top to deep violet at the bottom: every step darker and bluer, so that the
-// depths read on a light and on a dark background alike.
-constexpr std::array<DrawingColour, 5> depthRamp{{
-    {94, 214, 196},
-    {38, 166, 178},
-    {40, 112, 170},
-    {72, 62, 156},
-    {76, 24, 120},
+// Teal at the top to violet at the bottom, every step darker: all of it of middle lightness,
+// so that each colour stands out against white as well as against a dark background.
+constexpr std::array<DrawingColour, 4> depthRamp{{
+    {0, 175, 170},
+    {20, 140, 195},
+    {70, 100, 205},
+    {120, 60, 200},
 }};
 // Cutting strokes take one of this many colours, so that a path splits only where its depth
 // changes visibly.
@@ -68,23 +67,27 @@ private:
     double top_ = 0;
 };
 
-bool samePixel(QPointF a, QPointF b)
+// Less than a pixel apart on both axes: on one pixel, or on two beside each other, which a path
+// wavering along a pixel's edge would otherwise fill with points.
+bool withinAPixel(QPointF a, QPointF b)
 {
-    return std::floor(a.x()) == std::floor(b.x()) && std::floor(a.y()) == std::floor(b.y());
+    return std::abs(a.x() - b.x()) < 1 && std::abs(a.y() - b.y()) < 1;
 }
 
-// Gathers the picture points of one stroke, leaving out those on the pixel of the point before.
+// Gathers the picture points of one stroke, leaving out those within a pixel of the point before.
 void addPoint(ToolpathDrawing::Stroke& stroke, QPointF point)
 {
-    if (stroke.points.isEmpty() || !samePixel(stroke.points.constLast(), point))
+    if (stroke.points.isEmpty() || !withinAPixel(stroke.points.constLast(), point))
         stroke.points.append(point);
 }
 
 void finishStroke(QList<ToolpathDrawing::Stroke>& strokes, ToolpathDrawing::Stroke& stroke, QPointF end)
 {
-    // A stroke within one pixel still shows, as a dot.
+    // A stroke within one pixel still shows, as a dot; a longer one ends where its path ends.
     if (stroke.points.size() == 1)
         stroke.points.append(end);
+    else if (!stroke.points.isEmpty())
+        stroke.points.last() = end;
     if (stroke.points.size() >= 2)
         strokes.append(stroke);
     stroke.points.clear();
@@ -95,17 +98,18 @@ struct DepthRange {
     double bottom = 0;
 };
 
-// The cutting moves' own depths, so that the colours spread over the cuts rather than the
-// heights the rapid moves travel at.
+// The depths the cuts' colours spread over: those of the pieces' deeper ends, which colour them,
+// so that neither the rapid moves' heights nor the plunges from there take a part of the ramp.
 DepthRange cuttingDepths(const ToolpathSketch& sketch)
 {
     DepthRange range{-HUGE_VAL, HUGE_VAL};
     for (const ToolpathSketch::Path& path : sketch.paths()) {
         if (path.kind != MoveKind::cutting)
             continue;
-        for (const Point3& point : path.points) {
-            range.top = std::max(range.top, point.z);
-            range.bottom = std::min(range.bottom, point.z);
+        for (std::size_t i = 1; i < path.points.size(); ++i) {
+            const double deeper = std::min(path.points[i - 1].z, path.points[i].z);
+            range.top = std::max(range.top, deeper);
+            range.bottom = std::min(range.bottom, deeper);
         }
     }
     return range;
@@ -119,9 +123,11 @@ int depthBand(double z, const DepthRange& range)
     return std::clamp(static_cast<int>((range.top - z) / span * depthBands), 0, depthBands - 1);
 }
 
+// The bands spread over the whole ramp: the top band in its lightest colour, the bottom in its
+// deepest.
 DrawingColour bandColour(int band, const DepthRange& range)
 {
-    const double z = range.top - (range.top - range.bottom) * (band + 0.5) / depthBands;
+    const double z = range.top - (range.top - range.bottom) * band / (depthBands - 1);
     return ToolpathDrawing::depthColour(z, range.top, range.bottom);
 }
 
@@ -144,8 +150,8 @@ void layCutting(QList<ToolpathDrawing::Stroke>& strokes, const ToolpathSketch::P
         const Point3& to = path.points[i];
         const int pieceBand = depthBand(std::min(from.z, to.z), depths);
         if (pieceBand != band) {
-            const QPointF start = stroke.points.isEmpty() ? layout.map(from) : stroke.points.constLast();
-            finishStroke(strokes, stroke, layout.map(from));
+            const QPointF start = layout.map(from);
+            finishStroke(strokes, stroke, start);
             band = pieceBand;
             stroke.colour = bandColour(band, depths);
             stroke.points.append(start);
