@@ -15,6 +15,7 @@ EngineNetwork::EngineNetwork(std::chrono::milliseconds drainTimeout, std::size_t
     : drainTimeout_(drainTimeout),
       operations_(std::make_shared<Operations>()),
       files_(std::make_shared<JobFilePool>()),
+      inspectionPool_(std::make_shared<JobFilePool>(JobFilePool::Settings{1, 0})),
       thread_(threads)
 { }
 
@@ -29,6 +30,7 @@ EngineNetwork::~EngineNetwork()
     // Before the threads: an operation that did not wind down may hold the pool, whose work must
     // not complete onto contexts that are going.
     files_->close();
+    inspectionPool_->close();
 }
 
 std::shared_ptr<void> EngineNetwork::operationToken()

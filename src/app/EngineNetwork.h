@@ -26,6 +26,9 @@ public:
     [[nodiscard]] asio::io_context& nextContext() { return thread_.nextContext(); }
     // Shared by every upload, so that a file prepared once serves them all.
     [[nodiscard]] const std::shared_ptr<JobFilePool>& files() const { return files_; }
+    // The one worker that reads chosen files for their summaries, one after another: a long read
+    // holds up neither a digest nor the chunks of an upload.
+    [[nodiscard]] const std::shared_ptr<JobFilePool>& inspectionPool() const { return inspectionPool_; }
     // Held by each engine operation until it has ended. Safe from any thread; the token may be
     // released on any thread.
     [[nodiscard]] std::shared_ptr<void> operationToken();
@@ -37,6 +40,7 @@ private:
     std::shared_ptr<Operations> operations_;
     // Outlives the threads, so that no upload reads from workers that are gone.
     std::shared_ptr<JobFilePool> files_;
+    std::shared_ptr<JobFilePool> inspectionPool_;
     NetworkThread thread_;
 };
 

@@ -2,10 +2,12 @@
 
 #include "app/EngineBridge.h"
 #include "app/FolderWatchService.h"
+#include "base/QuorvelError.h"
 #include "batch/BatchRunner.h"
 #include "discovery/LANMachineDiscoverer.h"
 #include "link/NetworkMachineConnector.h"
 #include "transfer/CncFileUploader.h"
+#include "transfer/JobFileInspector.h"
 #include "transfer/JobFilePool.h"
 
 namespace quorvel {
@@ -152,7 +154,45 @@ public:
     }
 };
 
+asio::awaitable<void> inspect(
+    std::shared_ptr<JobFilePool> pool, QString path, std::function<void(const JobInspection&)> onInspected)
+{
+    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+    auto work = [path = std::move(path)](const std::stop_token& stop) {
+        // A file dropped while it waited for the worker is not opened at all.
+        if (stop.stop_requested()) {
+            throw CancellationError();
+        }
+        return JobFileInspector::inspect(path, stop);
+    };
+    const JobInspection inspection = co_await pool->run(std::move(work), asio::use_awaitable);
+    onInspected(inspection);
+}
+
+// Reads chosen files for the sheet on the worker of their own. Cancelling the handle cancels the
+// pool's wait, which asks the reading to stop before its next piece.
+class BridgedInspector final : public JobFileInspecting, BridgedService {
+public:
+    using BridgedService::BridgedService;
+
+    [[nodiscard]] TaskHandlePtr inspect(const JobFile& file, std::function<void(const JobInspection&)> onInspected,
+        std::function<void(std::exception_ptr)> onEnd) override
+    {
+        return bridge_->run(
+            [&](const EngineBridge::Relay& relay) {
+                return quorvel::inspect(
+                    bridge_->network().inspectionPool(), file.url.toLocalFile(), relay(std::move(onInspected)));
+            },
+            std::move(onEnd));
+    }
+};
+
 } // namespace
+
+std::unique_ptr<JobFileInspecting> EngineServices::bridgedInspector(std::shared_ptr<EngineBridge> bridge)
+{
+    return std::make_unique<BridgedInspector>(std::move(bridge));
+}
 
 std::unique_ptr<BatchUploading> EngineServices::bridgedUploader(std::shared_ptr<EngineBridge> bridge,
     std::shared_ptr<JobFilePool> files, std::shared_ptr<Logger> logger, UploadTimings timings)
@@ -173,6 +213,7 @@ EngineServices EngineServices::make(std::shared_ptr<Logger> logger, quint16 disc
     services.uploader = std::move(uploader);
     services.fileOpener = std::make_unique<BridgedFileOpener>(bridge);
     services.folderWatching = std::make_unique<FolderWatchService>(bridge);
+    services.inspector = bridgedInspector(bridge);
     return services;
 }
 
