@@ -1,6 +1,6 @@
 // The toolpath picture of a sketch at its point limit (a generated spiral sinking as it grows),
 // painted into a 640 × 400 image: once with its layout (the top and side views laid out from the
-// sketch), as when the sheet first shows it, and once more from the cached layout, as a repaint.
+// sketch and stroked), as when the sheet first shows it, and once more, as a repaint.
 // bench/README.md explains the figures.
 //
 //   quorvel-picture-bench [--repetitions N]
@@ -82,6 +82,6 @@ int main(int argc, char** argv)
         image.width(), image.height());
     quorvel::bench::printSpreadHeader(repetitions);
     quorvel::bench::printSpread("first paint, layout included, ms", laidOut);
-    quorvel::bench::printSpread("repaint from the cached layout, ms", cached);
+    quorvel::bench::printSpread("repaint, ms", cached);
     return 0;
 }

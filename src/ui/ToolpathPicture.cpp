@@ -103,9 +103,22 @@ void ToolpathPicture::paintEvent(QPaintEvent* /*event*/)
             pane.drawing = ToolpathDrawing::lay(sketch_, pane.view, pane.rect.size(), units_);
         }
         laidOut_ = true;
+        painted_ = QImage();
     }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (painted_.size() != pixels || painted_.devicePixelRatio() != ratio) {
+        painted_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        painted_.setDevicePixelRatio(ratio);
+        painted_.fill(Qt::transparent);
+        QPainter painter(&painted_);
+        paintPicture(painter);
+    }
+    QPainter(this).drawImage(QPointF(0, 0), painted_);
+}
 
-    QPainter painter(this);
+void ToolpathPicture::paintPicture(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
     painter.setPen(QPen(Palette::cardEdge(), 1));
@@ -201,6 +214,12 @@ void ToolpathPicture::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         setAccessibleName(tr("Toolpath"));
         describe();
+    }
+    // The light and the dark look, the captions' font: painted anew.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        painted_ = QImage();
+        update();
     }
     QWidget::changeEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "gcode/ToolpathDrawing.h"
 #include "gcode/ToolpathSketch.h"
 
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QWidget>
@@ -11,8 +12,8 @@
 namespace quorvel {
 
 // A job file's toolpath as the person about to send it checks it: the top view, and the side view
-// beside it (or below it) where the widget has room for both. The drawings are laid out once per
-// size and sketch, so that repainting only strokes what was laid out.
+// beside it (or below it) where the widget has room for both. The drawings are laid out and
+// stroked once per size, sketch and look, so that a repaint only copies the picture.
 class ToolpathPicture final : public QWidget {
     Q_OBJECT
 
@@ -46,6 +47,7 @@ private:
 
     // The views and their places at the present size, not yet laid out.
     [[nodiscard]] QList<Pane> arrange() const;
+    void paintPicture(QPainter& painter) const;
     void paintPane(QPainter& painter, const Pane& pane, bool captioned) const;
     void describe();
 
@@ -55,6 +57,8 @@ private:
     // Laid out for the size of the last paint; empty until then or after a change.
     QList<Pane> panes_;
     bool laidOut_ = false;
+    // The picture as last painted, at the widget's size in device pixels: a repaint only copies it.
+    QImage painted_;
 };
 
 } // namespace quorvel
