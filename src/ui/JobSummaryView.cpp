@@ -136,10 +136,16 @@ JobPreview::JobPreview(const AppModel& model, const QColor& background, QWidget*
 
 QSize JobPreview::minimumSizeHint() const
 {
-    // As little as a scroll bar needs: a sheet held by the screen keeps its names and paths whole
-    // before this.
-    return {SheetList::minimumSizeHint().width(),
-        std::min(heightForWidth(width()), verticalScrollBar()->minimumSizeHint().height())};
+    // A sheet held by the screen keeps its names and paths whole before this.
+    const int least
+        = keepsPictureRoom_ ? picture_->minimumSizeHint().height() : verticalScrollBar()->minimumSizeHint().height();
+    return {SheetList::minimumSizeHint().width(), std::min(heightForWidth(width()), least)};
+}
+
+void JobPreview::setKeepsPictureRoom(bool keeps)
+{
+    keepsPictureRoom_ = keeps;
+    updateGeometry();
 }
 
 void JobPreview::setFile(const std::optional<JobFile>& file)

@@ -47,7 +47,7 @@ private:
 
 // A job file's picture over its facts, as the model knows them now: hidden for a file not being
 // read, the picture only once the file has been read as G-code. On a sheet held by the screen it
-// keeps the room of a small picture and scrolls.
+// scrolls, keeping as little room as a scroll bar needs, or that of a small picture.
 class JobPreview final : public SheetList {
     Q_OBJECT
 
@@ -58,6 +58,8 @@ public:
     // squeeze the lines above it.
     [[nodiscard]] bool hasHeightForWidth() const override { return false; }
     [[nodiscard]] QSize minimumSizeHint() const override;
+    // Where other rows can scroll instead (a batch's files), the preview keeps a small picture's room.
+    void setKeepsPictureRoom(bool keeps);
 
     void setFile(const std::optional<JobFile>& file);
     [[nodiscard]] const std::optional<JobFile>& file() const { return file_; }
@@ -67,6 +69,7 @@ public:
 private:
     const AppModel& model_;
     std::optional<JobFile> file_;
+    bool keepsPictureRoom_ = false;
     ToolpathPicture* picture_ = nullptr;
     JobSummaryView* summary_ = nullptr;
 };

@@ -195,8 +195,9 @@ void ToolpathPicture::paintPane(QPainter& painter, const Pane& pane, bool captio
             //: The scale bar's length: a number and "mm" or "in".
             const QString length = tr("%1 %2").arg(
                 QLocale().toString(bar->lengthInUnits, 'g', 6), JobSummaryText::unitsName(bar->units));
+            // After the bar's end: its start often lies on the origin's cross.
             const QFontMetricsF metrics(painter.font());
-            painter.drawText(bar->start - QPointF(0, 3 + metrics.descent() + 1), length);
+            painter.drawText(end + QPointF(6, (metrics.ascent() - metrics.descent()) / 2), length);
         }
     }
     painter.restore();

@@ -180,6 +180,7 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     }
     // What the file holds: for a batch, the file of the row selected in the list above.
     preview_ = new JobPreview(model_, detailsBackground);
+    preview_->setKeepsPictureRoom(batch);
     grid->addWidget(preview_, rowIndex, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     stack->addWidget(details);
