@@ -40,6 +40,7 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     fileIcon_ = SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::readable(Palette::orange()));
+    fileIcon_->setObjectName(QStringLiteral("fileIcon"));
     row->addWidget(fileIcon_, 0, Qt::AlignVCenter);
     thumbnail_ = new ToolpathPicture;
     thumbnail_->setObjectName(QStringLiteral("fileThumbnail"));
