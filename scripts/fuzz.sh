@@ -13,17 +13,20 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 
-# Input size limits: the parser's pieces reach 64 KiB, one frame is at most 8206 bytes.
+# Input size limits: the parser's pieces reach 64 KiB, one frame is at most 8206 bytes; the G-code
+# reader looks at the first 64 KiB and cuts lines at 64 KiB.
 declare -A max_len=(
   [FrameParserFuzzer]=70000
   [PacketDecoderFuzzer]=8300
   [MachineJsonFuzzer]=4096
   [JobFileJsonFuzzer]=4096
   [UpdateFeedFuzzer]=4096
+  [GcodeReaderFuzzer]=70000
 )
 
 failed=()
-for target in FrameParserFuzzer PacketDecoderFuzzer MachineJsonFuzzer JobFileJsonFuzzer UpdateFeedFuzzer; do
+for target in FrameParserFuzzer PacketDecoderFuzzer MachineJsonFuzzer JobFileJsonFuzzer UpdateFeedFuzzer \
+    GcodeReaderFuzzer; do
   work="$build_dir/fuzz-run/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"

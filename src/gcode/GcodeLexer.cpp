@@ -2,7 +2,9 @@
 
 #include "gcode/GcodeInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace quorvel {
 
@@ -202,6 +204,13 @@ void GcodeLexer::endWord()
         value *= std::pow(10.0, exponent_);
     }
     word.value = negative_ ? -value : value;
+    if (value > GcodeWord::numberLimit) {
+        word.hasNumber = false;
+        if (!keepingText_) {
+            textLength_ = 1 + std::snprintf(text_.data() + 1, text_.size() - 1, "%s%.6g", negative_ ? "-" : "", value);
+            textLength_ = std::min<qsizetype>(textLength_, static_cast<qsizetype>(text_.size()) - 1);
+        }
+    }
     word.text = QByteArrayView(text_.data(), textLength_);
     if (digits_ && (letter_ == 'G' || letter_ == 'M') && firstMachineWordAt_ < 0) {
         firstMachineWordAt_ = letterAt_;

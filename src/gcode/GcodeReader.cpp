@@ -15,7 +15,7 @@ bool GcodeReader::feed(QByteArrayView bytes)
     const qint64 offset = lexer_.offset();
     if (offset < sniffLength) {
         const qsizetype sniffed = std::min<qint64>(bytes.size(), sniffLength - offset);
-        if (std::memchr(bytes.data(), 0, static_cast<std::size_t>(sniffed)) != nullptr) {
+        if (sniffed > 0 && std::memchr(bytes.data(), 0, static_cast<std::size_t>(sniffed)) != nullptr) {
             notGcode_ = true;
             return false;
         }

@@ -7,8 +7,11 @@ namespace quorvel {
 
 // One word of a block as the lexer read it: its letter (upper case) and its number.
 struct GcodeWord {
+    static constexpr double numberLimit = 1e12;
+
     char letter = 0;
-    // False for a letter without digits ("X", "X-.").
+    // False for a letter without digits ("X", "X-.") and for a number beyond numberLimit, which
+    // no machine means as a length, feed or speed and whose squares could overflow.
     bool hasNumber = false;
     double value = 0;
     // The number is a whole one (no fraction digits other than 0) and not negative: a code

@@ -27,12 +27,14 @@ struct JobSummary {
     // The lowest Z that any move reaches.
     std::optional<double> lowestZ;
     // Tool numbers in the order the file changes to them (T with M6); a change to the tool already
-    // in is not listed again.
+    // in is not listed again. A file without any M6 lists its T words so (machines that change on T
+    // alone).
     QList<int> tools;
     double largestSpindleSpeed = 0;
     double largestFeed = 0;
     qint64 lineCount = 0;
-    // Blocks that move the tool (G0 to G3, given or modal, with at least one axis word).
+    // Blocks that move the tool (G0 to G3, given or modal, with at least one axis word, or a G2/G3
+    // with only its centre or radius: a full circle).
     qint64 motionBlockCount = 0;
     // Minutes of cutting moves at their feeds, and the length of the rapid moves.
     double cuttingMinutes = 0;

@@ -56,6 +56,8 @@ struct ToolpathDrawing {
     // The colour of a cutting move at depth z, from the highest (top) to the lowest (bottom) z of
     // the toolpath.
     [[nodiscard]] static DrawingColour depthColour(double z, double top, double bottom);
+    // Each cutting piece takes the colour of its deeper end, over the depths that the cuts reach
+    // (not the heights the rapid moves travel at); a path splits where its colour changes.
     [[nodiscard]] static ToolpathDrawing lay(
         const ToolpathSketch& sketch, ToolpathView view, QSizeF size, GcodeUnits units);
 

@@ -133,11 +133,41 @@ void ToolpathSketch::thin()
     const double diagonal = std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z);
     // Half the limit, so that the next thinning is as many points away as this one cost.
     const std::size_t target = pointLimit / 2;
-    do {
-        tolerance_ = std::max({tolerance_ * 2, diagonal / firstToleranceDivisor, std::numeric_limits<double>::min()});
+    tolerance_ = std::max({tolerance_ * 2, diagonal / firstToleranceDivisor, std::numeric_limits<double>::min()});
+    // A pass at a tolerance far below what the surplus needs would keep nearly every point.
+    const double needed = neededTolerance(pointCount_ - target);
+    while (tolerance_ < needed / 2 && tolerance_ < diagonal)
+        tolerance_ *= 2;
+    for (;;) {
         thinPaths();
         // Beyond the diagonal every path is down to its ends and joined with the others of its kind.
-    } while (pointCount_ > target && tolerance_ < diagonal);
+        if (pointCount_ <= target || tolerance_ >= diagonal)
+            break;
+        tolerance_ *= 2;
+    }
+}
+
+double ToolpathSketch::neededTolerance(std::size_t surplus) const
+{
+    // How far each point that a pass may drop lies from the line between its neighbours, and how
+    // far each path starts from where the last one of its kind ended: a pass drops hardly any point
+    // beyond its tolerance.
+    std::vector<double> reach;
+    reach.reserve(pointCount_);
+    std::array<const Point3*, 2> lastEnd{nullptr, nullptr};
+    for (const Path& path : paths_) {
+        const std::vector<Point3>& points = path.points;
+        const Point3*& end = lastEnd[path.kind == MoveKind::rapid ? 0 : 1];
+        if (end != nullptr)
+            reach.push_back(squaredDistance(*end, points.front()));
+        end = &points.back();
+        for (std::size_t i = 1; i + 1 < points.size(); ++i)
+            reach.push_back(squaredDistanceToSegment(points[i], points[i - 1], points[i + 1]));
+    }
+    if (surplus == 0 || surplus > reach.size())
+        return 0;
+    std::nth_element(reach.begin(), reach.begin() + static_cast<std::ptrdiff_t>(surplus - 1), reach.end());
+    return std::sqrt(reach[surplus - 1]);
 }
 
 void ToolpathSketch::thinPaths()

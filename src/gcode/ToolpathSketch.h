@@ -50,6 +50,8 @@ private:
 
     void extend(OpenPath& open, const Point3& to);
     void thin();
+    // The tolerance below which a pass cannot drop the given number of points.
+    [[nodiscard]] double neededTolerance(std::size_t surplus) const;
     void thinPaths();
     OpenPath& openPath(MoveKind kind) { return open_[kind == MoveKind::rapid ? 0 : 1]; }
 

@@ -139,6 +139,15 @@ TEST(GcodeReaderTest, EstimateAddsRapidsAtTheRateInTheFilesUnits)
     EXPECT_EQ(summary.largestFeed, 10);
 }
 
+TEST(GcodeReaderTest, CuttingBeforeAnyFeedIsLeftOutOfTheTime)
+{
+    // 10 without a feed, then 10 at F100; rapids never need one.
+    const JobSummary summary = summaryOf("G21\nG0 X5\nG1 X10\nG2 X10 Y0 I-5\nG1 X20 F100\nG0 X0\n");
+    EXPECT_EQ(summary.warnings.movesWithoutFeedCount, 2);
+    EXPECT_NEAR(summary.cuttingMinutes, 0.1, near);
+    EXPECT_NEAR(summary.rapidLength, 25, near);
+}
+
 TEST(GcodeReaderTest, UnitsWarnings)
 {
     const JobSummary none = summaryOf("G0 X5\nG1 X6 F100\n");
@@ -182,6 +191,11 @@ TEST(GcodeReaderTest, UnknownWordsCountedAndTheFirstListedOnce)
     // The drilling cycle's positions are not drawn as moves.
     EXPECT_TRUE(summary.cutting.empty);
     EXPECT_EQ(summary.motionBlockCount, 0);
+
+    // Letters without a number, and numbers no machine means, are no moves either.
+    const JobSummary wrong = summaryOf("G21\nG0 X99999999999999 Y1\nG0 Z X-.\n");
+    EXPECT_EQ(wrong.warnings.firstUnknownWords, QStringList({"X1e+14", "Z", "X-."}));
+    expectExtents(wrong.rapid, {0, 1, 0}, {0, 1, 0});
 }
 
 TEST(GcodeReaderTest, UnresolvableArcsAreCountedAndDrawnStraight)

@@ -1,0 +1,11 @@
+g0x1y2
+g1 x 3 y - 4 . 5 f100
+G81 X1 Y1 Z-2 R1
+G80 A45 G64.1 Q0.5
+G28
+G53 X0
+G4 P1
+(unclosed comment
+;(x)
+X99999999999999
+T1.5 T-2
