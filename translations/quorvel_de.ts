@@ -4,6 +4,10 @@
 <context>
     <name>JobSummaryText</name>
     <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
         <source>in</source>
         <translation>Zoll</translation>
     </message>
@@ -18,10 +22,6 @@
     <message>
         <source>Millimetres</source>
         <translation>Millimeter</translation>
-    </message>
-    <message>
-        <source>none</source>
-        <translation>keine</translation>
     </message>
     <message>
         <source>%1 %2 to %3</source>
@@ -49,7 +49,7 @@
     </message>
     <message>
         <source>Both G20 and G21 occur: every value is shown in the file&apos;s first units.</source>
-        <translation>G20 und G21 kommen beide vor: Alle Werte werden in der ersten Einheit der Datei angezeigt.</translation>
+        <translation>G20 und G21 kommen beide vor: alle Werte sind in der ersten Einheit der Datei angegeben.</translation>
     </message>
     <message>
         <source>No G20 or G21: read as millimetres.</source>
@@ -73,7 +73,7 @@
     </message>
     <message>
         <source>Cutting moves before any F word: %1 (left out of the time estimate).</source>
-        <translation>Schnittbewegungen vor dem ersten F-Wort: %1 (nicht in der geschätzten Zeit).</translation>
+        <translation>Schnittbewegungen vor dem ersten F-Wort: %1 (in der Zeitschätzung nicht enthalten).</translation>
     </message>
     <message>
         <source>Overlong lines: %1 (only the start of each was read).</source>

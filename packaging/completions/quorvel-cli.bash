@@ -6,7 +6,12 @@ _quorvel_cli()
     _init_completion -s || return
 
     case $prev in
-        --to | --seconds | --port | --retry-wait | --name)
+        --to | --seconds | --port | --retry-wait | --name | --rapid)
+            return
+            ;;
+        --svg)
+            # A picture's file, or the folder of several.
+            _filedir
             return
             ;;
         --retry)
@@ -24,7 +29,7 @@ _quorvel_cli()
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --to | --seconds | --port | --retry | --retry-wait | --name | --progress) ((i++)) ;;
+            --to | --seconds | --port | --retry | --retry-wait | --name | --progress | --svg | --rapid) ((i++)) ;;
             -*) ;;
             *)
                 command=${words[i]}
@@ -39,7 +44,7 @@ _quorvel_cli()
             if [[ $cur == -* ]]; then
                 options="--help --version --verbose"
             else
-                mapfile -t COMPREPLY < <(compgen -W "upload watch discover check help" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "upload watch discover check inspect help" -- "$cur")
                 return
             fi
             ;;
@@ -58,10 +63,17 @@ _quorvel_cli()
             fi
             options="--to --retry --quiet --progress --json --verbose"
             ;;
+        inspect)
+            if [[ $cur != -* ]]; then
+                _filedir '@(nc|cnc|gcode)'
+                return
+            fi
+            options="--json --svg --rapid --verbose"
+            ;;
         discover) options="--seconds --port --json --verbose" ;;
         check) options="--json --verbose" ;;
         help)
-            mapfile -t COMPREPLY < <(compgen -W "upload watch discover check" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "upload watch discover check inspect" -- "$cur")
             return
             ;;
         *) return ;;

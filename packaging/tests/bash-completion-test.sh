@@ -41,7 +41,7 @@ expect() {
     fi
 }
 
-expect "quorvel-cli " "check discover help upload watch"
+expect "quorvel-cli " "check discover help inspect upload watch"
 expect "quorvel-cli up" "upload"
 expect "quorvel-cli --verbose di" "discover"
 expect "quorvel-cli --" "--help --version --verbose"
@@ -62,7 +62,11 @@ expect "quorvel-cli watch jobs --to " ""
 expect "quorvel-cli watch jobs --to 127.0.0.1 --" "--json --progress --quiet --retry --to --verbose"
 expect "quorvel-cli watch --retry " "jobs"
 expect "quorvel-cli check 127.0.0.1 --" "--json --verbose"
-expect "quorvel-cli help " "check discover upload watch"
+expect "quorvel-cli help " "check discover inspect upload watch"
+expect "quorvel-cli inspect " "jobs part.nc PLATE.GCODE"
+expect "quorvel-cli inspect part.nc --" "--json --rapid --svg --verbose"
+expect "quorvel-cli inspect part.nc --rapid " ""
+expect "quorvel-cli inspect part.nc --svg " "jobs notes.txt part.nc PLATE.GCODE"
 expect "quorvel-cli frobnicate " ""
 
 if [ "$failures" -ne 0 ]; then

@@ -217,8 +217,8 @@ InspectArguments inspectArgumentsOf(const QCommandLineParser& parser, const QStr
         bool ok = false;
         const double rate = text.toDouble(&ok);
         if (!ok || !std::isfinite(rate) || rate <= 0 || rate > mostRapidMillimetresPerMinute) {
-            throw UsageError(
-                QStringLiteral("--rapid needs a rate in mm/min above 0 and at most 1000000, not \"%1\".").arg(text));
+            throw UsageError(QStringLiteral("--rapid needs a rate in mm/min above 0 and at most %1, not \"%2\".")
+                                 .arg(QString::number(mostRapidMillimetresPerMinute, 'f', 0), text));
         }
         inspect.rapidMillimetresPerMinute = rate;
     }
@@ -332,9 +332,10 @@ const CommandHelp commandHelps[] = {
         "  --json       One JSON object per file on standard output (file, units, cuttingExtents,\n"
         "               rapidExtents, lowestZ, tools, largestSpindleSpeed, largestFeed, lines,\n"
         "               motionBlocks, estimatedSeconds, comments, warnings, svg, error).\n"
-        "  --svg OUT    Draws the toolpath (top and side view) as SVG: with one FILE into the file\n"
-        "               OUT (- for standard output, which then holds the picture only), with\n"
-        "               several into the existing folder OUT, as OUT/NAME.svg for FILE NAME.nc.\n"
+        "  --svg OUT    Draws the toolpath (top and side view) as SVG: into the existing folder\n"
+        "               OUT, as OUT/NAME.svg for FILE NAME.nc, which several FILEs need; else\n"
+        "               into the file OUT, or standard output for -, which then holds the picture\n"
+        "               only.\n"
         "  --rapid MM_PER_MIN\n"
         "               The rate of rapid moves in the estimated time (default 5000).\n"},
     {"help", "  quorvel-cli help [COMMAND]\n",
@@ -367,7 +368,8 @@ QString cliHelpText(const QString& command)
     }
     text += QStringLiteral("  quorvel-cli --help | --version\n"
                            "\n"
-                           "Sends CNC job files (.nc, .cnc, .gcode) into %1 of CNC machines.\n"
+                           "Sends CNC job files (.nc, .cnc, .gcode) into %1 of CNC machines, and shows what\n"
+                           "they hold.\n"
                            "\n")
                 .arg(QLatin1String(CncFilename::remoteFolder));
     for (const CommandHelp& help : commandHelps) {
@@ -494,15 +496,14 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         throw UsageError(QStringLiteral("Missing command: upload, watch, discover, check, inspect or help."));
     }
     const QString& command = positional.first();
-    // Options of upload and of inspect, which no other command takes.
-    const QStringList uploadOnly{"retry", "retry-wait", "name", "svg", "rapid"};
+    const QStringList uploadAndInspectOnly{"retry", "retry-wait", "name", "svg", "rapid"};
     if (command == QLatin1String("upload")) {
         refuseOptions(parser, command, {"seconds", "port", "svg", "rapid"});
         UploadArguments upload = uploadArgumentsOf(parser, positional);
         upload.machines = machinesOf(parser.values("to"), resolve);
         result.command = upload;
     } else if (command == QLatin1String("watch")) {
-        refuseOptions(parser, command, QStringList{"seconds", "port"} + uploadOnly);
+        refuseOptions(parser, command, QStringList{"seconds", "port"} + uploadAndInspectOnly);
         expectArguments(positional, 1, QStringLiteral("watch needs a FOLDER."));
         const QStringList targets = parser.values("to");
         if (targets.size() != 1) {
@@ -512,7 +513,7 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         result.command = WatchArguments{
             positional.at(1), machineFromAddress(targets.front(), resolve), progress, parser.isSet("json"), watchRetry};
     } else if (command == QLatin1String("discover")) {
-        refuseOptions(parser, command, QStringList{"to", "quiet", "progress"} + uploadOnly);
+        refuseOptions(parser, command, QStringList{"to", "quiet", "progress"} + uploadAndInspectOnly);
         expectArguments(positional, 0, QString());
         DiscoverArguments discover;
         if (parser.isSet("seconds")) {
@@ -528,14 +529,16 @@ CliArguments CliArguments::parse(const QStringList& givenArguments, const HostRe
         }
         result.command = discover;
     } else if (command == QLatin1String("check")) {
-        refuseOptions(parser, command, QStringList{"to", "quiet", "progress", "seconds", "port"} + uploadOnly);
+        refuseOptions(
+            parser, command, QStringList{"to", "quiet", "progress", "seconds", "port"} + uploadAndInspectOnly);
         expectArguments(positional, 1, QStringLiteral("check needs a HOST[:PORT]."));
         result.command = CheckArguments{machineFromAddress(positional.at(1), resolve), parser.isSet("json")};
     } else if (command == QLatin1String("inspect")) {
         refuseOptions(parser, command, {"to", "quiet", "progress", "seconds", "port", "retry", "retry-wait", "name"});
         result.command = inspectArgumentsOf(parser, positional);
     } else if (command == QLatin1String("help")) {
-        refuseOptions(parser, command, QStringList{"to", "quiet", "progress", "seconds", "json", "port"} + uploadOnly);
+        refuseOptions(
+            parser, command, QStringList{"to", "quiet", "progress", "seconds", "json", "port"} + uploadAndInspectOnly);
         if (positional.size() > 2) {
             throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(2)));
         }

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace quorvel {
@@ -53,6 +54,9 @@ const char* const warningKindNames[] = {
     "movesWithoutFeed",
     "overlongLines",
 };
+
+static_assert(std::size(warningKindNames) == static_cast<std::size_t>(JobSummaryText::WarningKind::overlongLines) + 1,
+    "every kind of warning has its name");
 
 QJsonArray warningsJson(const GcodeWarnings& warnings)
 {
@@ -155,10 +159,13 @@ std::variant<QStringList, QString> svgTargetsOf(const InspectArguments& argument
         return targets;
     }
     const QString& out = *arguments.svg;
-    if (arguments.files.size() == 1) {
+    // A folder takes the pictures of any number of files, so that a pattern matching one file
+    // draws it where it draws several.
+    const bool folder = out != QLatin1String("-") && QFileInfo(out).isDir();
+    if (arguments.files.size() == 1 && !folder) {
         return QStringList{out};
     }
-    if (!QFileInfo(out).isDir()) {
+    if (!folder) {
         return QStringLiteral("--svg needs an existing folder for several FILEs, not \"%1\".").arg(out);
     }
     QSet<QString> taken;

@@ -141,7 +141,8 @@ QList<JobSummaryText::Warning> JobSummaryText::warningList(const GcodeWarnings& 
     if (warnings.noUnitsWord) {
         lines << Warning{WarningKind::noUnitsWord, translated("JobSummaryText", "No G20 or G21: read as millimetres.")};
     }
-    if (warnings.movesBeforeUnits) {
+    // Without any units word every move comes before one: the line above says it already.
+    if (warnings.movesBeforeUnits && !warnings.noUnitsWord) {
         lines << Warning{WarningKind::movesBeforeUnits,
             translated("JobSummaryText", "Moves before the first G20 or G21: read as millimetres.")};
     }

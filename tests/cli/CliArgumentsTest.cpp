@@ -113,8 +113,8 @@ TEST(CliArguments, InspectTakesFilesJsonSvgAndARapidRate)
     };
     EXPECT_EQ(inspect({"a.nc", "b.gcode"}),
         (InspectArguments{{"a.nc", "b.gcode"}, false, std::nullopt, JobSummary::defaultRapidMillimetresPerMinute}));
-    EXPECT_EQ(inspect({"a.nc", "--json", "--rapid", "12000.5"}),
-        (InspectArguments{{"a.nc"}, true, std::nullopt, 12000.5}));
+    EXPECT_EQ(
+        inspect({"a.nc", "--json", "--rapid", "12000.5"}), (InspectArguments{{"a.nc"}, true, std::nullopt, 12000.5}));
     EXPECT_EQ(inspect({"--svg", "-", "a.nc"}), (InspectArguments{{"a.nc"}, false, QStringLiteral("-"), 5000}));
     EXPECT_EQ(inspect({"a.nc", "b.nc", "--svg=pictures"}),
         (InspectArguments{{"a.nc", "b.nc"}, false, QStringLiteral("pictures"), 5000}));

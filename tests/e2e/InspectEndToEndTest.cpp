@@ -18,7 +18,7 @@ namespace {
 // bench-router.nc cuts 6 mm at F100 (3.6 s), 30 and 40 mm at F600 (3 s, 4 s) and a quarter of a
 // circle of radius 10 at F600 (15.708 mm, 1.571 s); its rapid moves are 5 + 14.142 + 6 + 78.102 =
 // 103.245 mm long, 1.239 s at 5000 mm/min and 6.195 s at 1000 mm/min.
-// inch-plate.GCODE cuts 0.6 in at F10 (3.6 s) and 2 in at F20 (6 s); its 0.5 in of rapid moves
+// inch-plate.GCODE starts at the origin, cuts 0.6 in at F10 (3.6 s) and 2 in at F20 (6 s); its 0.5 in of rapid moves
 // take 0.152 s at 5000 mm/min (196.85 in/min).
 QString fixture(const char* name)
 {
@@ -102,8 +102,8 @@ TEST(InspectEndToEnd, TheSummaryForPeopleHoldsTheWorkedOutValues)
                                 "  Tools:                 none\n"
                                 "  Largest spindle speed: none\n"
                                 "  Largest feed:          20 in/min\n"
-                                "  Lines:                 5\n"
-                                "  Motion blocks:         3\n"
+                                "  Lines:                 6\n"
+                                "  Motion blocks:         4\n"
                                 "  Estimated time:        10 s (rapid moves at 5000 mm/min)\n"));
 }
 
@@ -193,7 +193,10 @@ TEST(InspectEndToEnd, UsageErrorsExitWithTwo)
              QStringList{"inspect", "a.nc", "--retry", "2"},
              // Several files draw into a folder, and there is none.
              QStringList{"inspect", fixture("bench-router.nc"), fixture("inch-plate.GCODE"), "--svg",
-                 folder.filePath("missing")}}) {
+                 folder.filePath("missing")},
+             // Two files of one base name would draw into one picture.
+             QStringList{"inspect", fixture("bench-router.nc"), folder.filePath("bench-router.gcode"), "--svg",
+                 folder.path()}}) {
         const CliResult result = runCli(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_EQ(result.standardOutput, QString()) << arguments.join(' ').toStdString();
@@ -220,6 +223,9 @@ TEST(InspectEndToEnd, PicturesAreWellFormedSvgInAFileOnStandardOutputOrAFolder)
 
     const QString pictures = folder.filePath("pictures");
     ASSERT_TRUE(QDir().mkdir(pictures));
+    // One file into a folder goes where several would.
+    EXPECT_EQ(runCli({QStringLiteral("inspect"), plate, QStringLiteral("--svg"), pictures}).exitCode, 0);
+    EXPECT_EQ(QDir(pictures).entryList(QDir::Files), QStringList{"inch-plate.svg"});
     const CliResult several = runCli(
         {QStringLiteral("inspect"), router, plate, QStringLiteral("--json"), QStringLiteral("--svg"), pictures});
     EXPECT_EQ(several.exitCode, 0) << several.standardError.toStdString();

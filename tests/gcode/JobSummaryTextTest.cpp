@@ -71,7 +71,6 @@ TEST(JobSummaryText, EachWarningHasOneLineInAFixedOrder)
 
     GcodeWarnings all;
     all.mixedUnits = true;
-    all.noUnitsWord = true;
     all.movesBeforeUnits = true;
     all.unknownWordCount = 1200;
     all.firstUnknownWords = QStringList{"G64", "Q0.5"};
@@ -82,7 +81,6 @@ TEST(JobSummaryText, EachWarningHasOneLineInAFixedOrder)
     using Kind = JobSummaryText::WarningKind;
     const QList<JobSummaryText::Warning> expected{
         {Kind::mixedUnits, "Both G20 and G21 occur: every value is shown in the file's first units."},
-        {Kind::noUnitsWord, "No G20 or G21: read as millimetres."},
         {Kind::movesBeforeUnits, "Moves before the first G20 or G21: read as millimetres."},
         {Kind::unknownWords, "Unknown words: 1.200 (first: G64, Q0.5)."},
         {Kind::unresolvableArcs, "Arcs that do not fit their end points: 2 (drawn as straight lines)."},
@@ -94,9 +92,12 @@ TEST(JobSummaryText, EachWarningHasOneLineInAFixedOrder)
         EXPECT_EQ(lines.at(at), expected.at(at)) << at;
     }
 
-    GcodeWarnings unnamed;
-    unnamed.unknownWordCount = 4;
-    EXPECT_EQ(JobSummaryText::warnings(unnamed, english), QStringList{"Unknown words: 4."});
+    GcodeWarnings noUnits;
+    noUnits.noUnitsWord = true;
+    noUnits.movesBeforeUnits = true;
+    noUnits.unknownWordCount = 4;
+    EXPECT_EQ(JobSummaryText::warnings(noUnits, english),
+        (QStringList{"No G20 or G21: read as millimetres.", "Unknown words: 4."}));
 }
 
 TEST(JobSummaryText, FactsNameTheEstimatesRapidRate)
