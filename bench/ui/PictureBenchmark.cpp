@@ -4,13 +4,13 @@
 // bench/README.md explains the figures.
 //
 //   quorvel-picture-bench [--repetitions N]
+#include "Repetitions.h"
 #include "Spread.h"
 #include "support/UiHarness.h"
 #include "ui/ToolpathPicture.h"
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QStringList>
 
 #include <cmath>
 #include <cstdio>
@@ -52,16 +52,11 @@ double paintMilliseconds(quorvel::ToolpathPicture& picture, QImage& image)
 int main(int argc, char** argv)
 {
     const auto application = quorvel::testing::offscreenApplication(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    int repetitions = 9;
-    if (const qsizetype index = arguments.indexOf(QStringLiteral("--repetitions")); index >= 0) {
-        bool ok = false;
-        repetitions = arguments.value(index + 1).toInt(&ok);
-        if (!ok || repetitions <= 0) {
-            std::fprintf(stderr, "quorvel-picture-bench: --repetitions needs a number above 0\n");
-            return 1;
-        }
+    const std::optional<int> repeated = quorvel::bench::repetitionsArgument("quorvel-picture-bench", 9);
+    if (!repeated) {
+        return 1;
     }
+    const int repetitions = *repeated;
 
     const quorvel::ToolpathSketch sketch = spiral();
     QImage image(640, 400, QImage::Format_ARGB32_Premultiplied);
