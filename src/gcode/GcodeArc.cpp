@@ -14,7 +14,6 @@ constexpr double twoPi = 2 * std::numbers::pi;
 constexpr double relativeTolerance = 0.001;
 constexpr double absoluteTolerance = 0.002;
 constexpr double degreesPerPiece = 5;
-constexpr int mostPieces = 72;
 
 struct PlanePoint {
     double first = 0;
@@ -160,10 +159,29 @@ void GcodeArc::crossings(Extents& into) const
     }
 }
 
-int GcodeArc::pieceCount() const
+int GcodeArc::cut(std::array<Point3, mostPieces>& ends) const
 {
     const double degrees = std::abs(sweep) * 180 / std::numbers::pi;
-    return std::clamp(static_cast<int>(std::ceil(degrees / degreesPerPiece)), 1, mostPieces);
+    const int pieces = std::clamp(static_cast<int>(std::ceil(degrees / degreesPerPiece)), 1, mostPieces);
+    // Each piece turns the radius by the same step: one rotation instead of a sine and cosine per
+    // point.
+    const double step = sweep / pieces;
+    const double cosine = std::cos(step);
+    const double sine = std::sin(step);
+    const PlanePoint middle = toPlane(plane, centre);
+    const double startNormal = toPlane(plane, start).normal;
+    const double rise = (toPlane(plane, end).normal - startNormal) / pieces;
+    double first = radius * std::cos(startAngle);
+    double second = radius * std::sin(startAngle);
+    for (int piece = 0; piece + 1 < pieces; ++piece) {
+        const double turned = first * cosine - second * sine;
+        second = first * sine + second * cosine;
+        first = turned;
+        ends[piece]
+            = fromPlane(plane, {middle.first + first, middle.second + second, startNormal + rise * (piece + 1)});
+    }
+    ends[pieces - 1] = end;
+    return pieces;
 }
 
 } // namespace quorvel

@@ -3,6 +3,7 @@
 #include "gcode/Extents.h"
 #include "gcode/Point3.h"
 
+#include <array>
 #include <optional>
 
 namespace quorvel {
@@ -37,8 +38,10 @@ struct GcodeArc {
     // Every place where the arc crosses one of the plane's axes through its centre: with the end
     // points, its true extremes.
     void crossings(Extents& into) const;
-    // Straight pieces of at most a few degrees each.
-    [[nodiscard]] int pieceCount() const;
+    static constexpr int mostPieces = 72;
+    // The ends of straight pieces of at most a few degrees each, from the first piece's end to the
+    // arc's end (exactly); returns how many.
+    int cut(std::array<Point3, mostPieces>& ends) const;
 };
 
 } // namespace quorvel

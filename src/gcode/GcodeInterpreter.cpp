@@ -456,12 +456,12 @@ void GcodeInterpreter::arc(bool clockwise, const Point3& to, const std::array<bo
     }
     cut(worked->length());
     if (sketch_ != nullptr) {
-        const int pieces = worked->pieceCount();
+        std::array<Point3, GcodeArc::mostPieces> ends;
+        const int pieces = worked->cut(ends);
         Point3 from = position_;
-        for (int piece = 1; piece <= pieces; ++piece) {
-            const Point3 next = piece == pieces ? to : worked->pointAt(static_cast<double>(piece) / pieces);
-            sketch_->add(MoveKind::cutting, from, next);
-            from = next;
+        for (int piece = 0; piece < pieces; ++piece) {
+            sketch_->add(MoveKind::cutting, from, ends[piece]);
+            from = ends[piece];
         }
     }
 }

@@ -15,7 +15,8 @@ struct GcodeWarnings {
     bool movesBeforeUnits = false;
     // Words the reader does not know (letters it does not read, G and M codes it does not know).
     qint64 unknownWordCount = 0;
-    // The first few of them as they stand in the file, e.g. "G64", "Q0.5"; each one once.
+    // The first few of them as they stand in the file (the letter in upper case), e.g. "G81",
+    // "Q0.5"; each one once.
     QStringList firstUnknownWords;
     // G2/G3 blocks whose centre or radius does not fit their end points; drawn as straight lines.
     qint64 unresolvableArcCount = 0;

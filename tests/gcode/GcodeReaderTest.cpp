@@ -162,7 +162,10 @@ TEST(GcodeReaderTest, UnitsWarnings)
     EXPECT_FALSE(late.warnings.noUnitsWord);
     EXPECT_FALSE(late.warnings.mixedUnits);
 
-    const JobSummary mixed = summaryOf("G21\nG0 X10\nG20 G1 X1 F10\nG21\n");
+    const JobInspection mixedInspection = GcodeReader::read("G21\nG0 X10\nG20 G1 X1 F10\nG21\n");
+    const JobSummary mixed = mixedInspection.summary.value();
+    // The sketch is in the summary's units too.
+    EXPECT_NEAR(mixedInspection.sketch.extents().high.x, 25.4, near);
     EXPECT_EQ(mixed.units, GcodeUnits::millimetres);
     EXPECT_TRUE(mixed.warnings.mixedUnits);
     EXPECT_FALSE(mixed.warnings.movesBeforeUnits);
