@@ -72,10 +72,11 @@ JobSummaryView::JobSummaryView(const QColor& background, QWidget* parent)
 
 void JobSummaryView::display(const JobFile& file, const JobInspections::Entry* entry, double rapidMillimetresPerMinute)
 {
-    clearWarnings();
     const JobSummary* summary = entry != nullptr && entry->state == JobInspections::State::ready
         ? (entry->inspection.summary ? &*entry->inspection.summary : nullptr)
         : nullptr;
+    const QLocale locale;
+    showWarnings(summary != nullptr ? JobSummaryText::warnings(summary->warnings, locale) : QStringList());
     facts_->setVisible(summary != nullptr);
     state_->setVisible(entry != nullptr && summary == nullptr);
     if (entry == nullptr) {
@@ -96,7 +97,6 @@ void JobSummaryView::display(const JobFile& file, const JobInspections::Entry* e
         return;
     }
 
-    const QLocale locale;
     units_->setText(JobSummaryText::unitsTitle(summary->units));
     extents_->setText(JobSummaryText::extents(summary->cutting, summary->units, locale));
     lowestZ_->setText(summary->lowestZ ? JobSummaryText::length(*summary->lowestZ, summary->units, locale) : emDash);
@@ -106,21 +106,22 @@ void JobSummaryView::display(const JobFile& file, const JobInspections::Entry* e
     commentLabel_->setVisible(commented);
     comment_->setVisible(commented);
     comment_->setText(commented ? inertText(summary->firstComments.constFirst()) : QString());
-
-    const QStringList lines = JobSummaryText::warnings(summary->warnings, locale);
-    for (const QString& line : lines) {
-        warnings_->layout()->addWidget(makeWarningLine(QStringLiteral("summaryWarning"), line, warningInk_));
-    }
-    warnings_->setVisible(!lines.isEmpty());
 }
 
-void JobSummaryView::clearWarnings()
+void JobSummaryView::showWarnings(const QStringList& lines)
 {
-    while (QLayoutItem* item = warnings_->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // Made again only when they change: the sheet refreshes on every move of the model.
+    if (lines != shownWarnings_) {
+        while (QLayoutItem* item = warnings_->layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString& line : lines) {
+            warnings_->layout()->addWidget(makeWarningLine(QStringLiteral("summaryWarning"), line, warningInk_));
+        }
+        shownWarnings_ = lines;
     }
-    warnings_->setVisible(false);
+    warnings_->setVisible(!lines.isEmpty());
 }
 
 JobPreview::JobPreview(const AppModel& model, const QColor& background, QWidget* parent)

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -30,7 +31,7 @@ public:
     void display(const JobFile& file, const JobInspections::Entry* entry, double rapidMillimetresPerMinute);
 
 private:
-    void clearWarnings();
+    void showWarnings(const QStringList& lines);
 
     QColor warningInk_;
     WrappingLabel* state_ = nullptr;
@@ -43,6 +44,7 @@ private:
     QWidget* commentLabel_ = nullptr;
     WrappingLabel* comment_ = nullptr;
     QWidget* warnings_ = nullptr;
+    QStringList shownWarnings_;
 };
 
 // A job file's picture over its facts, as the model knows them now: hidden for a file not being
