@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
@@ -66,19 +67,28 @@ public:
     }
     WrittenJobFile(const WrittenJobFile&) = delete;
     WrittenJobFile& operator=(const WrittenJobFile&) = delete;
-    ~WrittenJobFile() { stopWriting(); }
+    // A reader waiting to open the file, or yet to come, finds its end at once.
+    ~WrittenJobFile()
+    {
+        stopWriting();
+        const QByteArray path = QFile::encodeName(path_);
+        const int unblocking = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+        ::unlink(path.constData());
+        QFile(path_).open(QIODevice::WriteOnly);
+        ::close(unblocking);
+    }
 
     [[nodiscard]] JobFile file() const { return JobFile{QUrl::fromLocalFile(path_), 0, std::nullopt}; }
 
-    // Once the reader has opened the file.
+    // Whether a reader has opened the file; from then on the test writes it.
+    [[nodiscard]] bool hasReader()
+    {
+        writer_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
+        return writer_ >= 0;
+    }
     [[nodiscard]] bool waitForReader()
     {
-        return QTest::qWaitFor(
-            [this] {
-                writer_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK);
-                return writer_ >= 0;
-            },
-            10000);
+        return QTest::qWaitFor([this] { return hasReader(); }, 10000);
     }
 
     // False once the reader is gone; fails the test when it neither reads nor goes.
@@ -141,7 +151,12 @@ TEST(BridgedInspector, DeliversARealFilesInspectionOnTheUIThreadThenItsEnd)
     EXPECT_EQ(*read.end, nullptr);
     ASSERT_TRUE(read.inspection);
     EXPECT_EQ(*read.inspection, GcodeReader::read(bytes)) << "as the bytes read in one go";
-    EXPECT_TRUE(read.inspection->isGcode());
+    ASSERT_TRUE(read.inspection->isGcode());
+    const JobSummary& summary = *read.inspection->summary;
+    EXPECT_EQ(summary.lineCount, 6);
+    EXPECT_EQ(summary.lowestZ, -1);
+    EXPECT_EQ(summary.largestFeed, 600);
+    EXPECT_EQ(summary.firstComments, QStringList{QStringLiteral("Bench Router post")});
     EXPECT_TRUE(read.allOnUIThread);
 
     EXPECT_FALSE(missing.inspection);
@@ -191,7 +206,16 @@ TEST(BridgedInspector, AnUploadStartsAtOnceWhileReadingsHangOnTheirFiles)
             std::make_unique<WrittenJobFile>(folder, QStringLiteral("hanging %1.nc").arg(qsizetype(hanging.size()))));
         readings.push_back(each.start(*inspector, hanging.back()->file()));
     }
-    ASSERT_TRUE(hanging.front()->waitForReader());
+    // The network threads hand the readings to the worker in an order of their own.
+    WrittenJobFile* read = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto found
+                = std::find_if(hanging.begin(), hanging.end(), [](auto& each) { return each->hasReader(); });
+            read = found == hanging.end() ? nullptr : found->get();
+            return read != nullptr;
+        },
+        10000));
 
     FakeMachine machine;
     const TaskHandlePtr upload = uploader->upload(UploadBatch({job}, machine.machine()),
@@ -199,12 +223,12 @@ TEST(BridgedInspector, AnUploadStartsAtOnceWhileReadingsHangOnTheirFiles)
     EXPECT_TRUE(machine.accept()) << "the upload waited for the readings";
     EXPECT_TRUE(machine.readPacket()) << "nor did it ask the machine anything";
 
-    // Every reading told its stop before the first one's file ends, so no other is opened.
+    // Every reading told its stop before the one being read ends, so no other is opened.
     for (std::size_t index = 0; index < told.size(); ++index) {
         readings[index]->cancel();
         ASSERT_TRUE(QTest::qWaitFor([&] { return told[index].end.has_value(); }, 10000));
     }
-    hanging.front()->stopWriting();
+    read->stopWriting();
 }
 
 } // namespace
