@@ -31,11 +31,13 @@ public:
         : chosen_(std::move(chosen)), step_(std::move(step))
     {
         setObjectName(QStringLiteral("batchFileRow"));
-        setFocusPolicy(Qt::StrongFocus);
+        setSelected(false);
     }
 
     void setSelected(bool selected)
     {
+        // One stop for Tab, the selected row; the arrow keys reach the others.
+        setFocusPolicy(selected ? Qt::StrongFocus : Qt::ClickFocus);
         if (selected != selected_) {
             selected_ = selected;
             update();

@@ -302,6 +302,8 @@ TEST_F(UploadConfirmationPreviewTest, EachBatchRowSumsItsFileUpAndTheSelectedRow
         EXPECT_EQ(summary->text(), QStringLiteral("Reading the file\u2026"));
     }
     EXPECT_EQ(list->selectedIndex(), 0);
+    EXPECT_EQ(rows[0]->focusPolicy(), Qt::StrongFocus) << "Tab stops at the selected row only";
+    EXPECT_EQ(rows[1]->focusPolicy(), Qt::ClickFocus);
 
     readingOf(second).deliver(bracket());
     readingOf(file).deliver(JobInspection{});
