@@ -11,7 +11,7 @@ library does not link, so this script holds:
     a QObject or includes a QObject header or Qt Network, and values/ includes no Asio;
   - nothing outside ui/ and app/ includes a Qt Widgets or Qt Gui header;
   - tools/ and bench/ use the engine and what lies below it, fuzz/ the protocol, the G-code reader
-    and what lies below them.
+    and what lies below them; bench/ui paints the windows' widgets, as ui/ does.
 Prints one line per violation and exits with 1 when there is any.
 Usage: scripts/check-layers.py [ROOT] [--qt-headers DIR]
 """
@@ -27,7 +27,10 @@ BELOW_CORE = {"base", "values", "gcode", "protocol", "rules", "batch", "link", "
 WIDGET_FOLDERS = {"ui", "app"}
 ENTRY_POINTS = {"app/main.cpp", "cli/main.cpp", "cli/TimeScale.cpp", "cli/TimeScale.h"}
 # What the programs outside src/ may include, by the folders of src/ they build on.
-OUTSIDE = {"tools": {"quorvel_engine"}, "bench": {"quorvel_engine"}, "fuzz": {"quorvel_protocol", "quorvel_gcode"}}
+OUTSIDE = {"tools": {"quorvel_engine"}, "bench": {"quorvel_engine"}, "fuzz": {"quorvel_protocol", "quorvel_gcode"},
+           "bench/ui": {"quorvel_ui"}}
+# Programs outside src/ that paint the windows' widgets, and may include Qt Widgets and Gui.
+WIDGETS_OUTSIDE = {"bench/ui"}
 # Qt Core classes that are QObjects or need the event loop. QFile and QIODevice are left out: the
 # engine reads job files with them synchronously, without signals or an event loop.
 QOBJECT_HEADERS = {
@@ -123,8 +126,10 @@ def main():
                 problems.append(f"src/{folder}/CMakeLists.txt: {name} does not exist")
     for outside, libraries in OUTSIDE.items():
         for path in sorted((root / outside).rglob("*")):
-            if path.suffix in SOURCE_SUFFIXES:
-                files.append((path, None, libraries))
+            # A folder of its own (bench/ui in bench) is checked by its own rule only.
+            closest = max((each for each in OUTSIDE if path.is_relative_to(root / each)), key=len)
+            if path.suffix in SOURCE_SUFFIXES and closest == outside:
+                files.append((path, "ui" if outside in WIDGETS_OUTSIDE else None, libraries))
 
     for path, folder, libraries in files:
         shown = path.relative_to(root).as_posix()

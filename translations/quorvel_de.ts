@@ -179,6 +179,38 @@
         <source>Uploaded to one of these machines in the last 24 hours</source>
         <translation>In den letzten 24 Stunden auf eine dieser Maschinen hochgeladen</translation>
     </message>
+    <message>
+        <source>Reading the file…</source>
+        <translation>Die Datei wird gelesen…</translation>
+    </message>
+    <message>
+        <source>Could not read the file</source>
+        <translation>Die Datei konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Not G-code</source>
+        <translation>Kein G-Code</translation>
+    </message>
+    <message>
+        <source>%1 · %2 · %3</source>
+        <extracomment>A file&apos;s units, its estimated time and how many warnings it has, such as &quot;mm · 12 min · 2 warnings&quot;.</extracomment>
+        <translation>%1 · %2 · %3</translation>
+    </message>
+    <message>
+        <source>no warnings</source>
+        <translation>keine Warnungen</translation>
+    </message>
+    <message>
+        <source>1 warning</source>
+        <translation>1 Warnung</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n warnings</source>
+        <translation>
+            <numerusform>%n Warnung</numerusform>
+            <numerusform>%n Warnungen</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>quorvel::CncFilename</name>
@@ -412,6 +444,41 @@
         <source>The name of the file &quot;%1&quot; holds a control character, which the machine&apos;s upload command cannot carry. Rename the file.</source>
         <extracomment>%1 is the file&apos;s name, its control characters written as escapes.</extracomment>
         <translation>Der Name der Datei „%1“ enthält ein Steuerzeichen, das der Hochladebefehl der Maschine nicht übertragen kann. Benennen Sie die Datei um.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::JobSummaryView</name>
+    <message>
+        <source>Units</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>Cutting extents</source>
+        <translation>Schnittbereich</translation>
+    </message>
+    <message>
+        <source>Lowest Z</source>
+        <translation>Tiefstes Z</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Estimated time</source>
+        <translation>Geschätzte Zeit</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Reading the file…</source>
+        <translation>Die Datei wird gelesen…</translation>
+    </message>
+    <message>
+        <source>Not G-code: the file holds no G or M word in its first 64 KiB.</source>
+        <translation>Kein G-Code: Die ersten 64 KiB der Datei enthalten kein G- oder M-Wort.</translation>
     </message>
 </context>
 <context>
@@ -733,6 +800,18 @@
         <source>Machines</source>
         <translation>Maschinen</translation>
     </message>
+    <message>
+        <source>Rapid rate for time estimates:</source>
+        <translation>Eilganggeschwindigkeit für Zeitschätzungen:</translation>
+    </message>
+    <message>
+        <source> mm/min</source>
+        <translation> mm/min</translation>
+    </message>
+    <message>
+        <source>How fast the machine moves between cuts. The sheet&apos;s estimated time of a job file takes its rapid moves at this rate and its cuts at the file&apos;s own feeds.</source>
+        <translation>Wie schnell die Maschine zwischen den Schnitten fährt. Die geschätzte Zeit einer Auftragsdatei rechnet ihre Eilgänge mit dieser Geschwindigkeit und ihre Schnitte mit den Vorschüben der Datei.</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::StatusPresentation</name>
@@ -755,6 +834,34 @@
     <message>
         <source>Unavailable</source>
         <translation>Nicht erreichbar</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ToolpathPicture</name>
+    <message>
+        <source>Toolpath</source>
+        <translation>Werkzeugweg</translation>
+    </message>
+    <message>
+        <source>No moves to draw</source>
+        <translation>Keine Bewegungen zu zeichnen</translation>
+    </message>
+    <message>
+        <source>Top</source>
+        <translation>Oben</translation>
+    </message>
+    <message>
+        <source>Side</source>
+        <translation>Seite</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <extracomment>The scale bar&apos;s length: a number and &quot;mm&quot; or &quot;in&quot;.</extracomment>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Moves within %1</source>
+        <translation>Bewegungen innerhalb von %1</translation>
     </message>
 </context>
 <context>

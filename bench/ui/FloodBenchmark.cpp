@@ -3,11 +3,11 @@
 // model, and how much memory the flood cost. bench/README.md explains the figures.
 //
 //   quorvel-flood-bench [--repetitions N]
+#include "Repetitions.h"
 #include "Spread.h"
 #include "support/MachineFlood.h"
 #include "support/UiHarness.h"
 
-#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,16 +16,11 @@
 int main(int argc, char** argv)
 {
     const auto application = quorvel::testing::offscreenApplication(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    int repetitions = 5;
-    if (const qsizetype index = arguments.indexOf(QStringLiteral("--repetitions")); index >= 0) {
-        bool ok = false;
-        repetitions = arguments.value(index + 1).toInt(&ok);
-        if (!ok || repetitions <= 0) {
-            std::fprintf(stderr, "quorvel-flood-bench: --repetitions needs a number above 0\n");
-            return 1;
-        }
+    const std::optional<int> repeated = quorvel::bench::repetitionsArgument("quorvel-flood-bench", 5);
+    if (!repeated) {
+        return 1;
     }
+    const int repetitions = *repeated;
 
     std::vector<double> sent;
     std::vector<double> longestGap;

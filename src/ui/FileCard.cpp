@@ -2,12 +2,14 @@
 
 #include "base/InertText.h"
 #include "core/AppModel.h"
+#include "core/JobInspections.h"
 #include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/ProminentButton.h"
 #include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/ToolpathPicture.h"
 #include "ui/UploadLock.h"
 #include "values/CncFilename.h"
 
@@ -37,8 +39,14 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(fileRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::readable(Palette::orange())), 0,
-        Qt::AlignVCenter);
+    fileIcon_ = SymbolIcon::label(QStringLiteral("doc.text.fill"), 28, Palette::readable(Palette::orange()));
+    fileIcon_->setObjectName(QStringLiteral("fileIcon"));
+    row->addWidget(fileIcon_, 0, Qt::AlignVCenter);
+    thumbnail_ = new ToolpathPicture;
+    thumbnail_->setObjectName(QStringLiteral("fileThumbnail"));
+    thumbnail_->setThumbnail(true);
+    thumbnail_->setFixedSize(thumbnail_->sizeHint());
+    row->addWidget(thumbnail_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     fileName_ = makeElidedLabel({}, TextStyle::headline);
@@ -74,6 +82,7 @@ FileCard::FileCard(AppModel& model, QWidget* parent)
     connect(&model_, &AppModel::selectedFileChanged, this, &FileCard::refresh);
     connect(&model_, &AppModel::selectedMachineChanged, this, &FileCard::refresh);
     connect(&model_, &AppModel::isUploadingChanged, this, &FileCard::refresh);
+    connect(&model_.inspections(), &JobInspections::changed, this, &FileCard::refresh);
     refresh();
 }
 
@@ -99,6 +108,15 @@ void FileCard::refresh()
         fileName_->setFullText(inertText(file->fileName()), file->id());
         fileSize_->setText(DisplayFormat::byteCount(file->size));
     }
+    // One file's toolpath, once read: a batch keeps the icon.
+    const JobInspections::Entry* entry = file && files.size() <= 1 ? model_.inspections().entry(*file) : nullptr;
+    const bool drawn = entry != nullptr && entry->state == JobInspections::State::ready && entry->inspection.isGcode()
+        && !entry->inspection.sketch.isEmpty();
+    if (drawn) {
+        thumbnail_->setSketch(entry->inspection.sketch, entry->inspection.summary->units);
+    }
+    thumbnail_->setVisible(drawn);
+    fileIcon_->setVisible(!drawn);
     reviewButton_->setEnabled(model_.selectedMachine().has_value() && file.has_value() && !model_.isUploading());
 }
 

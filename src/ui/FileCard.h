@@ -9,8 +9,10 @@ namespace quorvel {
 
 class AppModel;
 class ElidedLabel;
+class ToolpathPicture;
 
-// The chosen job file (or a button to choose one) and "Review Upload".
+// The chosen job file (or a button to choose one), with a thumbnail of its toolpath once it has
+// been read, and "Review Upload".
 class FileCard final : public CardBox {
     Q_OBJECT
 
@@ -27,6 +29,8 @@ private:
     AppModel& model_;
     QPushButton* chooseButton_ = nullptr;
     QWidget* fileRow_ = nullptr;
+    QWidget* fileIcon_ = nullptr;
+    ToolpathPicture* thumbnail_ = nullptr;
     ElidedLabel* fileName_ = nullptr;
     QLabel* fileSize_ = nullptr;
     QPushButton* reviewButton_ = nullptr;

@@ -144,6 +144,15 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, const Up
     addNote(*form, tr("A desktop notification, only while the Quorvel window is not the active one."),
         QStringLiteral("notifyNote"));
 
+    addSeparator(*form);
+    rapidRate_ = addCountRow(*form, tr("Rapid rate for time estimates:"), tr(" mm/min"), 100'000);
+    rapidRate_->setObjectName(QStringLiteral("rapidRate"));
+    connect(rapidRate_, &QSpinBox::valueChanged, this, [this](int rate) { model_.setRapidMillimetresPerMinute(rate); });
+    addNote(*form,
+        tr("How fast the machine moves between cuts. The sheet's estimated time of a job file takes its rapid moves "
+           "at this rate and its cuts at the file's own feeds."),
+        QStringLiteral("rapidRateNote"));
+
     syncFromStore();
     setFixedHeight(form->totalHeightForWidth(400));
 }
@@ -175,6 +184,8 @@ void SettingsView::syncFromStore()
             std::chrono::duration_cast<std::chrono::seconds>(FolderWatchTimings{}.settleTime)))
                                   .count()));
     retryLimit_->setValue(int(stored.watchRetryLimit().count()));
+    const QSignalBlocker blockRapid(rapidRate_);
+    rapidRate_->setValue(qRound(model_.rapidMillimetresPerMinute()));
     syncMachineChoice();
 }
 

@@ -22,8 +22,8 @@ class PreferencesStore;
 class UpdateChecker;
 
 // The Settings window: whether the update feed is asked at launch, the watched folder (its switch,
-// its folder, its machine, its settle time and how long a file waits for its machine) and desktop
-// notifications, each written to the store at once.
+// its folder, its machine, its settle time and how long a file waits for its machine), desktop
+// notifications and the rapid rate of the time estimates, each written to the store at once.
 class SettingsView final : public QWidget {
     Q_OBJECT
 
@@ -68,6 +68,7 @@ private:
     QSpinBox* settleTime_ = nullptr;
     QSpinBox* retryLimit_ = nullptr;
     QCheckBox* notifyToggle_ = nullptr;
+    QSpinBox* rapidRate_ = nullptr;
 };
 
 } // namespace quorvel

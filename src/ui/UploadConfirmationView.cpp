@@ -5,6 +5,7 @@
 #include "ui/BatchFileList.h"
 #include "ui/DestinationList.h"
 #include "ui/DisplayFormat.h"
+#include "ui/JobSummaryView.h"
 #include "ui/Palette.h"
 #include "ui/ProminentButton.h"
 #include "ui/StatusBadge.h"
@@ -175,9 +176,17 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
     if (batch) {
         batchFiles_ = new BatchFileList(model_, model_.selectedFiles());
         grid->addWidget(batchFiles_, rowIndex, 0, 1, 2);
+        ++rowIndex;
     }
+    // What the file holds: for a batch, the file of the row selected in the list above.
+    preview_ = new JobPreview(model_, detailsBackground);
+    preview_->setKeepsPictureRoom(batch);
+    grid->addWidget(preview_, rowIndex, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     stack->addWidget(details);
+    if (batchFiles_ != nullptr) {
+        connect(batchFiles_, &BatchFileList::selectionChanged, this, &UploadConfirmationView::refresh);
+    }
 
     const QColor warningFill = Palette::withOpacity(Palette::orange(), 0.08);
     // Orange on its own tint needs deepening (or, in a dark palette, lightening) to be read.
@@ -234,6 +243,8 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
             &AppModel::isUploadingChanged, &AppModel::progressChanged, &AppModel::destinationsChanged}) {
         connect(&model_, signal, this, &UploadConfirmationView::refresh);
     }
+    connect(&model_, &AppModel::rapidMillimetresPerMinuteChanged, this, &UploadConfirmationView::refresh);
+    connect(&model_.inspections(), &JobInspections::changed, this, &UploadConfirmationView::refresh);
     refresh();
     // The sheet opens on its main action, or on the tick that a duplicate needs first.
     if (upload_->isEnabled()) {
@@ -266,6 +277,7 @@ void UploadConfirmationView::refresh()
     if (batchFiles_ != nullptr) {
         batchFiles_->refresh();
     }
+    preview_->setFile(batchFiles_ != nullptr ? batchFiles_->selectedFile() : file);
     // A watched folder's file may start an upload while the sheet is open. An unavailable machine
     // may have come back: Upload stays.
     upload_->setEnabled((!duplicate || duplicateConfirmed_) && !model_.isUploading());

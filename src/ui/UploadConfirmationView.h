@@ -11,12 +11,14 @@ namespace quorvel {
 class AppModel;
 class BatchFileList;
 class DestinationList;
+class JobPreview;
 class StatusBadge;
 class WrappingLabel;
 
 // The sheet before an upload: where the files go (each machine with its status) and under which
-// names, all shown whole, the warning for a file sent to the same machine within 24 hours (which
-// then needs "Upload it again"), and "Upload". Window-modal over the main window; "Upload" leaves
+// names, all shown whole, what the files hold (in a batch, the file of the selected row), the
+// warning for a file sent to the same machine within 24 hours (which then needs "Upload it
+// again"), and "Upload". Window-modal over the main window; "Upload" leaves
 // closing to the model.
 class UploadConfirmationView final : public QDialog {
     Q_OBJECT
@@ -50,6 +52,7 @@ private:
     DestinationList* destinationList_ = nullptr;
     // Several files: their list stands in for the file's rows.
     BatchFileList* batchFiles_ = nullptr;
+    JobPreview* preview_ = nullptr;
     QWidget* warning_ = nullptr;
     QCheckBox* again_ = nullptr;
     QPushButton* upload_ = nullptr;

@@ -1,5 +1,6 @@
 // The windows as assistive technology reads them: the accessible tree of each window in the states
 // a user meets, and the events that tell of a changed status.
+#include "SampleJob.h"
 #include "app/QuorvelApp.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
@@ -223,7 +224,27 @@ TEST_F(AccessibilityTest, EveryControlOfEveryWindowIsNamedAndNothingHiddenIsInTh
     app->model().setShowConfirmation(true);
     settle();
     ASSERT_NE(window().content().confirmationSheet(), nullptr);
-    expectReadable(*window().content().confirmationSheet(), "confirmation sheet");
+    expectReadable(*window().content().confirmationSheet(), "confirmation sheet, file being read");
+    deliverSampleReadings(*services.log);
+    settle();
+    expectReadable(*window().content().confirmationSheet(), "confirmation sheet, file read");
+    EXPECT_TRUE(read(*window().content().confirmationSheet()).names.contains(QStringLiteral("Toolpath")));
+    app->model().setShowConfirmation(false);
+    settle();
+    expectReadable(window(), "ready, file read");
+
+    app->model().chooseFiles(
+        {workspace.jobFile(QStringLiteral("part.nc")), workspace.jobFile(QStringLiteral("lid.nc"))});
+    app->model().setShowConfirmation(true);
+    settle();
+    expectReadable(*window().content().confirmationSheet(), "batch sheet, a file being read");
+    deliverSampleReadings(*services.log);
+    settle();
+    expectReadable(*window().content().confirmationSheet(), "batch sheet, files read");
+    // Each file's row reads with its line of what the file holds.
+    const QStringList batchNames = read(*window().content().confirmationSheet()).names;
+    EXPECT_TRUE(batchNames.contains(QStringLiteral("lid.nc, mm \u00B7 30 s \u00B7 1 warning")))
+        << batchNames.join(QLatin1Char('|')).toStdString();
     app->model().setShowConfirmation(false);
     settle();
 

@@ -1,4 +1,5 @@
 // The detail column's cards over a model with fake services.
+#include "SampleJob.h"
 #include "base/InertText.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
@@ -7,6 +8,7 @@
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
 #include "ui/StatusPresentation.h"
+#include "ui/ToolpathPicture.h"
 #include "values/UploadError.h"
 
 #include <QLabel>
@@ -252,6 +254,30 @@ TEST_F(DetailCardsTest, ToolTipsShowAFilesPathAsItIsEvenWhenItLooksLikeMarkup)
     };
     EXPECT_EQ(shown(child<QLabel>(*view, QStringLiteral("fileName"))->toolTip()), file.id());
     EXPECT_EQ(shown(child<QWidget>(*view, QStringLiteral("recentFileRow"))->toolTip()), file.id());
+}
+
+TEST_F(DetailCardsTest, TheFileCardShowsAThumbnailOfOneFilesToolpathOnceRead)
+{
+    // The thumbnail stands in for the file's icon.
+    const auto thumbnailShown = [&] {
+        EXPECT_NE(widget("fileThumbnail")->isVisible(), widget("fileIcon")->isVisible());
+        return widget("fileThumbnail")->isVisible();
+    };
+    harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("part.nc")));
+    EXPECT_FALSE(thumbnailShown()) << "while the file is read";
+    deliverSampleReadings(*harness.services.log);
+    EXPECT_TRUE(thumbnailShown());
+    EXPECT_EQ(child<ToolpathPicture>(*view, QStringLiteral("fileThumbnail"))->views(),
+        QList<ToolpathView>{ToolpathView::top});
+
+    // Bytes that are no G-code, and a batch, keep the file's icon.
+    harness.model->chooseFile(harness.workspace.jobFile(QStringLiteral("notes.nc")));
+    harness.services.log->inspections.back()->deliver(JobInspection{});
+    EXPECT_FALSE(thumbnailShown());
+    harness.model->chooseFiles(
+        {harness.workspace.jobFile(QStringLiteral("part.nc")), harness.workspace.jobFile(QStringLiteral("lid.nc"))});
+    deliverSampleReadings(*harness.services.log);
+    EXPECT_FALSE(thumbnailShown());
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // at, in five looks: the light palette, a dark palette, an 11 pt font, German (its longer texts
 // included), and (run with QT_SCALE_FACTOR=1.25, see tests/CMakeLists.txt) a scale of 1.25. Each picture must come out,
 // and no label or button may cut its text: a text that does not fit must be shortened with "…" instead.
+#include "SampleJob.h"
 #include "app/QuorvelApp.h"
 #include "core/AppPersistence.h"
 #include "support/QtPrinters.h"
 #include "support/UiHarness.h"
 #include "ui/AboutView.h"
+#include "ui/BatchFileList.h"
 #include "ui/ContentView.h"
 #include "ui/DetailColumn.h"
 #include "ui/HistoryView.h"
@@ -205,6 +207,9 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
              QStringLiteral("enclosure lid with ventilation slots and cable gland holes, second try.nc")}) {
         app.model().chooseFile(workspace.jobFile(name, 48'213));
     }
+    save(window, QStringLiteral("main-reading"));
+    // The file card's thumbnail, the sheet's picture and facts.
+    deliverSampleReadings(*services.log);
     save(window, QStringLiteral("main-ready"));
     window.content().sidebar().manualEntry().setShowingEntry(true);
     save(window, QStringLiteral("main-manual-entry"));
@@ -261,6 +266,9 @@ TEST_P(GalleryTest, RendersEveryWindowAndCardStateWithoutCuttingText)
         batch[1].size, QDateTime::currentDateTimeUtc().addSecs(-3600)}});
     app.model().chooseFiles(batch);
     app.model().prepareUpload();
+    save(*window.content().confirmationSheet(), QStringLiteral("sheet-batch-reading"));
+    deliverSampleReadings(*services.log);
+    window.content().confirmationSheet()->findChild<BatchFileList*>()->select(2);
     save(*window.content().confirmationSheet(), QStringLiteral("sheet-batch"));
     app.model().upload(true);
     services.log->uploads.back()->end();

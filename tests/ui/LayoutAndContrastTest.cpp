@@ -49,7 +49,9 @@ TEST(LayoutTest, TheSheetGrowsForALargeFontAndShowsLongNamesWholeOverSeveralLine
         settle();
         EXPECT_GE(sheet.width(), UploadConfirmationView::sheetWidth);
         EXPECT_GT(sheet.height(), UploadConfirmationView::duplicateHeight) << "the warning and the buttons need room";
-        EXPECT_GE(sheet.height(), sheet.layout()->totalHeightForWidth(sheet.width()));
+        // Up to the screen, where what the file holds scrolls below the names.
+        EXPECT_GE(sheet.height(),
+            std::min(sheet.layout()->totalHeightForWidth(sheet.width()), sheet.screen()->availableGeometry().height()));
         EXPECT_EQ(
             sheet.minimumSize(), QSize(UploadConfirmationView::sheetWidth, UploadConfirmationView::duplicateHeight));
 
