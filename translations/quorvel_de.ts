@@ -131,6 +131,14 @@
         <source>Warnings</source>
         <translation>Warnungen</translation>
     </message>
+    <message>
+        <source>a NUL byte in the first 64 KiB</source>
+        <translation>ein NUL-Byte in den ersten 64 KiB</translation>
+    </message>
+    <message>
+        <source>no G or M word in the first 64 KiB</source>
+        <translation>kein G- oder M-Wort in den ersten 64 KiB</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::AboutView</name>
@@ -477,8 +485,8 @@
         <translation>Die Datei wird gelesen…</translation>
     </message>
     <message>
-        <source>Not G-code: the file holds no G or M word in its first 64 KiB.</source>
-        <translation>Kein G-Code: Die ersten 64 KiB der Datei enthalten kein G- oder M-Wort.</translation>
+        <source>Not G-code: %1.</source>
+        <translation>Kein G-Code: %1.</translation>
     </message>
 </context>
 <context>

@@ -142,15 +142,6 @@ void tellSummary(const QString& file, const JobSummary& summary, double rapidMil
     list(JobSummaryText::warningsTitle(), JobSummaryText::warnings(summary.warnings, locale));
 }
 
-// Which of the two marks of a file that is not G-code its start holds.
-QString notGcodeReason(const QString& path)
-{
-    QFile file(path);
-    const bool nul = file.open(QIODevice::ReadOnly) && file.read(GcodeReader::sniffLength).contains('\0');
-    return nul ? QStringLiteral("not G-code: a NUL byte in the first 64 KiB")
-               : QStringLiteral("not G-code: no G or M word in the first 64 KiB");
-}
-
 // Where each file's picture goes, or the usage error that keeps the command from starting.
 std::variant<QStringList, QString> svgTargetsOf(const InspectArguments& arguments)
 {
@@ -211,7 +202,7 @@ Inspected inspect(const QString& path, const QString& svgTarget)
         return inspected;
     }
     if (!inspection.summary) {
-        inspected.error = notGcodeReason(path);
+        inspected.error = QStringLiteral("not G-code: ") + JobSummaryText::notGcodeReason(inspection.notGcodeReason);
         return inspected;
     }
     inspected.summary = inspection.summary;

@@ -16,14 +16,14 @@ bool GcodeReader::feed(QByteArrayView bytes)
     if (offset < sniffLength) {
         const qsizetype sniffed = std::min<qint64>(bytes.size(), sniffLength - offset);
         if (sniffed > 0 && std::memchr(bytes.data(), 0, static_cast<std::size_t>(sniffed)) != nullptr) {
-            notGcode_ = true;
+            notGcode_ = NotGcodeReason::nulByte;
             return false;
         }
     }
     lexer_.feed(bytes);
     if (lexer_.offset() >= sniffLength && !lexer_.machineWordBefore(sniffLength)
         && !lexer_.machineWordPendingBefore(sniffLength)) {
-        notGcode_ = true;
+        notGcode_ = NotGcodeReason::noMachineWord;
     }
     return !notGcode_;
 }
@@ -35,10 +35,19 @@ std::optional<JobSummary> GcodeReader::finish()
     }
     lexer_.finish();
     if (!lexer_.machineWordBefore(sniffLength)) {
-        notGcode_ = true;
+        notGcode_ = NotGcodeReason::noMachineWord;
         return std::nullopt;
     }
     return interpreter_.summary();
+}
+
+void GcodeReader::finishInto(JobInspection& inspection)
+{
+    inspection.summary = finish();
+    if (!inspection.summary) {
+        inspection.notGcodeReason = notGcode_.value_or(NotGcodeReason::noMachineWord);
+        inspection.sketch = {};
+    }
 }
 
 JobInspection GcodeReader::read(QByteArrayView bytes)
@@ -46,10 +55,7 @@ JobInspection GcodeReader::read(QByteArrayView bytes)
     JobInspection inspection;
     GcodeReader reader(&inspection.sketch);
     reader.feed(bytes);
-    inspection.summary = reader.finish();
-    if (!inspection.summary) {
-        inspection.sketch = {};
-    }
+    reader.finishInto(inspection);
     return inspection;
 }
 

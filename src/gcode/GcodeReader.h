@@ -33,6 +33,12 @@ public:
     bool feed(QByteArrayView bytes);
     // The summary of every byte fed, the last line included; none when they are not G-code.
     [[nodiscard]] std::optional<JobSummary> finish();
+    // Why the bytes are not G-code, once feed() returned false or finish() gave none.
+    [[nodiscard]] std::optional<NotGcodeReason> notGcodeReason() const { return notGcode_; }
+    // finish() into the inspection whose sketch this reader fills: its summary, or why there is
+    // none and an empty sketch, since moves the bytes seemed to hold before they proved not to be
+    // G-code mean nothing.
+    void finishInto(JobInspection& inspection);
 
     // A whole file held in memory, summary and sketch (empty when the bytes are not G-code).
     [[nodiscard]] static JobInspection read(QByteArrayView bytes);
@@ -41,7 +47,7 @@ private:
     ToolpathSketch* sketch_ = nullptr;
     GcodeInterpreter interpreter_;
     GcodeLexer lexer_;
-    bool notGcode_ = false;
+    std::optional<NotGcodeReason> notGcode_;
 };
 
 } // namespace quorvel

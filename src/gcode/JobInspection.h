@@ -7,10 +7,14 @@
 
 namespace quorvel {
 
+// Why bytes are not G-code: the mark found in the first GcodeReader::sniffLength bytes.
+enum class NotGcodeReason { nulByte, noMachineWord };
+
 // A job file as read for the person about to send it: its summary (none when the bytes are not
-// G-code) and its toolpath's sketch.
+// G-code, and then why) and its toolpath's sketch.
 struct JobInspection {
     std::optional<JobSummary> summary;
+    NotGcodeReason notGcodeReason = NotGcodeReason::noMachineWord;
     ToolpathSketch sketch;
 
     [[nodiscard]] bool isGcode() const { return summary.has_value(); }

@@ -63,6 +63,12 @@ QString JobSummaryText::unitsTitle(GcodeUnits units)
                                        : translated("JobSummaryText", "Millimetres");
 }
 
+QString JobSummaryText::notGcodeReason(NotGcodeReason reason)
+{
+    return reason == NotGcodeReason::nulByte ? translated("JobSummaryText", "a NUL byte in the first 64 KiB")
+                                             : translated("JobSummaryText", "no G or M word in the first 64 KiB");
+}
+
 QString JobSummaryText::extents(const Extents& extents, GcodeUnits units, const QLocale& locale)
 {
     if (extents.empty) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gcode/GcodeUnits.h"
+#include "gcode/JobInspection.h"
 #include "gcode/JobSummary.h"
 
 #include <QList>
@@ -43,6 +44,8 @@ public:
     [[nodiscard]] static QString unitsName(GcodeUnits units);
     // "Millimetres", "Inches".
     [[nodiscard]] static QString unitsTitle(GcodeUnits units);
+    // "a NUL byte in the first 64 KiB", "no G or M word in the first 64 KiB".
+    [[nodiscard]] static QString notGcodeReason(NotGcodeReason reason);
     // "X 0 to 120 · Y −5 to 80 · Z −3 to 5 mm"; "none" while empty.
     [[nodiscard]] static QString extents(const Extents& extents, GcodeUnits units, const QLocale& locale);
     // "−3.2 mm".

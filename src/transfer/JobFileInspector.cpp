@@ -29,11 +29,7 @@ JobInspection JobFileInspector::inspect(const QString& path, const std::stop_tok
             break;
         }
     }
-    inspection.summary = reader.finish();
-    if (!inspection.summary) {
-        // Whatever moves the bytes seemed to hold before they proved not to be G-code mean nothing.
-        inspection.sketch = {};
-    }
+    reader.finishInto(inspection);
     return inspection;
 }
 

@@ -93,7 +93,7 @@ void JobSummaryView::display(const JobFile& file, const JobInspections::Entry* e
         break;
     }
     if (summary == nullptr) {
-        state_->setText(tr("Not G-code: the file holds no G or M word in its first 64 KiB."));
+        state_->setText(tr("Not G-code: %1.").arg(JobSummaryText::notGcodeReason(entry->inspection.notGcodeReason)));
         return;
     }
 

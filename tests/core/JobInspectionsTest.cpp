@@ -24,7 +24,9 @@ JobInspection millimetreJob(QList<int> tools)
     JobSummary summary;
     summary.tools = std::move(tools);
     summary.lineCount = 12;
-    return JobInspection{summary, {}};
+    JobInspection inspection;
+    inspection.summary = summary;
+    return inspection;
 }
 
 class JobInspectionsTest : public ::testing::Test {

@@ -269,18 +269,20 @@ TEST(GcodeReaderTest, OverlongLineHasItsRestSkipped)
 
 TEST(GcodeReaderTest, NotGcode)
 {
-    const QByteArray notGcode[] = {
-        QByteArray("G21\nG0 X1\0\n", 11), // a NUL byte
-        QByteArray("\x7f"
-                   "ELF\x02\x01\x01\0\0\0G0",
-            14),                                           // binary junk
-        "Dear machinist,\nplease mill the part.\nX1 Y2\n", // no G or M word
-        "(G1 X1)\n; M3\n",                                 // only in comments
-        "",                                                // nothing at all
+    const std::pair<QByteArray, NotGcodeReason> notGcode[] = {
+        {QByteArray("G21\nG0 X1\0\n", 11), NotGcodeReason::nulByte},
+        {QByteArray("\x7f"
+                    "ELF\x02\x01\x01\0\0\0G0",
+             14),
+            NotGcodeReason::nulByte}, // binary junk
+        {"Dear machinist,\nplease mill the part.\nX1 Y2\n", NotGcodeReason::noMachineWord},
+        {"(G1 X1)\n; M3\n", NotGcodeReason::noMachineWord}, // only in comments
+        {"", NotGcodeReason::noMachineWord},
     };
-    for (const QByteArray& bytes : notGcode) {
+    for (const auto& [bytes, reason] : notGcode) {
         const JobInspection inspection = GcodeReader::read(bytes);
         EXPECT_FALSE(inspection.isGcode()) << bytes.constData();
+        EXPECT_EQ(inspection.notGcodeReason, reason) << bytes.constData();
         EXPECT_TRUE(inspection.sketch.isEmpty());
     }
 

@@ -249,8 +249,7 @@ TEST_F(UploadConfirmationPreviewTest, BytesThatAreNoGcodeAndAFileThatCannotBeRea
     UploadConfirmationView* sheet = open();
     readingOf(file).deliver(JobInspection{});
     settle();
-    EXPECT_EQ(text(*sheet, "jobSummaryState"),
-        QStringLiteral("Not G-code: the file holds no G or M word in its first 64 KiB."));
+    EXPECT_EQ(text(*sheet, "jobSummaryState"), QStringLiteral("Not G-code: no G or M word in the first 64 KiB."));
     EXPECT_FALSE(shown(*sheet, "toolpathPicture"));
     EXPECT_FALSE(shown(*sheet, "summaryUnits"));
     EXPECT_EQ(warningLines(*sheet), QStringList{});
@@ -325,8 +324,7 @@ TEST_F(UploadConfirmationPreviewTest, EachBatchRowSumsItsFileUpAndTheSelectedRow
     QTest::keyClick(rows[1], Qt::Key_Up);
     EXPECT_EQ(list->selectedIndex(), 0);
     EXPECT_TRUE(rows[0]->hasFocus());
-    EXPECT_EQ(text(*sheet, "jobSummaryState"),
-        QStringLiteral("Not G-code: the file holds no G or M word in its first 64 KiB."));
+    EXPECT_EQ(text(*sheet, "jobSummaryState"), QStringLiteral("Not G-code: no G or M word in the first 64 KiB."));
     QTest::keyClick(rows[0], Qt::Key_Up);
     EXPECT_EQ(list->selectedIndex(), 0) << "the first row stays";
     QTest::keyClick(rows[0], Qt::Key_Down);
