@@ -13,13 +13,11 @@ JobInspections::JobInspections(std::unique_ptr<JobFileInspecting> inspector, QOb
 // Dropping the handles stops the readings: no callback reaches this object afterwards.
 JobInspections::~JobInspections() = default;
 
-void JobInspections::follow(const QList<JobFile>& files)
+void JobInspections::follow(QList<JobFile> wanted)
 {
     if (!inspector_) {
         return;
     }
-    // A copy: a slot of changed() may choose other files, and the caller's list with them.
-    const QList<JobFile> wanted = files;
     const QSet<JobFile> listed(wanted.cbegin(), wanted.cend());
     // Dropping an entry drops its handle, which stops its reading.
     followed_.removeIf([&](const auto& item) { return !listed.contains(item.key()); });

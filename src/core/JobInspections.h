@@ -35,8 +35,9 @@ public:
     ~JobInspections() override;
 
     // Reads the files not known yet (each tells changed() as it starts reading) and forgets, and
-    // stops reading, the ones no longer listed.
-    void follow(const QList<JobFile>& files);
+    // stops reading, the ones no longer listed. The list is taken by value: a slot of changed()
+    // may choose other files, and change the caller's list with them.
+    void follow(QList<JobFile> wanted);
     // nullptr for a file not followed.
     [[nodiscard]] const Entry* entry(const JobFile& file) const;
 
