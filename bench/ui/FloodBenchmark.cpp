@@ -8,7 +8,6 @@
 #include "support/MachineFlood.h"
 #include "support/UiHarness.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>

@@ -38,7 +38,8 @@ void WatchedFileQueue::add(const JobFile& file, bool changedWhileSent)
 
 void WatchedFileQueue::putBack(const JobFile& file)
 {
-    if (std::none_of(waiting_.cbegin(), waiting_.cend(), [&file](const JobFile& waiting) { return waiting.id() == file.id(); })) {
+    if (std::none_of(waiting_.cbegin(), waiting_.cend(),
+            [&file](const JobFile& waiting) { return waiting.id() == file.id(); })) {
         waiting_.prepend(file);
     }
 }
