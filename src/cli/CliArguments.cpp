@@ -345,8 +345,8 @@ const CommandHelp commandHelps[] = {
 const QString commonHelp
     = QStringLiteral("  --verbose    Shows the engine's log lines on stderr.\n"
                      "\n"
-                     "Exit status: 0 success, 1 failure, 2 a usage error or an invalid file or address,\n"
-                     "130 interrupted.\n");
+                     "Exit status: 0 success, 1 failure, 2 a usage error or an invalid file or address\n"
+                     "(inspect: 1 for a FILE that is no job file or not G-code), 130 interrupted.\n");
 
 } // namespace
 
