@@ -273,7 +273,7 @@ TEST(GcodeReaderTest, NotGcode)
         {QByteArray("G21\nG0 X1\0\n", 11), NotGcodeReason::nulByte},
         {QByteArray("\x7f"
                     "ELF\x02\x01\x01\0\0\0G0",
-             14),
+             12),
             NotGcodeReason::nulByte}, // binary junk
         {"Dear machinist,\nplease mill the part.\nX1 Y2\n", NotGcodeReason::noMachineWord},
         {"(G1 X1)\n; M3\n", NotGcodeReason::noMachineWord}, // only in comments
