@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-GcodeReader::GcodeReader(ToolpathSketch* sketch) : sketch_(sketch), interpreter_(sketch), lexer_(interpreter_) { }
+GcodeReader::GcodeReader(ToolpathSketch* sketch) : interpreter_(sketch), lexer_(interpreter_) { }
 
 bool GcodeReader::feed(QByteArrayView bytes)
 {

@@ -33,8 +33,6 @@ public:
     bool feed(QByteArrayView bytes);
     // The summary of every byte fed, the last line included; none when they are not G-code.
     [[nodiscard]] std::optional<JobSummary> finish();
-    // Why the bytes are not G-code, once feed() returned false or finish() gave none.
-    [[nodiscard]] std::optional<NotGcodeReason> notGcodeReason() const { return notGcode_; }
     // finish() into the inspection whose sketch this reader fills: its summary, or why there is
     // none and an empty sketch, since moves the bytes seemed to hold before they proved not to be
     // G-code mean nothing.
@@ -44,7 +42,6 @@ public:
     [[nodiscard]] static JobInspection read(QByteArrayView bytes);
 
 private:
-    ToolpathSketch* sketch_ = nullptr;
     GcodeInterpreter interpreter_;
     GcodeLexer lexer_;
     std::optional<NotGcodeReason> notGcode_;
