@@ -42,6 +42,13 @@ void complain(const QString& subject, const QString& reason)
     tell(stderr, QStringLiteral("quorvel-cli: %1: %2").arg(subject, reason));
 }
 
+int complainOfUsage(const QString& text)
+{
+    tell(stderr, QStringLiteral("quorvel-cli: ") + text);
+    tell(stderr, QStringLiteral("Try 'quorvel-cli --help'."));
+    return exitUsage;
+}
+
 std::variant<JobFile, QString> checkedJobFile(const QString& path)
 {
     if (const std::optional<QString> refusal = notUtf8Refusal(path)) {

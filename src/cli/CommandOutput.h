@@ -31,6 +31,8 @@ void tell(std::FILE* stream, const QString& text);
 // An error line on stderr: "quorvel-cli: SUBJECT: reason", SUBJECT the file or the machine
 // (machineSubject) it is about, written as tell writes it.
 void complain(const QString& subject, const QString& reason);
+// A usage error on stderr, with the way to the help; gives the exit status that goes with it.
+int complainOfUsage(const QString& text);
 
 // The job file at `path` (JobFile::fromLocation, a name that is not UTF-8 refused), or why it is
 // not one.

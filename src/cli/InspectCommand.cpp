@@ -1,12 +1,10 @@
 #include "cli/CliCommands.h"
 #include "cli/CommandOutput.h"
-#include "gcode/GcodeReader.h"
 #include "gcode/JobSummaryText.h"
 #include "gcode/ToolpathSvg.h"
 #include "transfer/JobFileInspector.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -221,9 +219,7 @@ int runInspect(const InspectArguments& arguments)
 {
     const std::variant<QStringList, QString> targets = svgTargetsOf(arguments);
     if (const QString* usage = std::get_if<QString>(&targets)) {
-        std::fprintf(
-            stderr, "quorvel-cli: %s\nTry 'quorvel-cli --help'.\n", terminalText(*usage).toLocal8Bit().constData());
-        return exitUsage;
+        return complainOfUsage(*usage);
     }
     const QStringList& svgTargets = std::get<QStringList>(targets);
     // With --svg -, standard output is the picture's alone.

@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>

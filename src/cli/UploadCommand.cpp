@@ -8,9 +8,6 @@
 #include "cli/StandardInputJob.h"
 #include "cli/UploadAwaitable.h"
 
-#include <QFileInfo>
-#include <QUrl>
-
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>

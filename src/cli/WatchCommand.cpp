@@ -9,7 +9,6 @@
 #include "cli/ProgressBoard.h"
 #include "cli/UploadAwaitable.h"
 #include "rules/WatchedFileQueue.h"
-#include "values/CncFilename.h"
 #include "values/ConnectionFailure.h"
 #include "values/UploadRecord.h"
 
@@ -28,8 +27,6 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>

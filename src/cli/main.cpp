@@ -34,9 +34,7 @@ int main(int argc, char** argv)
         // Not QString::fromLocal8Bit: it would make a file name that is not UTF-8 another name.
         arguments = CliArguments::parse(argumentsFromBytes(argc, argv));
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "quorvel-cli: %s\nTry 'quorvel-cli --help'.\n",
-            terminalText(error.description()).toLocal8Bit().constData());
-        return exitUsage;
+        return complainOfUsage(error.description());
     } catch (const UnresolvedHostError& error) {
         complain(error.host(), error.description());
         return exitUsage;

@@ -381,8 +381,7 @@ void GcodeInterpreter::setUnits(GcodeUnits units)
     } else if (units != summary_.units) {
         summary_.warnings.mixedUnits = true;
     }
-    units_ = units;
-    factor_ = unitsFactor(units_, summary_.units);
+    factor_ = unitsFactor(units, summary_.units);
 }
 
 void GcodeInterpreter::move(Motion motion, const Point3& to, const std::array<bool, 3>& knownAfter)

@@ -115,7 +115,6 @@ private:
     GcodePlane plane_ = GcodePlane::xy;
     bool relative_ = false;
     bool unitsSeen_ = false;
-    GcodeUnits units_ = GcodeUnits::millimetres;
     // What a number in the current units is in the summary's.
     double factor_ = 1;
     Point3 position_;

@@ -19,8 +19,12 @@ constexpr std::array<DrawingColour, 4> depthRamp{{
 // changes visibly.
 constexpr int depthBands = 6;
 constexpr DrawingColour rapidColour{128, 128, 128};
-// The margin around the toolpath, as a part of the picture's smaller side.
-constexpr double marginPart = 0.06;
+// The margin around the toolpath: a part of the picture's smaller side.
+double marginIn(QSizeF size)
+{
+    constexpr double marginPart = 0.06;
+    return std::min(size.width(), size.height()) * marginPart;
+}
 
 int mix(int from, int to, double part)
 {
@@ -35,7 +39,7 @@ public:
         if (extents.empty) {
             return;
         }
-        const double margin = std::min(size.width(), size.height()) * marginPart;
+        const double margin = marginIn(size);
         const double width = size.width() - 2 * margin;
         const double height = size.height() - 2 * margin;
         const double acrossSpan = extents.high.x - extents.low.x;
@@ -222,7 +226,7 @@ ToolpathDrawing ToolpathDrawing::lay(const ToolpathSketch& sketch, ToolpathView 
         drawing.origin = origin;
     }
 
-    const double margin = std::min(size.width(), size.height()) * marginPart;
+    const double margin = marginIn(size);
     const double lengthInUnits = roundLength(size.width() / 4 / layout.scale());
     drawing.scaleBar
         = ScaleBar{QPointF(margin, size.height() - margin / 2), lengthInUnits * layout.scale(), lengthInUnits, units};
