@@ -434,12 +434,38 @@ QString terminalText(const QString& text)
 
 namespace {
 
-// watch takes --retry as a switch (upload takes it with a count): it is taken out before parsing.
-bool takeWatchRetry(QStringList& arguments)
+// Every option of every command; the parser says which ones a command may not take.
+QList<QCommandLineOption> commandLineOptions()
 {
-    const QStringList valueOptions{QStringLiteral("--to"), QStringLiteral("--seconds"), QStringLiteral("--port"),
-        QStringLiteral("--progress"), QStringLiteral("--retry"), QStringLiteral("--retry-wait"),
-        QStringLiteral("--name"), QStringLiteral("--svg"), QStringLiteral("--rapid")};
+    return {
+        {QStringList{"h", "help"}, "Show the help."},
+        {"version", "Show the version."},
+        {"verbose", "Show log lines."},
+        {"to", "Machine address.", "HOST[:PORT]"},
+        {"quiet", "No progress lines."},
+        {"progress", "Progress style.", "STYLE"},
+        {"retry", "Retries of a connection.", "N"},
+        {"retry-wait", "Wait between retries.", "S"},
+        {"name", "Name of standard input's job.", "NAME"},
+        {"seconds", "Listening time.", "N"},
+        {"json", "JSON lines."},
+        {"port", "UDP port to listen on.", "N"},
+        {"svg", "Toolpath picture.", "OUT"},
+        {"rapid", "Rapid rate of the time estimate.", "MM_PER_MIN"},
+    };
+}
+
+// watch takes --retry as a switch (upload takes it with a count): it is taken out before parsing.
+bool takeWatchRetry(QStringList& arguments, const QList<QCommandLineOption>& options)
+{
+    QStringList valueOptions;
+    for (const QCommandLineOption& option : options) {
+        if (!option.valueName().isEmpty()) {
+            for (const QString& name : option.names()) {
+                valueOptions << QStringLiteral("--") + name;
+            }
+        }
+    }
     for (qsizetype at = 1; at < arguments.size(); ++at) {
         const QString& argument = arguments.at(at);
         if (valueOptions.contains(argument)) {
@@ -456,24 +482,10 @@ bool takeWatchRetry(QStringList& arguments)
 CliArguments CliArguments::parse(const QStringList& givenArguments, const HostResolver& resolve)
 {
     QStringList arguments = givenArguments;
-    const bool watchRetry = takeWatchRetry(arguments);
+    const QList<QCommandLineOption> options = commandLineOptions();
+    const bool watchRetry = takeWatchRetry(arguments, options);
     QCommandLineParser parser;
-    parser.addOptions({
-        {QStringList{"h", "help"}, "Show the help."},
-        {"version", "Show the version."},
-        {"verbose", "Show log lines."},
-        {"to", "Machine address.", "HOST[:PORT]"},
-        {"quiet", "No progress lines."},
-        {"progress", "Progress style.", "STYLE"},
-        {"retry", "Retries of a connection.", "N"},
-        {"retry-wait", "Wait between retries.", "S"},
-        {"name", "Name of standard input's job.", "NAME"},
-        {"seconds", "Listening time.", "N"},
-        {"json", "JSON lines."},
-        {"port", "UDP port to listen on.", "N"},
-        {"svg", "Toolpath picture.", "OUT"},
-        {"rapid", "Rapid rate of the time estimate.", "MM_PER_MIN"},
-    });
+    parser.addOptions(options);
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
     }
