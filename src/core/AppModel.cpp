@@ -99,9 +99,7 @@ void AppModel::sendAgain(const QString& filePath, const QString& machineID)
         setErrorMessage(UploadTexts::uploadLock());
         return;
     }
-    const auto listed = std::find_if(
-        machines().cbegin(), machines().cend(), [&](const Machine& machine) { return machine.id() == machineID; });
-    if (listed != machines().cend()) {
+    if (const std::optional<Machine> listed = machines_->listedMachine(machineID)) {
         selectMachine(*listed);
     } else {
         const AddressAndPort at = AddressAndPort::read(machineID);

@@ -166,12 +166,20 @@ QString MachineDirectory::manualName(const QString& machineID) const
     return persistence_.machineNames().value(machineID, tr("Manual machine"));
 }
 
-std::optional<QString> MachineDirectory::nameOf(const QString& machineID) const
+std::optional<Machine> MachineDirectory::listedMachine(const QString& machineID) const
 {
     for (const Machine& machine : machines_) {
         if (machine.id() == machineID) {
-            return machine.name;
+            return machine;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> MachineDirectory::nameOf(const QString& machineID) const
+{
+    if (const std::optional<Machine> listed = listedMachine(machineID)) {
+        return listed->name;
     }
     if (selectedMachine_ && selectedMachine_->id() == machineID) {
         return selectedMachine_->name;

@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] const QList<Machine>& machines() const { return machines_; }
     [[nodiscard]] const std::optional<Machine>& selectedMachine() const { return selectedMachine_; }
+    // The listed machine with the id, as the list shows it now.
+    [[nodiscard]] std::optional<Machine> listedMachine(const QString& machineID) const;
     [[nodiscard]] bool isDiscovering() const { return isDiscovering_; }
     [[nodiscard]] bool moreMachinesAnnounced() const { return moreMachinesAnnounced_; }
     [[nodiscard]] bool isCheckingConnection() const { return isCheckingConnection_; }

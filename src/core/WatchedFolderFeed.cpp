@@ -67,10 +67,8 @@ std::optional<Machine> WatchedFolderFeed::machine() const
     if (!stored) {
         return std::nullopt;
     }
-    for (const Machine& listed : machines_.machines()) {
-        if (listed.id() == stored->id()) {
-            return listed;
-        }
+    if (std::optional<Machine> listed = machines_.listedMachine(stored->id())) {
+        return listed;
     }
     stored->status = seenStatus_.value_or(stored->status);
     return stored;
