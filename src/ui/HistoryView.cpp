@@ -139,7 +139,10 @@ void HistoryView::fillMachineFilter()
     // A machine chosen before stays chosen while it has uploads; otherwise every machine shows.
     const int index = chosen.isValid() ? machineFilter_->findData(chosen) : 0;
     machineFilter_->setCurrentIndex(std::max(index, 0));
-    rows_->setMachineFilter(index > 0 ? std::optional<QString>(chosen.toString()) : std::nullopt);
+    // The rows follow the choice already; only a machine gone from the list lets every one show.
+    if (chosen.isValid() && index <= 0) {
+        rows_->setMachineFilter(std::nullopt);
+    }
 }
 
 void HistoryView::updateContent()
