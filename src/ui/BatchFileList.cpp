@@ -7,8 +7,8 @@
 #include "ui/DisplayFormat.h"
 #include "ui/FocusRing.h"
 #include "ui/Palette.h"
-#include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
 #include <QFontDatabase>
@@ -133,19 +133,10 @@ BatchFileList::BatchFileList(AppModel& model, const QList<JobFile>& files, QWidg
         summary->setWordWrap(true);
         lines->addWidget(summary);
 
-        auto* warning = new QWidget;
-        warning->setObjectName(QStringLiteral("batchDuplicateWarning"));
-        auto* warningLine = new QHBoxLayout(warning);
-        warningLine->setContentsMargins(0, 0, 0, 0);
-        warningLine->setSpacing(6);
-        warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 14, warningInk));
-        QLabel* warningText
-            = makeLabel(model_.destinations().size() > 1 ? tr("Uploaded to one of these machines in the last 24 hours")
-                                                         : tr("Uploaded to this machine in the last 24 hours"),
-                TextStyle::callout, warningInk);
-        warningText->setObjectName(QStringLiteral("batchDuplicateWarningText"));
-        warningText->setWordWrap(true);
-        warningLine->addWidget(warningText, 1);
+        QWidget* warning = makeWarningLine(QStringLiteral("batchDuplicateWarning"),
+            model_.destinations().size() > 1 ? tr("Uploaded to one of these machines in the last 24 hours")
+                                             : tr("Uploaded to this machine in the last 24 hours"),
+            warningInk);
         lines->addWidget(warning);
 
         addRow(row);

@@ -11,6 +11,7 @@
 #include "ui/StatusBadge.h"
 #include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
 #include <QCheckBox>
