@@ -11,7 +11,6 @@
 #include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -95,8 +94,7 @@ BatchFileList::BatchFileList(AppModel& model, const QList<JobFile>& files, QWidg
 {
     setObjectName(QStringLiteral("batchFileList"));
 
-    QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    monospaced.setPointSizeF(fontFor(TextStyle::callout).pointSizeF());
+    const QFont monospaced = monospacedFont(TextStyle::callout);
     const QColor warningInk = Palette::readable(Palette::orange());
     for (qsizetype index = 0; index < files_.size(); ++index) {
         const JobFile& file = files_.at(index);

@@ -8,7 +8,6 @@
 #include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -18,8 +17,7 @@ DestinationList::DestinationList(AppModel& model, const QList<Machine>& machines
     : SheetList(parent), model_(model)
 {
     setObjectName(QStringLiteral("destinationList"));
-    QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    monospaced.setPointSizeF(fontFor(TextStyle::callout).pointSizeF());
+    const QFont monospaced = monospacedFont(TextStyle::callout);
     const QColor warningInk = Palette::readable(Palette::orange());
     for (const Machine& machine : machines) {
         auto* row = new QWidget;
