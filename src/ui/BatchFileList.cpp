@@ -42,7 +42,6 @@ public:
             update();
         }
     }
-    [[nodiscard]] bool isSelected() const { return selected_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
