@@ -7,11 +7,10 @@
 #include "ui/DisplayFormat.h"
 #include "ui/FocusRing.h"
 #include "ui/Palette.h"
-#include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +42,6 @@ public:
             update();
         }
     }
-    [[nodiscard]] bool isSelected() const { return selected_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -95,8 +93,7 @@ BatchFileList::BatchFileList(AppModel& model, const QList<JobFile>& files, QWidg
 {
     setObjectName(QStringLiteral("batchFileList"));
 
-    QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    monospaced.setPointSizeF(fontFor(TextStyle::callout).pointSizeF());
+    const QFont monospaced = monospacedFont(TextStyle::callout);
     const QColor warningInk = Palette::readable(Palette::orange());
     for (qsizetype index = 0; index < files_.size(); ++index) {
         const JobFile& file = files_.at(index);
@@ -133,19 +130,10 @@ BatchFileList::BatchFileList(AppModel& model, const QList<JobFile>& files, QWidg
         summary->setWordWrap(true);
         lines->addWidget(summary);
 
-        auto* warning = new QWidget;
-        warning->setObjectName(QStringLiteral("batchDuplicateWarning"));
-        auto* warningLine = new QHBoxLayout(warning);
-        warningLine->setContentsMargins(0, 0, 0, 0);
-        warningLine->setSpacing(6);
-        warningLine->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 14, warningInk));
-        QLabel* warningText
-            = makeLabel(model_.destinations().size() > 1 ? tr("Uploaded to one of these machines in the last 24 hours")
-                                                         : tr("Uploaded to this machine in the last 24 hours"),
-                TextStyle::callout, warningInk);
-        warningText->setObjectName(QStringLiteral("batchDuplicateWarningText"));
-        warningText->setWordWrap(true);
-        warningLine->addWidget(warningText, 1);
+        QWidget* warning = makeWarningLine(QStringLiteral("batchDuplicateWarning"),
+            model_.destinations().size() > 1 ? tr("Uploaded to one of these machines in the last 24 hours")
+                                             : tr("Uploaded to this machine in the last 24 hours"),
+            warningInk);
         lines->addWidget(warning);
 
         addRow(row);

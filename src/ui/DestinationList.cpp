@@ -4,36 +4,20 @@
 #include "core/AppModel.h"
 #include "ui/Palette.h"
 #include "ui/StatusBadge.h"
-#include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace quorvel {
 
-QWidget* makeWarningLine(const QString& objectName, const QString& text, const QColor& ink)
-{
-    auto* warning = new QWidget;
-    warning->setObjectName(objectName);
-    auto* line = new QHBoxLayout(warning);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(SymbolIcon::label(QStringLiteral("exclamationmark.triangle.fill"), 14, ink), 0, Qt::AlignTop);
-    WrappingLabel* label = makeWrappingLabel(text, TextStyle::callout, ink);
-    label->setObjectName(objectName + QStringLiteral("Text"));
-    line->addWidget(label, 1);
-    return warning;
-}
-
 DestinationList::DestinationList(AppModel& model, const QList<Machine>& machines, QWidget* parent)
     : SheetList(parent), model_(model)
 {
     setObjectName(QStringLiteral("destinationList"));
-    QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    monospaced.setPointSizeF(fontFor(TextStyle::callout).pointSizeF());
+    const QFont monospaced = monospacedFont(TextStyle::callout);
     const QColor warningInk = Palette::readable(Palette::orange());
     for (const Machine& machine : machines) {
         auto* row = new QWidget;

@@ -35,7 +35,4 @@ private:
     QList<Row> rows_;
 };
 
-// A warning line: the triangle and the text, wrapped, in the colour.
-[[nodiscard]] QWidget* makeWarningLine(const QString& objectName, const QString& text, const QColor& ink);
-
 } // namespace quorvel

@@ -3,10 +3,10 @@
 #include "base/InertText.h"
 #include "core/AppModel.h"
 #include "gcode/JobSummaryText.h"
-#include "ui/DestinationList.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
 #include "ui/ToolpathPicture.h"
+#include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
 #include <QGridLayout>

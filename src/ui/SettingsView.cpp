@@ -37,15 +37,15 @@ void addNote(QVBoxLayout& form, const QString& text, const QString& objectName)
     form.addWidget(note);
 }
 
-// A labelled spin box of whole numbers from 1 to `most` with a unit after them.
-QSpinBox* addCountRow(QVBoxLayout& form, const QString& label, const QString& unit, int most)
+// A labelled spin box of whole numbers from `least` to `most` with a unit after them.
+QSpinBox* addCountRow(QVBoxLayout& form, const QString& label, const QString& unit, int least, int most)
 {
     auto* row = new QHBoxLayout;
     QLabel* text = makeLabel(label, TextStyle::body);
     text->setWordWrap(true);
     row->addWidget(text, 1);
     auto* box = new QSpinBox;
-    box->setRange(1, most);
+    box->setRange(least, most);
     box->setSuffix(unit);
     text->setBuddy(box);
     row->addWidget(box);
@@ -116,9 +116,9 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, const Up
     connect(machineChoice_, &QComboBox::activated, this, &SettingsView::machineChosen);
     machineRow->addWidget(machineChoice_, 1);
     form->addLayout(machineRow);
-    settleTime_ = addCountRow(*form, tr("Take a file once unchanged for:"), tr(" s"), 3600);
+    settleTime_ = addCountRow(*form, tr("Take a file once unchanged for:"), tr(" s"), 1, 3600);
     settleTime_->setObjectName(QStringLiteral("watchSettleTime"));
-    retryLimit_ = addCountRow(*form, tr("Wait for a machine that does not answer:"), tr(" min"), 7 * 24 * 60);
+    retryLimit_ = addCountRow(*form, tr("Wait for a machine that does not answer:"), tr(" min"), 1, 7 * 24 * 60);
     retryLimit_->setObjectName(QStringLiteral("watchRetryLimit"));
     for (QSpinBox* box : {settleTime_, retryLimit_}) {
         connect(box, &QSpinBox::valueChanged, this, [this] {
@@ -145,7 +145,8 @@ SettingsView::SettingsView(PreferencesStore& defaults, AppModel& model, const Up
         QStringLiteral("notifyNote"));
 
     addSeparator(*form);
-    rapidRate_ = addCountRow(*form, tr("Rapid rate for time estimates:"), tr(" mm/min"), 100'000);
+    rapidRate_ = addCountRow(*form, tr("Rapid rate for time estimates:"), tr(" mm/min"),
+        static_cast<int>(AppPersistence::leastRapidRate), static_cast<int>(AppPersistence::mostRapidRate));
     rapidRate_->setObjectName(QStringLiteral("rapidRate"));
     connect(rapidRate_, &QSpinBox::valueChanged, this, [this](int rate) { model_.setRapidMillimetresPerMinute(rate); });
     addNote(*form,

@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 
 namespace quorvel {
@@ -48,6 +49,13 @@ QFont fontFor(TextStyle style, QFont::Weight weight)
 {
     QFont font = fontFor(style);
     font.setWeight(weight);
+    return font;
+}
+
+QFont monospacedFont(TextStyle style)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(fontFor(style).pointSizeF());
     return font;
 }
 

@@ -2,13 +2,11 @@
 
 #include "base/InertText.h"
 #include "core/AppModel.h"
-#include "ui/DisplayFormat.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Palette.h"
 #include "ui/TextStyle.h"
 #include "ui/TransferRow.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -31,9 +29,8 @@ TransferCard::TransferCard(AppModel& model, QWidget* parent)
 
     progress_ = ProgressWidgets::make(QStringLiteral("transfer"));
     progress_.bar->setAccessibleName(tr("Upload progress"));
-    title_ = progress_.title;
     auto* heading = new QHBoxLayout;
-    heading->addWidget(title_);
+    heading->addWidget(progress_.title);
     position_ = makeLabel({}, TextStyle::body, Palette::secondary());
     position_->setObjectName(QStringLiteral("transferPosition"));
     heading->addSpacing(8);
@@ -175,7 +172,7 @@ void TransferCard::refresh()
 
     // One machine's lines give way to a row per machine.
     for (QWidget* single :
-        std::initializer_list<QWidget*>{title_, progress_.percent, progress_.bar, progress_.amounts}) {
+        std::initializer_list<QWidget*>{progress_.title, progress_.percent, progress_.bar, progress_.amounts}) {
         single->setVisible(!several);
     }
     const bool failed = !model_.isUploading() && model_.uploadFailure().has_value();

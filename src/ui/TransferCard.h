@@ -49,7 +49,6 @@ private:
     bool stalled_ = false;
     ElidedLabel* subject_ = nullptr;
     ProgressWidgets progress_;
-    QLabel* title_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* note_ = nullptr;
     QLabel* failure_ = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/StatusBadge.h"
 #include "ui/SymbolIcon.h"
 #include "ui/TextStyle.h"
+#include "ui/WarningLine.h"
 #include "ui/WrappingLabel.h"
 
 #include <QCheckBox>
@@ -170,7 +171,6 @@ UploadConfirmationView::UploadConfirmationView(AppModel& model, QWidget* parent)
         }
         grid->addWidget(value, rowIndex, 1);
         value->setVisible(shown);
-        showUnavailable_ = showUnavailable_ || (value == unavailable_ && shown);
         ++rowIndex;
     }
     if (batch) {
@@ -263,7 +263,8 @@ void UploadConfirmationView::refresh()
     if (machine) {
         destinationStatus_->setStatus(machine->status);
     }
-    unavailable_->setVisible(showUnavailable_ && machine && machine->status == ConnectionStatus::unavailable);
+    unavailable_->setVisible(
+        destinationList_ == nullptr && machine && machine->status == ConnectionStatus::unavailable);
     address_->setText(machine ? machine->ipAddress + QLatin1Char(':') + QString::number(machine->port) : emDash);
     fileName_->setText(file ? inertText(file->fileName()) : emDash);
     size_->setText(file ? DisplayFormat::byteCount(file->size) : emDash);

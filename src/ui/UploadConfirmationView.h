@@ -44,7 +44,6 @@ private:
     QLabel* address_ = nullptr;
     // One machine's warning while it was unavailable at its last check.
     QWidget* unavailable_ = nullptr;
-    bool showUnavailable_ = false;
     WrappingLabel* fileName_ = nullptr;
     QLabel* size_ = nullptr;
     WrappingLabel* remotePath_ = nullptr;
