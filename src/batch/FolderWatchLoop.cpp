@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/deferred.hpp>
@@ -134,16 +135,7 @@ void FolderWatchLoop::take(const FolderListingResult& entries, FolderWatchTime l
 asio::awaitable<void> FolderWatchLoop::lookAtFiles()
 {
     const FolderWatchTime lookedAt = clock_.now();
-    QList<std::pair<quint64, QString>> numbered;
-    for (auto closed = closed_.cbegin(); closed != closed_.cend(); ++closed) {
-        numbered.append({closed.value(), closed.key()});
-    }
-    closed_.clear();
-    std::sort(numbered.begin(), numbered.end());
-    QStringList closed;
-    for (const auto& [number, name] : numbered) {
-        closed.append(name);
-    }
+    const QStringList closed = std::exchange(closed_, {});
     QStringList due = scan_->due(lookedAt);
     due.removeIf([&closed](const QString& name) { return closed.contains(name); });
     if (closed.isEmpty() && due.isEmpty()) {
@@ -202,11 +194,12 @@ void FolderWatchLoop::takeNotices(const QList<FolderNotice>& notices)
             listingAsked_ = true;
             break;
         case FolderNotice::Kind::closed:
-            closed_.insert(notice.name, ++closedCount_);
+            closed_.removeAll(notice.name);
+            closed_.append(notice.name);
             break;
         case FolderNotice::Kind::writing:
         case FolderNotice::Kind::gone:
-            closed_.remove(notice.name);
+            closed_.removeAll(notice.name);
             if (scan_) {
                 scan_->forget(notice.name);
             }

@@ -5,7 +5,6 @@
 #include "values/FolderEntry.h"
 #include "values/FolderWatchTimings.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -126,9 +125,8 @@ private:
     // The folder's notices come: only a lost one has it listed again.
     bool notified_ = false;
     FolderWatchTime rescanAt_{};
-    // The files closed since the last look at them, each with the number of its notice.
-    QHash<QString, quint64> closed_;
-    quint64 closedCount_ = 0;
+    // The files closed since the last look at them, in the order of their latest notice.
+    QStringList closed_;
     // Made by the first listing that worked.
     std::optional<WatchedFolderScan> scan_;
     bool readable_ = true;

@@ -26,7 +26,8 @@ int newInstance()
 }
 
 constexpr std::uint32_t fileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM;
-// The folder itself: gone, moved, unmounted, its rights changed.
+// The folder itself: gone, moved, unmounted, its rights changed. IN_UNMOUNT and IN_IGNORED come
+// whether asked for or not.
 constexpr std::uint32_t folderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_UNMOUNT | IN_IGNORED;
 
 } // namespace
@@ -48,8 +49,8 @@ std::unique_ptr<FolderNotices> InotifyFolderNotices::make(const asio::any_io_exe
 bool InotifyFolderNotices::watch(const QString& folder)
 {
     const int descriptor = descriptor_.native_handle();
-    const int watch = ::inotify_add_watch(descriptor, QFile::encodeName(folder).constData(),
-        fileEvents | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_EXCL_UNLINK);
+    const int watch = ::inotify_add_watch(
+        descriptor, QFile::encodeName(folder).constData(), fileEvents | folderEvents | IN_ONLYDIR | IN_EXCL_UNLINK);
     if (watch_ >= 0 && watch_ != watch) {
         // A folder moved away keeps its old watch: its notices are not this folder's any more.
         ::inotify_rm_watch(descriptor, watch_);

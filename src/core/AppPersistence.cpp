@@ -1,6 +1,7 @@
 #include "core/AppPersistence.h"
 
 #include "gcode/JobSummary.h"
+#include "values/FolderWatchTimings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -226,7 +227,9 @@ void AppPersistence::setWatchSettleTime(std::chrono::seconds time)
 
 std::chrono::minutes AppPersistence::watchRetryLimit() const
 {
-    return std::chrono::minutes(storedCount(defaults_, watchRetryMinutesKey, 1, 7 * 24 * 60).value_or(60));
+    const std::optional<int> minutes = storedCount(defaults_, watchRetryMinutesKey, 1, 7 * 24 * 60);
+    return minutes ? std::chrono::minutes(*minutes)
+                   : std::chrono::duration_cast<std::chrono::minutes>(FolderWatchTimings{}.retryLimit);
 }
 
 void AppPersistence::setWatchRetryLimit(std::chrono::minutes limit)

@@ -69,12 +69,8 @@ QString UploadTexts::batchAccount(const UploadBatch& batch, const QString& reaso
     }
     // A failed file is named above; a cancelled one was cut short, and counts as not sent.
     QStringList notSent;
-    if (failed) {
-        notSent = batch.namesAfterCurrent();
-    } else {
-        for (const JobFile& file : batch.notArrived()) {
-            notSent << file.fileName();
-        }
+    for (const JobFile& file : batch.notArrived().mid(failed ? 1 : 0)) {
+        notSent << file.fileName();
     }
     if (!notSent.isEmpty()) {
         lines << tr("Not sent (%1): %2.").arg(notSent.size()).arg(notSent.join(QStringLiteral(", ")));

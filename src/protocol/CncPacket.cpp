@@ -18,19 +18,24 @@ QByteArray CncPacket::encoded() const
         // Clamped so that a payload beyond int range still reports a length that is too long.
         throw CncPacketError::oversized(static_cast<int>(std::min<qsizetype>(length, INT_MAX)));
     }
-    QByteArray frame(length + 6, Qt::Uninitialized);
-    char* bytes = frame.data();
-    bytes[0] = static_cast<char>(0x86);
-    bytes[1] = static_cast<char>(0x68);
-    qToBigEndian(static_cast<quint16>(length), bytes + 2);
-    bytes[4] = static_cast<char>(type);
+    QByteArray frame(headerSize + payload.size() + trailerSize, Qt::Uninitialized);
     if (!payload.isEmpty()) {
-        std::memcpy(bytes + 5, payload.constData(), payload.size());
+        std::memcpy(frame.data() + headerSize, payload.constData(), payload.size());
     }
-    qToBigEndian(CRC16CCITT::checksum(QByteArrayView(bytes + 2, length)), bytes + length + 2);
-    bytes[length + 4] = static_cast<char>(0x55);
-    bytes[length + 5] = static_cast<char>(0xAA);
+    frameAround(frame.data(), type, payload.size());
     return frame;
+}
+
+void CncPacket::frameAround(char* frame, CncPacketType type, qsizetype payloadSize)
+{
+    const qsizetype length = payloadSize + 3;
+    frame[0] = static_cast<char>(0x86);
+    frame[1] = static_cast<char>(0x68);
+    qToBigEndian(static_cast<quint16>(length), frame + 2);
+    frame[4] = static_cast<char>(type);
+    qToBigEndian(CRC16CCITT::checksum(QByteArrayView(frame + 2, length)), frame + length + 2);
+    frame[length + 4] = static_cast<char>(0x55);
+    frame[length + 5] = static_cast<char>(0xAA);
 }
 
 } // namespace quorvel

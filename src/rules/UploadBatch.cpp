@@ -26,15 +26,6 @@ QStringList UploadBatch::arrivedNames() const
     return names;
 }
 
-QStringList UploadBatch::namesAfterCurrent() const
-{
-    QStringList names;
-    for (qsizetype index = position_ + 1; index < files_.size(); ++index) {
-        names << files_.at(index).fileName();
-    }
-    return names;
-}
-
 UploadOutcome UploadBatch::outcome(UploadOutcome::End end, const QString& errorText) const
 {
     UploadOutcome result;

@@ -31,8 +31,6 @@ public:
     [[nodiscard]] QStringList arrivedNames() const;
     // The files that did not arrive, in order: the one that stopped the batch and those after it.
     [[nodiscard]] QList<JobFile> notArrived() const { return files_.mid(arrived_); }
-    // The files after the current one, which were never tried once the batch stopped at it.
-    [[nodiscard]] QStringList namesAfterCurrent() const;
     [[nodiscard]] bool allArrived() const { return arrived_ == files_.size(); }
 
     // How the batch ended, for a desktop notice.

@@ -1,7 +1,6 @@
 #include "transfer/ChunkReadAhead.h"
 
-#include "protocol/CRC16CCITT.h"
-#include "protocol/CncPacketType.h"
+#include "protocol/CncPacket.h"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
@@ -23,9 +22,9 @@ namespace quorvel {
 
 namespace {
 
-// 86 68, length, type and the chunk's number before its bytes; CRC and 55 AA after them.
-constexpr qsizetype headerSize = 9;
-constexpr qsizetype overhead = headerSize + 4;
+// The packet's header and the chunk's number before its bytes; the packet's trailer after them.
+constexpr qsizetype headerSize = CncPacket::headerSize + 4;
+constexpr qsizetype overhead = headerSize + CncPacket::trailerSize;
 
 // Chunks first...last in order, or the error of their read.
 struct Batch {
@@ -36,15 +35,8 @@ struct Batch {
 // Frames a fileData packet around the chunk's `length` bytes, already in place after the header.
 void frameChunk(char* bytes, quint32 number, qsizetype length)
 {
-    const auto packetLength = static_cast<quint16>(length + 4 + 3);
-    bytes[0] = static_cast<char>(0x86);
-    bytes[1] = static_cast<char>(0x68);
-    qToBigEndian(packetLength, bytes + 2);
-    bytes[4] = static_cast<char>(CncPacketType::fileData);
-    qToBigEndian(number, bytes + 5);
-    qToBigEndian(CRC16CCITT::checksum(QByteArrayView(bytes + 2, packetLength)), bytes + packetLength + 2);
-    bytes[packetLength + 4] = static_cast<char>(0x55);
-    bytes[packetLength + 5] = static_cast<char>(0xAA);
+    qToBigEndian(number, bytes + CncPacket::headerSize);
+    CncPacket::frameAround(bytes, CncPacketType::fileData, length + 4);
 }
 
 // The chunks first...last of `file`, read into `frames` (one for each, large enough) with one

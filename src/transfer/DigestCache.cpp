@@ -1,14 +1,6 @@
 #include "transfer/DigestCache.h"
 
-#include <tuple>
-
 namespace quorvel {
-
-bool DigestCache::Order::operator()(const FileIdentity& left, const FileIdentity& right) const
-{
-    return std::tie(left.device, left.inode, left.size, left.modifiedNanoseconds, left.changedNanoseconds)
-        < std::tie(right.device, right.inode, right.size, right.modifiedNanoseconds, right.changedNanoseconds);
-}
 
 std::optional<QString> DigestCache::find(const FileIdentity& identity) const
 {

@@ -27,14 +27,10 @@ public:
     void remember(const FileIdentity& identity, const QString& md5);
 
 private:
-    struct Order {
-        bool operator()(const FileIdentity& left, const FileIdentity& right) const;
-    };
-
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     // Guarded by mutex_: the digests, and their keys oldest first.
-    std::map<FileIdentity, QString, Order> digests_;
+    std::map<FileIdentity, QString> digests_;
     std::deque<FileIdentity> age_;
 };
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <compare>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -25,7 +26,7 @@ struct FileIdentity {
     qint64 modifiedNanoseconds = 0;
     qint64 changedNanoseconds = 0;
 
-    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
     // Alike but for the change time, which a mere chmod moves too.
     [[nodiscard]] bool sameContents(const FileIdentity& other) const
     {
