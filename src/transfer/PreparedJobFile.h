@@ -26,6 +26,7 @@ struct FileIdentity {
     qint64 modifiedNanoseconds = 0;
     qint64 changedNanoseconds = 0;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 reads the 0 of a defaulted <=> as a pointer.
     auto operator<=>(const FileIdentity&) const = default;
     // Alike but for the change time, which a mere chmod moves too.
     [[nodiscard]] bool sameContents(const FileIdentity& other) const
